@@ -1,0 +1,26 @@
+# Strict warnings for every target of the project.
+option(VIEWER_WARNINGS_AS_ERRORS "Treat compiler warnings as errors" ON)
+
+function(viewer_set_warnings target)
+    set(warnings
+        -Wall
+        -Wextra                # reasonable and standard
+        -Wpedantic             # non-standard C++ is used
+        -Wshadow               # a variable declaration shadows one from a parent context
+        -Wnon-virtual-dtor     # a class with virtual functions has a non-virtual destructor
+        -Wold-style-cast       # C-style casts
+        -Wcast-align           # potential performance problem casts
+        -Wunused               # anything unused
+        -Woverloaded-virtual   # an overload hides a virtual function
+        -Wconversion           # type conversions that may lose data
+        -Wsign-conversion      # sign conversions
+        -Wnull-dereference     # a null dereference is detected
+        -Wdouble-promotion     # float is implicitly promoted to double
+        -Wformat=2             # security issues around printf-style functions
+        -Wimplicit-fallthrough # a switch case falls through without [[fallthrough]]
+    )
+    if(VIEWER_WARNINGS_AS_ERRORS)
+        list(APPEND warnings -Werror)
+    endif()
+    target_compile_options(${target} PRIVATE ${warnings})
+endfunction()

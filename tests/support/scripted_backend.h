@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <initializer_list>
+#include <vector>
+
+#include "console/backend.h"
+
+namespace test_support {
+
+// Hands out keys from a script; once the script runs out it answers Escape,
+// so that any prompt and then the viewer itself wind up.
+class ScriptedBackend : public console::Backend {
+public:
+    ScriptedBackend() = default;
+    ScriptedBackend(std::initializer_list<console::Key> keys) : keys_(keys) {}
+
+    void add(console::Key key) { keys_.push_back(key); }
+
+    console::Key read_key(console::Screen& screen) override {
+        cells_written_at_read_.push_back(screen.cells_written());
+        screen.clear_scroll_log();
+        if (keys_.empty()) {
+            ++reads_past_script_;
+            return console::escape_key;
+        }
+        const console::Key key = keys_.front();
+        keys_.pop_front();
+        return key;
+    }
+
+    void terminate(console::Screen&) override { terminated_ = true; }
+
+    // Screen cells written before each read_key, in order.
+    const std::vector<std::uint64_t>& cells_written_at_read() const {
+        return cells_written_at_read_;
+    }
+    // Cells written between read `n` and read `n` + 1.
+    std::uint64_t cells_written_after_read(std::size_t n) const {
+        return cells_written_at_read_.at(n + 1) - cells_written_at_read_.at(n);
+    }
+    int reads_past_script() const { return reads_past_script_; }
+    bool terminated() const { return terminated_; }
+
+private:
+    std::deque<console::Key> keys_;
+    std::vector<std::uint64_t> cells_written_at_read_;
+    int reads_past_script_ = 0;
+    bool terminated_ = false;
+};
+
+}  // namespace test_support

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "console/key.h"
+#include "console/screen.h"
+
+namespace console {
+
+// Where the in-memory screen is shown and where keys come from: a real
+// terminal, or a script in the tests.
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    // Shows the screen as it now stands, then waits for a key. Once input has
+    // ended for good (a hang-up, a terminating signal) it returns Escape, so
+    // that whatever is waiting winds up through the viewer's own way out.
+    virtual Key read_key(Screen& screen) = 0;
+
+    // The program ends: show the final screen and hand the terminal back.
+    virtual void terminate(Screen& screen) = 0;
+};
+
+}  // namespace console

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+
+namespace console {
+
+// A key as the PC keyboard reports it: the key's scan code and its character
+// code (0 for keys without one).
+struct Key {
+    std::uint8_t scan_code = 0;
+    std::uint8_t character = 0;
+
+    friend bool operator==(const Key&, const Key&) = default;
+};
+
+namespace scan {
+inline constexpr std::uint8_t escape = 0x01;
+inline constexpr std::uint8_t backspace = 0x0E;
+inline constexpr std::uint8_t tab = 0x0F;
+inline constexpr std::uint8_t enter = 0x1C;
+inline constexpr std::uint8_t t = 0x14;
+inline constexpr std::uint8_t f = 0x21;
+inline constexpr std::uint8_t c = 0x2E;
+inline constexpr std::uint8_t n = 0x31;
+inline constexpr std::uint8_t space = 0x39;
+inline constexpr std::uint8_t f1 = 0x3B;
+inline constexpr std::uint8_t f10 = 0x44;
+inline constexpr std::uint8_t home = 0x47;
+inline constexpr std::uint8_t up = 0x48;
+inline constexpr std::uint8_t page_up = 0x49;
+inline constexpr std::uint8_t left = 0x4B;
+inline constexpr std::uint8_t right = 0x4D;
+inline constexpr std::uint8_t end = 0x4F;
+inline constexpr std::uint8_t down = 0x50;
+inline constexpr std::uint8_t page_down = 0x51;
+inline constexpr std::uint8_t insert = 0x52;
+inline constexpr std::uint8_t del = 0x53;
+inline constexpr std::uint8_t shift_f1 = 0x54;
+}  // namespace scan
+
+namespace character {
+inline constexpr std::uint8_t backspace = 0x08;
+inline constexpr std::uint8_t enter = 0x0D;
+inline constexpr std::uint8_t escape = 0x1B;
+}  // namespace character
+
+inline constexpr Key escape_key{scan::escape, character::escape};
+
+}  // namespace console

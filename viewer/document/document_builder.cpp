@@ -1,0 +1,227 @@
+#include "document/document_builder.h"
+
+#include <cstdio>
+#include <optional>
+
+#include "console/code_page_437.h"
+
+namespace document {
+
+std::string Diagnostic::format(std::string_view severity) const {
+    return file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " +
+           std::string(severity) + ": " + reason;
+}
+
+Image BuiltDocument::image() const {
+    return Image{static_cast<std::uint16_t>(text.size()),
+                 static_cast<std::uint16_t>(line_table.size()), line_table.data(), text.data()};
+}
+
+namespace {
+
+std::string code_point_name(char32_t code_point) {
+    char name[16];
+    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(code_point));
+    return name;
+}
+
+// Decodes one UTF-8 character at `pos`; returns its length, or 0 when the
+// bytes there are not valid UTF-8 (overlong forms and surrogates included).
+std::size_t decode_utf8(std::string_view input, std::size_t pos, char32_t& code_point) {
+    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(input[i]); };
+    const std::uint8_t lead = byte(pos);
+    std::size_t length = 0;
+    char32_t minimum = 0;
+    if (lead < 0x80) {
+        code_point = lead;
+        return 1;
+    }
+    if ((lead & 0xE0) == 0xC0) {
+        length = 2, minimum = 0x80, code_point = lead & 0x1Fu;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3, minimum = 0x800, code_point = lead & 0x0Fu;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4, minimum = 0x10000, code_point = lead & 0x07u;
+    } else {
+        return 0;
+    }
+    if (pos + length > input.size()) {
+        return 0;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(pos + i) & 0xC0) != 0x80) {
+            return 0;
+        }
+        code_point = (code_point << 6) | (byte(pos + i) & 0x3Fu);
+    }
+    if (code_point < minimum || code_point > 0x10FFFF ||
+        (code_point >= 0xD800 && code_point <= 0xDFFF)) {
+        return 0;
+    }
+    return length;
+}
+
+bool is_control(char32_t code_point) {
+    return code_point < 0x20 || (code_point >= 0x7F && code_point <= 0x9F);
+}
+
+std::string control_reason(char32_t code_point) {
+    if (code_point == '\t') {
+        return "tab character (control characters other than line ends are not allowed)";
+    }
+    return "control character " + code_point_name(code_point) +
+           " (control characters other than line ends are not allowed)";
+}
+
+// Walks the prepared text character by character, keeping the position for
+// messages, and appends the image's bytes.
+class Builder {
+public:
+    Builder(std::string_view input, Encoding encoding, std::string_view file_name)
+        : input_(input), encoding_(encoding), file_(file_name) {}
+
+    std::variant<BuiltDocument, Diagnostic> run() {
+        if (input_.empty()) {
+            return error("empty text: a document holds at least one line");
+        }
+        result_.line_table.push_back(0);
+        while (pos_ < input_.size()) {
+            if (auto failure = step()) {
+                return *failure;
+            }
+        }
+        if (!at_line_start_) {
+            result_.warnings.push_back(
+                here("last line has no line end; one was added"));
+            end_line();
+        }
+        if (result_.text.size() > max_document_length) {
+            Diagnostic failure = *limit_passed_at_;
+            failure.reason = "document too large: " + std::to_string(result_.text.size()) +
+                             " bytes; the limit is " + std::to_string(max_document_length);
+            return failure;
+        }
+        return std::move(result_);
+    }
+
+private:
+    std::optional<Diagnostic> step() {
+        const auto byte = static_cast<std::uint8_t>(input_[pos_]);
+        if (byte == '\n') {
+            ++pos_;
+            end_line();
+            return std::nullopt;
+        }
+        if (byte == '\r') {
+            if (pos_ + 1 < input_.size() && input_[pos_ + 1] == '\n') {
+                pos_ += 2;
+                end_line();
+                return std::nullopt;
+            }
+            return error("lone carriage return (a line ends with LF or CR LF)");
+        }
+        char32_t code_point = byte;
+        std::size_t length = 1;
+        std::uint8_t out = byte;
+        if (encoding_ == Encoding::utf8) {
+            length = decode_utf8(input_, pos_, code_point);
+            if (length == 0) {
+                return error("invalid UTF-8");
+            }
+            if (is_control(code_point)) {
+                return error(control_reason(code_point));
+            }
+            const auto mapped = console::code_page_437_byte(code_point);
+            if (!mapped) {
+                return error("character " + code_point_name(code_point) +
+                             " has no code page 437 form");
+            }
+            out = *mapped;
+        } else if (byte < 0x20) {
+            return error(control_reason(code_point));
+        }
+        if (out == '\r' || out == '\n') {
+            return error("character " + code_point_name(code_point) + " would put a lone " +
+                         (out == '\r' ? "carriage return" : "line feed") + " in the image");
+        }
+        append(out);
+        pos_ += length;
+        ++column_;
+        at_line_start_ = false;
+        return std::nullopt;
+    }
+
+    void end_line() {
+        append('\r');
+        append('\n');
+        // Offsets past the limit are cut here but never used: the text is refused.
+        result_.line_table.push_back(static_cast<std::uint16_t>(result_.text.size()));
+        ++line_;
+        column_ = 1;
+        at_line_start_ = true;
+    }
+
+    void append(std::uint8_t byte) {
+        if (result_.text.size() == max_document_length && !limit_passed_at_) {
+            limit_passed_at_ = here("");
+        }
+        result_.text.push_back(byte);
+    }
+
+    Diagnostic here(std::string reason) const {
+        return Diagnostic{std::string(file_), line_, column_, std::move(reason)};
+    }
+    Diagnostic error(std::string reason) const { return here(std::move(reason)); }
+
+    std::string_view input_;
+    Encoding encoding_;
+    std::string_view file_;
+    std::size_t pos_ = 0;
+    int line_ = 1;
+    int column_ = 1;
+    bool at_line_start_ = true;
+    std::optional<Diagnostic> limit_passed_at_;
+    BuiltDocument result_;
+};
+
+}  // namespace
+
+std::variant<BuiltDocument, Diagnostic> build_document(std::string_view input, Encoding encoding,
+                                                       std::string_view file_name) {
+    return Builder(input, encoding, file_name).run();
+}
+
+std::variant<Banner, Diagnostic> build_banner(std::string_view input, std::string_view file_name) {
+    // One line; its line end, if any, is not part of the notice.
+    if (!input.empty() && input.back() == '\n') {
+        input.remove_suffix(1);
+        if (!input.empty() && input.back() == '\r') {
+            input.remove_suffix(1);
+        }
+    }
+    auto built = build_document(input, Encoding::utf8, file_name);
+    if (auto* failure = std::get_if<Diagnostic>(&built)) {
+        if (input.empty()) {
+            return Banner{};
+        }
+        return *failure;
+    }
+    const auto& document = std::get<BuiltDocument>(built);
+    if (document.line_table.size() != 2) {
+        return Diagnostic{std::string(file_name), 2, 1, "the banner is one line of text"};
+    }
+    const std::size_t length = document.text.size() - 2;  // less the CR LF added
+    if (length > static_cast<std::size_t>(banner_length)) {
+        return Diagnostic{std::string(file_name), 1, banner_length + 1,
+                          "banner too long: " + std::to_string(length) +
+                              " characters; the limit is " + std::to_string(banner_length)};
+    }
+    Banner banner{};
+    const std::size_t left = (banner.size() - length) / 2;
+    for (std::size_t i = 0; i < length; ++i) {
+        banner[left + i] = document.text[i];
+    }
+    return banner;
+}
+
+}  // namespace document

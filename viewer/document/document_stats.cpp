@@ -1,0 +1,147 @@
+#include "document/document_stats.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace document {
+
+namespace {
+
+bool is_hex_digit(std::uint8_t byte) {
+    return (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'F') ||
+           (byte >= 'a' && byte <= 'f');
+}
+
+int hex_value(std::uint8_t byte) {
+    if (byte <= '9') {
+        return byte - '0';
+    }
+    return (byte | 0x20) - 'a' + 10;
+}
+
+bool is_lower_hex_letter(std::uint8_t byte) { return byte >= 'a' && byte <= 'f'; }
+
+// Reads one line the way the line renderer does, counting cells and markup.
+void scan_line(const std::uint8_t* p, const std::uint8_t* end, int line, DocumentStats& stats) {
+    const std::uint8_t* const start = p;
+    std::size_t cells = 0;
+    bool markup = false;
+    while (p < end) {
+        const std::uint8_t b = *p++;
+        if (b == '\r' || b == '\n') {
+            break;
+        }
+        if (b == '~' && p < end) {
+            const std::uint8_t n = *p;
+            if (n == '~') {
+                ++p;
+                ++cells;
+                ++stats.escaped_tildes;
+                markup = true;
+                continue;
+            }
+            if (n == '#') {
+                if (p + 1 < end && p[1] != '\r') {
+                    stats.section_markers.push_back(
+                        SectionMarker{p[1], line, static_cast<int>(p - 1 - start)});
+                }
+                p += 2;
+                markup = true;
+                continue;
+            }
+            if (is_hex_digit(n)) {
+                if (p + 1 < end && is_hex_digit(p[1])) {
+                    ++stats.colour_escapes[static_cast<std::size_t>(16 * hex_value(n) +
+                                                                    hex_value(p[1]))];
+                    if (is_lower_hex_letter(n) || is_lower_hex_letter(p[1])) {
+                        ++stats.colour_escapes_with_lower_case;
+                    }
+                    p += 2;
+                    markup = true;
+                }
+                continue;
+            }
+        }
+        ++cells;
+    }
+    stats.widest_line_cells = std::max(stats.widest_line_cells, cells);
+    if (cells == 80) {
+        ++stats.lines_of_80_cells;
+    }
+    if (markup) {
+        ++stats.lines_with_markup;
+    }
+}
+
+}  // namespace
+
+DocumentStats compute_stats(const Image& image) {
+    DocumentStats stats;
+    stats.bytes = image.document_length;
+    stats.line_count = image.line_count;
+    stats.lines = image.line_count > 0 ? image.line_count - 1u : 0u;
+    const std::uint8_t* const end = image.document_text + image.document_length;
+    for (int line = 0; line + 1 < image.line_count; ++line) {
+        const std::uint8_t* start = image.line_start(line);
+        const std::uint8_t* next = image.line_start(line + 1);
+        const std::size_t length = static_cast<std::size_t>(next - start) - 2;  // less CR LF
+        if (length == 0) {
+            ++stats.empty_lines;
+        }
+        stats.longest_line_bytes = std::max(stats.longest_line_bytes, length);
+        scan_line(start, end, line, stats);
+    }
+    for (const std::uint8_t* p = image.document_text; p < end; ++p) {
+        if (*p > 0x7F) {
+            ++stats.bytes_above_7f;
+        }
+        if (*p >= 0xB0 && *p <= 0xDF) {
+            ++stats.drawing_bytes;
+        }
+    }
+    return stats;
+}
+
+std::string format_stats(const DocumentStats& stats) {
+    std::string out;
+    const auto line = [&out](const char* label, std::size_t value) {
+        char text[96];
+        std::snprintf(text, sizeof text, "%-32s %zu\n", label, value);
+        out += text;
+    };
+    line("bytes", stats.bytes);
+    line("lines", stats.lines);
+    line("line_count", stats.line_count);
+    line("empty lines", stats.empty_lines);
+    line("longest line (bytes)", stats.longest_line_bytes);
+    line("widest line (cells)", stats.widest_line_cells);
+    line("lines of exactly 80 cells", stats.lines_of_80_cells);
+    line("lines with markup", stats.lines_with_markup);
+    std::size_t escapes = 0;
+    for (std::size_t attribute = 0; attribute < stats.colour_escapes.size(); ++attribute) {
+        if (stats.colour_escapes[attribute] != 0) {
+            char label[48];
+            std::snprintf(label, sizeof label, "colour escapes for 0x%02zX", attribute);
+            line(label, stats.colour_escapes[attribute]);
+            escapes += stats.colour_escapes[attribute];
+        }
+    }
+    line("colour escapes", escapes);
+    line("colour escapes with lower case", stats.colour_escapes_with_lower_case);
+    line("escaped tildes", stats.escaped_tildes);
+    line("section markers", stats.section_markers.size());
+    for (const SectionMarker& marker : stats.section_markers) {
+        char text[96];
+        const char shown = marker.character >= 0x20 && marker.character < 0x7F
+                               ? static_cast<char>(marker.character)
+                               : '?';
+        std::snprintf(text, sizeof text, "  section marker '%c' (0x%02X)     line %d, byte %d\n",
+                      shown, marker.character, marker.line, marker.byte);
+        out += text;
+    }
+    line("bytes above 0x7F", stats.bytes_above_7f);
+    line("line- and block-drawing bytes", stats.drawing_bytes);
+    return out;
+}
+
+}  // namespace document

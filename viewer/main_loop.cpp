@@ -1,0 +1,60 @@
+#include "main_loop.h"
+
+#include "command_table.h"
+#include "line_renderer.h"
+#include "status_row.h"
+#include "window.h"
+
+namespace viewer {
+
+namespace {
+
+// Applies the document's opening colour, if its text opens with one.
+void apply_opening_colour(Viewer& viewer) {
+    const std::uint8_t* text = viewer.image.document_text;
+    if (viewer.image.document_length >= 3 && text[0] == '~') {
+        parse_colour_escape(viewer.state, text + 1);
+    }
+}
+
+}  // namespace
+
+ReEntry resume_at(Viewer& viewer, ReEntry point) {
+    switch (point) {
+        case ReEntry::recolour_and_redraw:
+            apply_opening_colour(viewer);
+            [[fallthrough]];
+        case ReEntry::full_redraw:
+            window_clear_and_banner(viewer);
+            page_draw(viewer);
+            [[fallthrough]];
+        case ReEntry::status_only:
+            status_row_draw(viewer);
+            [[fallthrough]];
+        case ReEntry::key_only: {
+            const Command command = key_reader(viewer);
+            return command_table[static_cast<std::size_t>(command.index)](
+                viewer, command.section_character);
+        }
+        case ReEntry::quit:
+            break;
+    }
+    return ReEntry::quit;
+}
+
+void run_viewer(Viewer& viewer) {
+    viewer.state.top_line = 0;
+    ReEntry point = ReEntry::recolour_and_redraw;
+    while (point != ReEntry::quit) {
+        point = resume_at(viewer, point);
+    }
+    viewer.console.terminate();
+}
+
+ReEntry quit_command(Viewer& viewer) {
+    viewer.console.scroll_down(status_row, 0, status_row, last_column, 0, normal_attribute);
+    viewer.console.set_cursor(window_bottom, 0);
+    return ReEntry::quit;
+}
+
+}  // namespace viewer
