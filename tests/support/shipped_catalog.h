@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "document/document_builder.h"
+#include "viewer_harness.h"
+
+namespace test_support {
+
+// The catalog as the build would embed it, built from the source tree named
+// by VIEWER_SOURCE_DIR; nothing when the tree does not hold it.
+inline std::optional<document::BuiltDocument> load_shipped_catalog() {
+    const char* source_dir = std::getenv("VIEWER_SOURCE_DIR");
+    if (source_dir == nullptr) {
+        return std::nullopt;
+    }
+    std::ifstream file(std::string(source_dir) + "/viewer/document/catalog.txt", std::ios::binary);
+    if (!file) {
+        return std::nullopt;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    return build_fixture(text.str());
+}
+
+}  // namespace test_support
