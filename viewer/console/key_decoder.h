@@ -1,0 +1,121 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "console/key.h"
+
+namespace console {
+
+// Scan codes that only the decoder hands out: keys that no command uses but
+// that a PC keyboard still reports with codes of their own.
+namespace scan {
+inline constexpr std::uint8_t keypad_5 = 0x4C;
+inline constexpr std::uint8_t keypad_minus = 0x4A;
+inline constexpr std::uint8_t keypad_plus = 0x4E;
+inline constexpr std::uint8_t keypad_star = 0x37;
+inline constexpr std::uint8_t slash = 0x35;
+inline constexpr std::uint8_t ctrl_f1 = 0x5E;
+inline constexpr std::uint8_t alt_f1 = 0x68;
+inline constexpr std::uint8_t f11 = 0x85;
+inline constexpr std::uint8_t f12 = 0x86;
+inline constexpr std::uint8_t shift_f11 = 0x87;
+inline constexpr std::uint8_t ctrl_f11 = 0x89;
+inline constexpr std::uint8_t alt_f11 = 0x8B;
+}  // namespace scan
+
+// The keys that one step of the decoder completed: never more than two
+// (an Alt+Escape cut short by the byte after it, and that byte's own key).
+class DecodedKeys {
+  public:
+    void push(Key key) {
+        if (size_ < keys_.size()) {
+            keys_[size_++] = key;
+        }
+    }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    Key operator[](std::size_t index) const { return keys_[index]; }
+    const Key* begin() const { return keys_.data(); }
+    const Key* end() const { return keys_.data() + size_; }
+
+  private:
+    std::array<Key, 2> keys_{};
+    std::size_t size_ = 0;
+};
+
+// Turns the bytes a terminal sends into keys as the PC keyboard reports them.
+//
+// A pure state machine: it is fed bytes and the time that passed, and touches
+// no file descriptor. Between bytes it may be waiting for the rest of an
+// escape sequence or of a UTF-8 character (`waiting()`); `wait_left()` says
+// how long it still waits before it decides with what it has.
+class KeyDecoder {
+  public:
+    using Duration = std::chrono::milliseconds;
+
+    // A lone ESC is Escape after this. Short, because a false Escape ends the
+    // program while a short lag is hardly felt.
+    static constexpr Duration escape_wait{50};
+    // Once `ESC [`, `ESC O` or a UTF-8 lead byte came, the rest is waited for
+    // this long, so that a sequence split by a slow link stays whole.
+    static constexpr Duration sequence_wait{1000};
+
+    // One byte of input, arriving now.
+    DecodedKeys feed(std::uint8_t byte);
+    // `time` passed without input since the last byte or the last call.
+    DecodedKeys elapse(Duration time);
+
+    bool waiting() const { return state_ != State::ground; }
+    // Time until a pending input is decided; nothing when nothing is pending.
+    std::optional<Duration> wait_left() const;
+
+  private:
+    enum class State {
+        ground,
+        escape,         // ESC
+        escape_escape,  // ESC ESC: Alt with an escape sequence, or Alt+Escape
+        csi,            // ESC [ (after ESC or ESC ESC)
+        csi_bracket,    // ESC [ [: the Linux console's F1 to F5
+        ss3,            // ESC O
+        utf8,           // inside a multi-byte character
+    };
+
+    static constexpr std::size_t max_parameters = 4;
+
+    void step(std::uint8_t byte, DecodedKeys& keys);
+    void ground(std::uint8_t byte, DecodedKeys& keys);
+    void push(DecodedKeys& keys, std::optional<Key> key) const;
+    void start_sequence(State state, bool alt);
+    void start_utf8(std::uint8_t byte, bool alt);
+    void collect_csi(std::uint8_t byte, DecodedKeys& keys);
+    void collect_ss3(std::uint8_t byte, DecodedKeys& keys);
+    void collect_utf8(std::uint8_t byte, DecodedKeys& keys);
+    void add_parameter_byte(std::uint8_t byte);
+    void finish_csi(std::uint8_t final_byte, DecodedKeys& keys) const;
+    void finish_ss3(std::uint8_t final_byte, DecodedKeys& keys) const;
+    int parameter(std::size_t index, int absent) const;
+    int modifier_bits(std::size_t index) const;
+    int prefix_bits() const;
+    Duration limit() const;
+
+    State state_ = State::ground;
+    Duration idle_{0};
+    bool alt_ = false;  // the sequence came after an extra ESC
+
+    // The sequence being collected: numeric parameters, and whether anything
+    // in it makes it one that no key sends.
+    std::array<int, max_parameters> parameters_{};
+    std::size_t parameter_count_ = 0;
+    bool in_sub_parameter_ = false;
+    bool foreign_ = false;
+    std::size_t sequence_length_ = 0;
+
+    char32_t code_point_ = 0;
+    int continuation_left_ = 0;
+};
+
+}  // namespace console
