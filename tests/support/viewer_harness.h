@@ -43,15 +43,18 @@ inline document::Banner make_banner(std::string_view notice) {
 }
 
 // A viewer over a fixture document, an in-memory screen, scripted keys and
-// in-memory files.
+// in-memory files, or the file service that a test hands in.
 class ViewerHarness {
 public:
     explicit ViewerHarness(document::BuiltDocument built,
                            document::Banner banner = make_banner("TEST BANNER"))
+        : ViewerHarness(std::move(built), files, banner) {}
+    ViewerHarness(document::BuiltDocument built, console::FileService& file_service,
+                  document::Banner banner = make_banner("TEST BANNER"))
         : built_(std::move(built)),
           image_(built_.image()),
           banner_(banner),
-          console_(backend, files),
+          console_(backend, file_service),
           viewer{console_, image_, banner_} {}
     explicit ViewerHarness(std::string_view text) : ViewerHarness(build_fixture(text)) {}
 
