@@ -280,6 +280,10 @@ struct RefusedTarget {
     bool relies_on_permissions;  // root is not held back by them
 };
 
+void PrintTo(const RefusedTarget& target, std::ostream* out) {
+    *out << target.label;
+}
+
 std::string target_label(const testing::TestParamInfo<RefusedTarget>& target) {
     return target.param.label;
 }
