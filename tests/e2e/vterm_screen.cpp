@@ -1,0 +1,120 @@
+#include "vterm_screen.h"
+
+#include <array>
+
+#include <vterm.h>
+
+namespace e2e {
+
+namespace {
+
+// The terminal's colour order (black, red, green, yellow, blue, magenta,
+// cyan, white) back to the PC's; the mapping is its own inverse.
+constexpr std::array<std::uint8_t, 8> pc_colour = {0, 4, 2, 6, 1, 5, 3, 7};
+
+int colour_index(const VTermColor& colour, bool foreground) {
+    if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) {
+        return -1;
+    }
+    if (!VTERM_COLOR_IS_INDEXED(&colour)) {
+        return -1;
+    }
+    return colour.indexed.idx;
+}
+
+}  // namespace
+
+void append_utf8(std::string& out, char32_t code_point) {
+    if (code_point < 0x80) {
+        out += static_cast<char>(code_point);
+    } else if (code_point < 0x800) {
+        out += static_cast<char>(0xC0 | (code_point >> 6));
+        out += static_cast<char>(0x80 | (code_point & 0x3F));
+    } else if (code_point < 0x10000) {
+        out += static_cast<char>(0xE0 | (code_point >> 12));
+        out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code_point & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code_point >> 18));
+        out += static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code_point & 0x3F));
+    }
+}
+
+std::string utf8(char32_t code_point) {
+    std::string out;
+    append_utf8(out, code_point);
+    return out;
+}
+
+std::optional<std::uint8_t> ShownCell::pc_attribute() const {
+    if (foreground < 0 || foreground > 15 || background < 0 || background > 7) {
+        return std::nullopt;
+    }
+    const auto fg = static_cast<std::uint8_t>((foreground & 8) | pc_colour[foreground & 7]);
+    const auto bg = pc_colour[static_cast<std::size_t>(background)];
+    return static_cast<std::uint8_t>((blink ? 0x80 : 0) | bg << 4 | fg);
+}
+
+VtermScreen::VtermScreen(int rows, int columns)
+    : vterm_(vterm_new(rows, columns)), rows_(rows), columns_(columns) {
+    vterm_set_utf8(vterm_, 1);
+    vterm_screen_reset(vterm_obtain_screen(vterm_), 1);
+}
+
+VtermScreen::~VtermScreen() {
+    vterm_free(vterm_);
+}
+
+void VtermScreen::feed(std::string_view bytes) {
+    vterm_input_write(vterm_, bytes.data(), bytes.size());
+}
+
+void VtermScreen::resize(int rows, int columns) {
+    rows_ = rows;
+    columns_ = columns;
+    vterm_set_size(vterm_, rows, columns);
+}
+
+ShownCell VtermScreen::cell(int row, int column) const {
+    VTermScreenCell raw{};
+    vterm_screen_get_cell(vterm_obtain_screen(vterm_), VTermPos{row, column}, &raw);
+    ShownCell shown;
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && raw.chars[i] != 0; ++i) {
+        append_utf8(shown.glyph, raw.chars[i]);
+    }
+    if (shown.glyph.empty()) {
+        shown.glyph.push_back(' ');
+    }
+    shown.foreground = colour_index(raw.fg, true);
+    shown.background = colour_index(raw.bg, false);
+    shown.blink = raw.attrs.blink != 0;
+    shown.bold = raw.attrs.bold != 0;
+    return shown;
+}
+
+std::string VtermScreen::row_text(int row) const {
+    std::string text;
+    for (int column = 0; column < columns_; ++column) {
+        text += cell(row, column).glyph;
+    }
+    return text;
+}
+
+std::string VtermScreen::dump() const {
+    std::string text;
+    for (int row = 0; row < rows_; ++row) {
+        text += row_text(row);
+        text += '\n';
+    }
+    return text;
+}
+
+CursorPosition VtermScreen::cursor() const {
+    VTermPos position{};
+    vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &position);
+    return CursorPosition{position.row, position.col};
+}
+
+}  // namespace e2e

@@ -1,0 +1,346 @@
+#include "console/terminal_output.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "console/code_page_437.h"
+#include "vterm_screen.h"
+
+namespace {
+
+using console::Screen;
+using console::TerminalPainter;
+using console::Viewport;
+
+// A painter whose bytes go into a real emulator, as they would on a terminal.
+struct Mirror {
+    explicit Mirror(Viewport view = {}) : viewport(view), terminal(view.rows, 80) {}
+
+    // Sends what the painter makes of the screen; returns the bytes.
+    std::string paint(Screen& screen) {
+        std::string out;
+        painter.paint(screen, viewport, out);
+        screen.clear_scroll_log();
+        terminal.feed(out);
+        return out;
+    }
+
+    Viewport viewport;
+    TerminalPainter painter;
+    e2e::VtermScreen terminal;
+};
+
+std::string expected_glyph(std::uint8_t character) {
+    return character == 0 ? " " : e2e::utf8(console::code_page_437_glyphs[character]);
+}
+
+// Every cell of the viewport shows the screen's glyph in the screen's colours,
+// and the cursor stands where the screen's does.
+::testing::AssertionResult mirrors(const Mirror& mirror, const Screen& screen) {
+    const Viewport view = mirror.viewport;
+    for (int row = view.first_row; row < view.first_row + view.rows; ++row) {
+        for (int column = 0; column < Screen::columns; ++column) {
+            const console::Cell want = screen.cell(row, column);
+            const e2e::ShownCell got = mirror.terminal.cell(row - view.first_row, column);
+            if (got.glyph != expected_glyph(want.character) ||
+                got.pc_attribute() != want.attribute) {
+                return ::testing::AssertionFailure()
+                       << "cell " << row << "," << column << " shows '" << got.glyph << "' in "
+                       << got.foreground << "/" << got.background << " for 0x" << std::hex
+                       << int{want.character} << " in 0x" << int{want.attribute} << std::dec << "\n"
+                       << mirror.terminal.dump();
+            }
+        }
+    }
+    const console::Position cursor = screen.get_cursor();
+    const e2e::CursorPosition shown = mirror.terminal.cursor();
+    if (shown != e2e::CursorPosition{cursor.row - view.first_row, cursor.column}) {
+        return ::testing::AssertionFailure() << "cursor at " << shown.row << "," << shown.column;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Text on every row: the row's letter, then the row's number in its colours.
+void fill_rows(Screen& screen) {
+    for (int row = 0; row < Screen::rows; ++row) {
+        screen.set_cursor(row, 0);
+        screen.put_cell(static_cast<std::uint8_t>('A' + row), 0x1E, 1);
+        for (int column = 1; column < 60; ++column) {
+            screen.set_cursor(row, column);
+            screen.put_cell(static_cast<std::uint8_t>('0' + (row + column) % 10), 0x07, 1);
+        }
+    }
+}
+
+void write_text(Screen& screen, int row, std::string_view text, std::uint8_t attribute) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        screen.set_cursor(row, static_cast<int>(i));
+        screen.put_cell(static_cast<std::uint8_t>(text[i]), attribute, 1);
+    }
+}
+
+TEST(TerminalPainter, FirstPaintShowsEveryGlyphAndColourWithoutControlBytesAsText) {
+    Screen screen;
+    for (int i = 0; i < Screen::rows * Screen::columns; ++i) {
+        screen.set_cursor(i / Screen::columns, i % Screen::columns);
+        screen.put_cell(static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i * 7 / 3), 1);
+    }
+    screen.set_cursor(24, 79);
+    Mirror mirror;
+    mirror.terminal.feed("shell output left behind\r\n$ ");
+    const std::string bytes = mirror.paint(screen);
+    EXPECT_TRUE(mirrors(mirror, screen));
+    for (const char byte : bytes) {
+        const auto value = static_cast<unsigned char>(byte);
+        EXPECT_TRUE(value >= 0x20 || value == 0x1B || value == '\r') << int{value};
+        EXPECT_NE(value, 0x7F);
+    }
+}
+
+TEST(TerminalPainter, AScreenThatDidNotChangeSendsNothing) {
+    Screen screen;
+    fill_rows(screen);
+    Mirror mirror;
+    mirror.paint(screen);
+    EXPECT_EQ(mirror.paint(screen), "");
+    // Rewriting cells with what they hold, or a NUL over a blank, is no change.
+    const console::Position cursor = screen.get_cursor();
+    screen.set_cursor(3, 0);
+    screen.put_cell('D', 0x1E, 1);
+    screen.set_cursor(3, 70);
+    screen.put_cell(0, 0x07, 5);
+    screen.set_cursor(cursor.row, cursor.column);
+    EXPECT_EQ(mirror.paint(screen), "");
+}
+
+struct ChangeCase {
+    const char* name;
+    void (*change)(Screen&);
+    std::size_t at_most;  // bytes
+};
+
+class SmallChange : public ::testing::TestWithParam<ChangeCase> {};
+
+TEST_P(SmallChange, SendsOnlyTheDifference) {
+    Screen screen;
+    fill_rows(screen);
+    Mirror mirror;
+    mirror.paint(screen);
+    GetParam().change(screen);
+    const std::string bytes = mirror.paint(screen);
+    EXPECT_TRUE(mirrors(mirror, screen));
+    EXPECT_FALSE(bytes.empty());
+    EXPECT_LE(bytes.size(), GetParam().at_most);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, SmallChange,
+    ::testing::Values(ChangeCase{"CursorOnly", [](Screen& s) { s.set_cursor(23, 0); }, 8},
+                      ChangeCase{"OneCell",
+                                 [](Screen& s) {
+                                     s.set_cursor(12, 40);
+                                     s.put_cell('x', 0x07, 1);
+                                 },
+                                 24},
+                      ChangeCase{"ColourOnly",
+                                 [](Screen& s) {
+                                     s.set_cursor(5, 10);
+                                     s.put_cell('5', 0x70, 1);
+                                 },
+                                 24},
+                      ChangeCase{"TwoCellsCloseTogether",
+                                 [](Screen& s) {
+                                     write_text(s, 24, "Row=0002", 0x07);
+                                     s.set_cursor(24, 7);
+                                     s.put_cell('3', 0x07, 1);
+                                 },
+                                 24},
+                      ChangeCase{"LastCellOfTheScreen",
+                                 [](Screen& s) {
+                                     s.set_cursor(24, 79);
+                                     s.put_cell(0xDB, 0x4C, 1);
+                                     s.set_cursor(0, 0);
+                                 },
+                                 32}),
+    [](const ::testing::TestParamInfo<ChangeCase>& param) { return param.param.name; });
+
+struct ColourCase {
+    std::uint8_t attribute;
+    int foreground;  // terminal palette index
+    int background;
+    bool blink;
+};
+
+class Colours : public ::testing::TestWithParam<ColourCase> {};
+
+TEST_P(Colours, PcColoursMapOntoTheTerminalsSixteen) {
+    const ColourCase& c = GetParam();
+    Screen screen;
+    // Come from another colour, so that only the changes are sent.
+    write_text(screen, 2, "ab", 0xF1);
+    screen.set_cursor(2, 1);
+    screen.put_cell('b', c.attribute, 1);
+    Mirror mirror;
+    mirror.paint(screen);
+    const e2e::ShownCell cell = mirror.terminal.cell(2, 1);
+    EXPECT_EQ(cell.foreground, c.foreground);
+    EXPECT_EQ(cell.background, c.background);
+    EXPECT_EQ(cell.blink, c.blink);
+    EXPECT_FALSE(cell.bold);
+    EXPECT_TRUE(mirrors(mirror, screen));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Attributes, Colours,
+    ::testing::Values(ColourCase{0x07, 7, 0, false}, ColourCase{0x0F, 15, 0, false},
+                      ColourCase{0x70, 0, 7, false}, ColourCase{0x1E, 11, 4, false},
+                      ColourCase{0x4C, 9, 1, false}, ColourCase{0x36, 3, 6, false},
+                      ColourCase{0x25, 5, 2, false}, ColourCase{0x8F, 15, 0, true},
+                      ColourCase{0xF1, 4, 7, true}, ColourCase{0x58, 8, 5, false}));
+
+struct ScrollCase {
+    const char* name;
+    bool up;
+    std::uint8_t fill;
+};
+
+class OneLineScroll : public ::testing::TestWithParam<ScrollCase> {};
+
+TEST_P(OneLineScroll, IsReplayedAsARegionScrollAndTheFreedRowPaintedFromTheScreen) {
+    Screen screen;
+    fill_rows(screen);
+    Mirror mirror;
+    const std::size_t repaint = mirror.paint(screen).size();
+    // What Down and Up do: scroll rows 1 to 23, draw the new line, rewrite
+    // the status row's digits.
+    if (GetParam().up) {
+        screen.scroll_up(1, 0, 23, 79, 1, GetParam().fill);
+        write_text(screen, 23, "the line that came into view", GetParam().fill);
+    } else {
+        screen.scroll_down(1, 0, 23, 79, 1, GetParam().fill);
+        write_text(screen, 1, "the line that came into view", GetParam().fill);
+    }
+    write_text(screen, 24, "Row=0002", 0x0F);
+    screen.set_cursor(24, 79);
+    const std::string bytes = mirror.paint(screen);
+    EXPECT_TRUE(mirrors(mirror, screen));
+    EXPECT_LE(bytes.size(), 200u);
+    EXPECT_LT(bytes.size() * 8, repaint);
+    // The region was put back: a later paint of the status row lands there.
+    write_text(screen, 24, "Row=0003", 0x0F);
+    mirror.paint(screen);
+    EXPECT_TRUE(mirrors(mirror, screen));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scrolls, OneLineScroll,
+    ::testing::Values(ScrollCase{"UpInGrey", true, 0x07}, ScrollCase{"DownInGrey", false, 0x07},
+                      ScrollCase{"UpInInverse", true, 0x70}, ScrollCase{"DownInBlue", false, 0x1F}),
+    [](const ::testing::TestParamInfo<ScrollCase>& param) { return param.param.name; });
+
+TEST(TerminalPainter, ScrollsThatSaveNothingAreLeftToTheDifference) {
+    Screen screen;
+    fill_rows(screen);
+    Mirror mirror;
+    mirror.paint(screen);
+    // A scroll, then the window blanked and redrawn: replaying the scroll
+    // would only cost bytes.
+    screen.scroll_up(1, 0, 23, 79, 1, 0x07);
+    screen.scroll_down(1, 0, 23, 79, 0, 0x07);
+    write_text(screen, 1, "new page", 0x07);
+    const std::string bytes = mirror.paint(screen);
+    EXPECT_TRUE(mirrors(mirror, screen));
+    EXPECT_EQ(bytes.find("\x1b[2;24r"), std::string::npos);
+}
+
+TEST(TerminalPainter, TwentyFourRowsShowRowsOneToTwentyFourUntilTheViewMoves) {
+    Screen screen;
+    fill_rows(screen);
+    Mirror mirror(Viewport{1, 24});
+    mirror.terminal.feed("left behind");
+    screen.set_cursor(24, 79);
+    mirror.paint(screen);
+    EXPECT_TRUE(mirrors(mirror, screen));
+    screen.scroll_up(1, 0, 23, 79, 1, 0x07);
+    write_text(screen, 23, "scrolled in", 0x07);
+    EXPECT_LE(mirror.paint(screen).size(), 200u);
+    EXPECT_TRUE(mirrors(mirror, screen));
+    // The banner row comes into view: everything is painted again.
+    mirror.viewport = Viewport{0, 24};
+    screen.set_cursor(0, 5);
+    mirror.paint(screen);
+    EXPECT_TRUE(mirrors(mirror, screen));
+}
+
+TEST(TerminalPainter, InvalidatedTerminalIsClearedAndPaintedWhole) {
+    Screen screen;
+    fill_rows(screen);
+    Mirror mirror;
+    const std::size_t first = mirror.paint(screen).size();
+    mirror.terminal.feed("\x1b[2J\x1b[Hgarbage from a resize");
+    mirror.painter.invalidate();
+    EXPECT_EQ(mirror.paint(screen).size(), first);
+    EXPECT_TRUE(mirrors(mirror, screen));
+}
+
+TEST(TerminalPainter, ResetColoursLeavesPlainColoursForTheShell) {
+    Screen screen;
+    write_text(screen, 0, "status", 0x4E);
+    screen.set_cursor(0, 6);
+    Mirror mirror;
+    mirror.paint(screen);
+    std::string out;
+    mirror.painter.reset_colours(out);
+    out += "\x1b[1;1Hprompt";
+    mirror.terminal.feed(out);
+    const e2e::ShownCell cell = mirror.terminal.cell(0, 1);
+    EXPECT_EQ(cell.glyph, "r");
+    EXPECT_EQ(cell.foreground, -1);
+    EXPECT_EQ(cell.background, -1);
+}
+
+// Whatever the viewer does to the screen, the terminal ends up showing it.
+TEST(TerminalPainter, RandomScreenOperationsAreAlwaysMirrored) {
+    std::mt19937 random(20260101);
+    const auto pick = [&random](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    for (const Viewport view : {Viewport{0, 25}, Viewport{1, 24}}) {
+        Screen screen;
+        Mirror mirror(view);
+        for (int round = 0; round < 150; ++round) {
+            const int operations = pick(1, 12);
+            for (int op = 0; op < operations; ++op) {
+                const auto byte = static_cast<std::uint8_t>(pick(0, 255));
+                const auto attribute = static_cast<std::uint8_t>(pick(0, 255));
+                switch (pick(0, 4)) {
+                    case 0:
+                    case 1:
+                        screen.set_cursor(pick(0, 24), pick(0, 79));
+                        screen.put_cell(byte, attribute, pick(1, 90));
+                        break;
+                    case 2:
+                        screen.scroll_up(pick(0, 3), 0, pick(20, 24), 79, pick(0, 3), attribute);
+                        break;
+                    case 3:
+                        screen.scroll_down(pick(1, 12), pick(0, 1) * 40, pick(12, 23), 79,
+                                           pick(0, 2), attribute);
+                        break;
+                    default:
+                        screen.set_cursor(pick(view.first_row, view.first_row + view.rows - 1),
+                                          pick(0, 79));
+                        break;
+                }
+            }
+            if (screen.get_cursor().row < view.first_row) {
+                screen.set_cursor(view.first_row, 0);
+            }
+            mirror.paint(screen);
+            ASSERT_TRUE(mirrors(mirror, screen)) << "round " << round;
+        }
+    }
+}
+
+}  // namespace
