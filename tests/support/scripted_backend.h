@@ -22,6 +22,7 @@ public:
         cells_written_at_read_.push_back(screen.cells_written());
         screen.clear_scroll_log();
         if (keys_.empty()) {
+            screen_at_script_end_ = screen;
             ++reads_past_script_;
             return console::escape_key;
         }
@@ -41,11 +42,15 @@ public:
         return cells_written_at_read_.at(n + 1) - cells_written_at_read_.at(n);
     }
     int reads_past_script() const { return reads_past_script_; }
+    // The screen as it stood when a read went past the script, before the
+    // Escape handed out there was acted on (the quit blanks the status row).
+    const console::Screen& screen_at_script_end() const { return screen_at_script_end_; }
     bool terminated() const { return terminated_; }
 
 private:
     std::deque<console::Key> keys_;
     std::vector<std::uint64_t> cells_written_at_read_;
+    console::Screen screen_at_script_end_;
     int reads_past_script_ = 0;
     bool terminated_ = false;
 };
