@@ -1,0 +1,116 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+
+#include <termios.h>
+
+#include "console/backend.h"
+#include "console/key_decoder.h"
+#include "console/terminal_output.h"
+
+namespace console {
+
+// The screen and keyboard on a POSIX terminal, over termios and ECMA-48 /
+// xterm control sequences.
+//
+// Control sequences it emits, besides those of TerminalPainter (which paints
+// the screen and replays its scrolls):
+//   ESC =            at start and on continuing: application keypad, so that a
+//                    keypad digit (ESC O p .. ESC O y) reaches the viewer as the
+//                    cursor key that shares its scan code, as on the PC
+//   ESC >            on leaving (quit, stop, terminating signal): normal keypad
+//   ESC [ 0 m        on leaving: plain colours, so that the shell's prompt is not
+//                    coloured
+//   ESC [ n ; 1 H    on a stop or a terminating signal: cursor to the first column
+//   (CR LF)          of the viewer's last row n, then (not on a stop) a new line for
+//                    the shell
+//   ESC [ 0 m ESC [ H ESC [ 2 J and text
+//                    the notice on a terminal smaller than 80 by 24, and the
+//                    clearing of it on leaving
+//   ESC [ r          only if a fatal signal cuts in: the scroll region back to the
+//                    whole terminal
+// It does not switch to the alternate screen: the document stays on the
+// terminal after the program.
+//
+// Terminal mode while it runs: no echo, no line editing, no signal keys, no
+// flow control, no output processing, 8-bit characters, reads of one byte.
+//
+// Signals: SIGWINCH repaints the whole screen for the new size; SIGTERM,
+// SIGHUP, SIGINT and SIGQUIT end the input for good (read_key then answers
+// Escape, and `ending_signal` names the signal for the program to re-raise
+// once the terminal is restored); SIGTSTP restores the terminal and stops,
+// SIGCONT takes it again and repaints; SIGSEGV, SIGBUS, SIGFPE, SIGILL and
+// SIGABRT restore the terminal and then take their default action. The
+// handlers only write to a pipe (or, for the fatal ones, do async-signal-safe
+// writes); the work happens in read_key.
+class TerminalBackend : public Backend {
+  public:
+    // Takes the terminal: `input` for keys and the terminal mode, `output` for
+    // the screen. Nothing is drawn until the first read_key.
+    TerminalBackend(int input, int output);
+    ~TerminalBackend() override;
+    TerminalBackend(const TerminalBackend&) = delete;
+    TerminalBackend& operator=(const TerminalBackend&) = delete;
+
+    // False when the input is no terminal whose mode can be set.
+    bool ok() const { return ok_; }
+
+    Key read_key(Screen& screen) override;
+    void terminate(Screen& screen) override;
+
+    // Gives the terminal back (mode, keypad, colours, signal handlers) if
+    // that has not happened yet.
+    void restore();
+
+    // The terminating signal that ended the input, or 0.
+    int ending_signal() const { return ending_signal_; }
+
+    // The size below which the viewer shows the notice instead of the screen.
+    static constexpr int minimum_rows = 24;
+    static constexpr int minimum_columns = Screen::columns;
+
+  private:
+    struct Size {
+        int rows = Screen::rows;
+        int columns = Screen::columns;
+    };
+
+    bool too_small() const;
+    Viewport viewport(const Screen& screen) const;
+    void show(Screen& screen);
+    void wait_for_input();
+    void handle_signals();
+    void take_terminal();
+    void prepare_rescue();
+    void leave_terminal(bool new_line);
+    void give_back();
+    void suspend();
+    void read_size();
+    void write_all(const std::string& bytes);
+    std::string leaving_bytes(bool new_line) const;
+
+    int input_;
+    int output_;
+    bool ok_ = false;
+    bool restored_ = false;
+    bool terminal_taken_ = false;  // the terminal is in the viewer's mode
+    bool keypad_pending_ = false;  // application keypad goes out with the next paint
+    termios saved_mode_{};
+    Size size_{};
+    TerminalPainter painter_;
+    bool notice_shown_ = false;
+    KeyDecoder decoder_;
+    std::deque<Key> keys_;
+    std::array<std::uint8_t, 256> input_buffer_{};
+    std::size_t input_begin_ = 0;
+    std::size_t input_end_ = 0;
+    bool input_ended_ = false;
+    bool output_broken_ = false;
+    int ending_signal_ = 0;
+};
+
+}  // namespace console

@@ -1,0 +1,53 @@
+// The program entry: the viewer on the terminal it was started in.
+
+#include <unistd.h>
+#include <csignal>
+#include <cstdio>
+
+#include "console/console.h"
+#include "console/posix_files.h"
+#include "console/terminal_backend.h"
+#include "document/image.h"
+#include "main_loop.h"
+#include "viewer.h"
+
+namespace {
+
+// Ends the process by `number` with its default action, as if the signal had
+// never been caught: the caller's shell then sees why the viewer ended.
+[[noreturn]] void die_by(int number) {
+    std::signal(number, SIG_DFL);
+    sigset_t only{};
+    sigemptyset(&only);
+    sigaddset(&only, number);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    std::raise(number);
+    _exit(128 + number);  // should the default action not end the process
+}
+
+}  // namespace
+
+int main() {
+    if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
+        std::fputs("viewer: standard input and output must be a terminal\n", stderr);
+        return 1;
+    }
+    int ending_signal = 0;
+    {
+        console::TerminalBackend backend(STDIN_FILENO, STDOUT_FILENO);
+        if (!backend.ok()) {
+            std::fputs("viewer: cannot set the terminal's mode\n", stderr);
+            return 1;
+        }
+        console::PosixFiles files;
+        console::Console console(backend, files);
+        viewer::Viewer viewer{console, document::shipped_image(), document::shipped_banner()};
+        viewer::run_viewer(viewer);
+        backend.restore();
+        ending_signal = backend.ending_signal();
+    }
+    if (ending_signal != 0) {
+        die_by(ending_signal);
+    }
+    return 0;
+}
