@@ -67,7 +67,9 @@ public:
     }
 
     // Resumes the loop at `point` and runs until the keys are used up and
-    // the loop reads once more; the quit that follows is not run.
+    // the loop reads once more. The Escape answered there is carried out (the
+    // quit blanks the status row; backend.screen_at_script_end() holds the
+    // screen before it), but the program is not ended.
     void run_from(viewer::ReEntry point, const std::vector<console::Key>& keys) {
         for (const console::Key& key : keys) {
             backend.add(key);
