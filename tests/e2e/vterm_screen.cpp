@@ -111,6 +111,22 @@ std::string VtermScreen::dump() const {
     return text;
 }
 
+ShownCell VtermScreen::pen() const {
+    VTermState* state = vterm_obtain_state(vterm_);
+    VTermValue value{};
+    ShownCell shown;
+    shown.glyph.push_back(' ');
+    vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &value);
+    shown.foreground = colour_index(value.color, true);
+    vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &value);
+    shown.background = colour_index(value.color, false);
+    vterm_state_get_penattr(state, VTERM_ATTR_BLINK, &value);
+    shown.blink = value.boolean != 0;
+    vterm_state_get_penattr(state, VTERM_ATTR_BOLD, &value);
+    shown.bold = value.boolean != 0;
+    return shown;
+}
+
 CursorPosition VtermScreen::cursor() const {
     VTermPos position{};
     vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &position);

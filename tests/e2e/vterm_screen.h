@@ -48,6 +48,8 @@ class VtermScreen {
     // Every row, one per line, for failure messages.
     std::string dump() const;
     CursorPosition cursor() const;
+    // The colours that text written now would take.
+    ShownCell pen() const;
 
   private:
     VTerm* vterm_ = nullptr;

@@ -242,10 +242,14 @@ void TerminalBackend::handle_signals() {
     }
     if (stop) {
         suspend();
-        drain();  // SIGCONT's handler has run by the time the stop ends
+        // By now the stop has ended (SIGCONT's handler has run), or it never
+        // happened: the system drops it for a process group that no shell
+        // looks after. Either way the terminal is taken back.
+        drain();
         if (input_ended_) {
             return;
         }
+        continued = true;
     }
     if (continued) {
         // Whatever ran meanwhile may have changed the mode and the screen.
