@@ -115,27 +115,22 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"EscapeThenCharacterIsAlt", esc + "f" + esc + "F", {{0x21, 0}, {0x21, 0}}},
         DecodeCase{"AltWithControlBytes", esc + "\x7f" + esc + "\r", {{0x0E, 0}, {0x1C, 0}}},
         DecodeCase{"EscapeEscapeThenCharacter", esc + esc + "x", {{0x01, 0}, {0x2D, 'x'}}},
-        DecodeCase{"NoLeadByteIsDropped",
-                   "\x80\xff"
-                   "a",
-                   {{0x1E, 'a'}}}),
+        DecodeCase{"NoLeadByteIsDropped", std::string("\x80\xff") + "a", {{0x1E, 'a'}}}),
     case_name);
 
 INSTANTIATE_TEST_SUITE_P(
     Utf8, CompleteInput,
-    ::testing::Values(DecodeCase{"TwoBytesToCodePage437", "\xc3\xa9", {{0, 0x82}}},
-                      DecodeCase{"ControlGlyph", "\xe2\x98\xba", {{0, 0x01}}},
-                      DecodeCase{"BoxDrawing", "\xe2\x94\x80", {{0, 0xC4}}},
-                      DecodeCase{"NoCodePage437Form", "\xe2\x82\xac", {{0, 0}}},
-                      DecodeCase{"FourBytes",
-                                 "\xf0\x9f\x98\x80"
-                                 "a",
-                                 {{0, 0}, {0x1E, 'a'}}},
-                      DecodeCase{"BrokenOffCharacterIsDropped",
-                                 "\xe2\x98"
-                                 "a",
-                                 {{0x1E, 'a'}}},
-                      DecodeCase{"WithAlt", esc + "\xc3\xa9", {{0, 0}}}),
+    ::testing::Values(
+        DecodeCase{"TwoBytesToCodePage437", "\xc3\xa9", {{0, 0x82}}},
+        DecodeCase{"ControlGlyph", "\xe2\x98\xba", {{0, 0x01}}},
+        DecodeCase{"BoxDrawing", "\xe2\x94\x80", {{0, 0xC4}}},
+        DecodeCase{"NoCodePage437Form", "\xe2\x82\xac", {{0, 0}}},
+        DecodeCase{"FourBytes", std::string("\xf0\x9f\x98\x80") + "a", {{0, 0}, {0x1E, 'a'}}},
+        DecodeCase{"BrokenOffCharacterIsDropped", std::string("\xe2\x98") + "a", {{0x1E, 'a'}}},
+        DecodeCase{
+            "OverlongFormsAreDropped", std::string("\xe0\x80\xa0\xc1\xa1") + "a", {{0x1E, 'a'}}},
+        DecodeCase{"SurrogateIsDropped", std::string("\xed\xa0\x80") + "a", {{0x1E, 'a'}}},
+        DecodeCase{"WithAlt", esc + "\xc3\xa9", {{0, 0}}}),
     case_name);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -190,10 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
                    esc + "[27u" + esc + "[99;5u" + esc + "[97;3u" + esc + "[13u" + esc + "[97;2u",
                    {escape, {0x2E, 0x03}, {0x1E, 0}, enter, {0x1E, 'A'}}},
         DecodeCase{"NonAsciiCharacterKey", esc + "[233u", {{0, 0x82}}},
-        DecodeCase{"PrivateUseKeyIsSwallowed",
-                   esc + "[57399u"
-                         "q",
-                   {{0x10, 'q'}}}),
+        DecodeCase{"PrivateUseKeyIsSwallowed", esc + "[57399uq", {{0x10, 'q'}}}),
     case_name);
 
 INSTANTIATE_TEST_SUITE_P(WindowsTerminal, CompleteInput,
@@ -212,10 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{
             "HomeEndAndKeypad5", esc + "[1~" + esc + "[4~" + esc + "[G", {home, end, {0x4C, 0}}},
         DecodeCase{"ShiftedFunctionKeys", esc + "[25~" + esc + "[34~", {shift_f(3), shift_f(10)}},
-        DecodeCase{"UnknownBracketSequence",
-                   esc + "[[Z"
-                         "q",
-                   {{0x10, 'q'}}}),
+        DecodeCase{"UnknownBracketSequence", esc + "[[Zq", {{0x10, 'q'}}}),
     case_name);
 
 INSTANTIATE_TEST_SUITE_P(

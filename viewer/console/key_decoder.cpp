@@ -318,12 +318,15 @@ void KeyDecoder::start_utf8(std::uint8_t byte, bool alt) {
     if (byte >= 0xC2 && byte <= 0xDF) {
         continuation_left_ = 1;
         code_point_ = byte & 0x1Fu;
+        smallest_ = 0x80;
     } else if (byte >= 0xE0 && byte <= 0xEF) {
         continuation_left_ = 2;
         code_point_ = byte & 0x0Fu;
+        smallest_ = 0x800;
     } else if (byte >= 0xF0 && byte <= 0xF4) {
         continuation_left_ = 3;
         code_point_ = byte & 0x07u;
+        smallest_ = 0x10000;
     } else {
         return;  // no lead byte: dropped
     }
@@ -342,6 +345,12 @@ void KeyDecoder::collect_utf8(std::uint8_t byte, DecodedKeys& keys) {
         return;
     }
     state_ = State::ground;
+    // Overlong forms, surrogates and code points past Unicode are no
+    // characters: dropped like any other broken input.
+    if (code_point_ < smallest_ || code_point_ > 0x10FFFF ||
+        (code_point_ >= 0xD800 && code_point_ <= 0xDFFF)) {
+        return;
+    }
     const std::uint8_t character = code_page_437_byte(code_point_).value_or(0);
     keys.push(Key{0, alt_ ? std::uint8_t{0} : character});
 }

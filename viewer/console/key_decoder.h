@@ -115,6 +115,7 @@ class KeyDecoder {
     std::size_t sequence_length_ = 0;
 
     char32_t code_point_ = 0;
+    char32_t smallest_ = 0;  // the least code point that needs this many bytes
     int continuation_left_ = 0;
 };
 
