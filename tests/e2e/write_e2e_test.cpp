@@ -1,0 +1,81 @@
+// T on a real terminal: the built viewer writes its document to a file and
+// brings the screen back.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "document/image.h"
+#include "temporary_directory.h"
+#include "terminal_session.h"
+
+namespace {
+
+using e2e::TerminalSession;
+using test_support::read_file;
+using test_support::TemporaryDirectory;
+
+// Every row's glyphs and then its cells' colours, so that a failure shows
+// which row differs.
+std::vector<std::string> shown(const e2e::VtermScreen& screen) {
+    std::vector<std::string> rows;
+    for (int row = 0; row < screen.rows(); ++row) {
+        std::string line = screen.row_text(row) + " |";
+        for (int column = 0; column < screen.columns(); ++column) {
+            const e2e::ShownCell cell = screen.cell(row, column);
+            line += " " + std::to_string(cell.foreground) + "/" + std::to_string(cell.background) +
+                    (cell.blink ? "b" : "") + (cell.bold ? "B" : "");
+        }
+        rows.push_back(line);
+    }
+    return rows;
+}
+
+std::string row_field(int top_line) {
+    std::string digits = std::to_string(top_line + 1);
+    return "Row=" + std::string(4 - digits.size(), '0') + digits;
+}
+
+TEST(WriteOnATerminal, TWritesTheDocumentByteForByteAndTheScreenComesBack) {
+    TemporaryDirectory folder;
+    const std::string target = folder / "catalog.txt";
+    const document::Image& image = document::shipped_image();
+    const std::string row_after_page_down =
+        row_field(std::min(22, std::max(0, image.line_count - 24)));
+    TerminalSession viewer(VIEWER_BINARY);
+    ASSERT_TRUE(viewer.wait_for_text(24, "Row=0001,Col=001")) << viewer.dump();
+    // A second full redraw, so that the page starts in the colour that the
+    // write command's redraw starts in too.
+    viewer.press("PgDn");
+    ASSERT_TRUE(viewer.wait_for_text(24, row_after_page_down)) << viewer.dump();
+    ASSERT_TRUE(viewer.wait_idle());
+    const std::vector<std::string> before = shown(viewer.screen());
+    const e2e::CursorPosition cursor_before = viewer.cursor();
+
+    viewer.press("t");
+    ASSERT_TRUE(viewer.wait_for_text(5, "  ENTER: ")) << viewer.dump();
+    viewer.send(target);
+    ASSERT_TRUE(viewer.wait_for_text(5, target)) << viewer.dump();
+    viewer.press("Enter");
+    ASSERT_TRUE(viewer.wait_idle());
+
+    EXPECT_EQ(shown(viewer.screen()), before);
+    EXPECT_EQ(viewer.cursor(), cursor_before);
+    const std::vector<std::uint8_t> written = read_file(target);
+    EXPECT_EQ(written.size(), image.document_length);
+    if (image.line_count == 994) {  // the shipped catalog
+        EXPECT_EQ(written.size(), 49227u);
+    }
+    EXPECT_TRUE(written == std::vector<std::uint8_t>(image.document_text,
+                                                     image.document_text + image.document_length))
+        << "the file differs from the document";  // too long to print
+
+    viewer.press("Esc");
+    const auto status = viewer.wait_exit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(status->exited_with(0));
+}
+
+}  // namespace
