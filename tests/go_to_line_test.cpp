@@ -192,7 +192,7 @@ TEST(GoToLineInTheLoop, InsertModeSetAtTheFindPromptHoldsAtTheLinePrompt) {
 // --- On the catalog ---
 
 class GoToLineOnTheCatalog : public testing::Test {
-  protected:
+protected:
     void SetUp() override {
         auto catalog = test_support::load_shipped_catalog();
         if (!catalog) {
@@ -211,7 +211,7 @@ class GoToLineOnTheCatalog : public testing::Test {
         }
     }
 
-  private:
+private:
     std::optional<ViewerHarness> harness_;
 };
 

@@ -248,7 +248,7 @@ TEST(SectionJump, TheMarkersLineShowsFromTheMarkerAndTheOthersShiftWithIt) {
 // --- On the catalog ---
 
 class SearchOnTheCatalog : public testing::Test {
-  protected:
+protected:
     void SetUp() override {
         auto catalog = test_support::load_shipped_catalog();
         if (!catalog) {
@@ -261,7 +261,7 @@ class SearchOnTheCatalog : public testing::Test {
     ViewerHarness& harness() { return *harness_; }
     const viewer::ViewerState& state() { return harness_->viewer.state; }
 
-  private:
+private:
     std::optional<ViewerHarness> harness_;
 };
 

@@ -131,8 +131,7 @@ private:
     }
 
     void place_cursor() {
-        viewer_.console.set_cursor(first_cell_.row,
-                                   first_cell_.column + static_cast<int>(index_));
+        viewer_.console.set_cursor(first_cell_.row, first_cell_.column + static_cast<int>(index_));
     }
 
     Viewer& viewer_;

@@ -13,7 +13,9 @@ static_assert(sizeof line_number_prompt == 81);
 
 constexpr int line_field_column = 19;
 
-bool is_digit(std::uint8_t byte) { return byte >= '0' && byte <= '9'; }
+bool is_digit(std::uint8_t byte) {
+    return byte >= '0' && byte <= '9';
+}
 
 }  // namespace
 

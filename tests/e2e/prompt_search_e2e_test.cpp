@@ -31,7 +31,7 @@ std::string upper_case(std::string text) {
 }
 
 class PromptsInATerminal : public testing::Test {
-  protected:
+protected:
     void SetUp() override {
         // The row numbers below are the shipped catalog's.
         if (std::filesystem::path(VIEWER_DOCUMENT_PATH) !=
@@ -59,7 +59,7 @@ class PromptsInATerminal : public testing::Test {
 
     TerminalSession& viewer() { return *viewer_; }
 
-  private:
+private:
     std::optional<TerminalSession> viewer_;
 };
 
