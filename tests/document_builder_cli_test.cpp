@@ -228,12 +228,15 @@ TEST_F(BuilderCommand, RefusedTextsSayWhereAndLeaveNoOutput) {
     }
 }
 
-TEST_F(BuilderCommand, MissingTextFails) {
-    const Outcome result =
-        run({"--output", file("image.cpp").string(), file("absent.txt").string()});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.err.find(file("absent.txt").string()), std::string::npos) << result.err;
-    EXPECT_FALSE(fs::exists(file("image.cpp")));
+TEST_F(BuilderCommand, UnreadableTextFailsNamingIt) {
+    fs::create_directory(file("folder"));
+    for (const char* name : {"absent.txt", "folder"}) {
+        const Outcome result = run({"--output", file("image.cpp").string(), file(name).string()});
+        EXPECT_EQ(result.status, 1) << name;
+        EXPECT_NE(result.err.find(file(name).string() + ": error: cannot read"), std::string::npos)
+            << result.err;
+        EXPECT_FALSE(fs::exists(file("image.cpp"))) << name;
+    }
 }
 
 // An earlier image stays whole when a later text is refused; the build stops

@@ -103,7 +103,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "\x82\xB0\x7F\xFF~41\r\n",
                  {0, 9},
                  false},
-        Accepted{"Cp437LfAndMissingLast", "A\nB", Encoding::cp437, "A\r\nB\r\n", {0, 3, 6}, true}),
+        Accepted{"Cp437LfAndMissingLast", "A\nB", Encoding::cp437, "A\r\nB\r\n", {0, 3, 6}, true},
+        Accepted{"ByteOrderMarkLeftOut", "\xEF\xBB\xBF" "ab\n", Encoding::utf8, "ab\r\n", {0, 4},
+                 false}),
     [](const testing::TestParamInfo<Accepted>& param_info) {
         return std::string(param_info.param.name);
     });
@@ -137,6 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
     Builder, BuilderRefuses,
     testing::Values(
         Refused{"EmptyText", "", Encoding::utf8, 1, 1, "empty"},
+        Refused{"OnlyAByteOrderMark", "\xEF\xBB\xBF", Encoding::utf8, 1, 1, "empty"},
         Refused{"Tab", "ab\n\tc\n", Encoding::utf8, 2, 1, "tab"},
         Refused{"ControlCharacter", "a\x01\n", Encoding::utf8, 1, 2, "U+0001"},
         Refused{"Delete", "a\x7F\n", Encoding::utf8, 1, 2, "U+007F"},

@@ -81,7 +81,11 @@ public:
         : input_(input), encoding_(encoding), file_(file_name) {}
 
     std::variant<BuiltDocument, Diagnostic> run() {
-        if (input_.empty()) {
+        // A byte order mark that some editors put first is no part of the text.
+        if (encoding_ == Encoding::utf8 && input_.starts_with("\xEF\xBB\xBF")) {
+            pos_ = 3;
+        }
+        if (pos_ == input_.size()) {
             return error("empty text: a document holds at least one line");
         }
         result_.line_table.push_back(0);
@@ -91,8 +95,7 @@ public:
             }
         }
         if (!at_line_start_) {
-            result_.warnings.push_back(
-                here("last line has no line end; one was added"));
+            result_.warnings.push_back(here("last line has no line end; one was added"));
             end_line();
         }
         if (result_.text.size() > max_document_length) {

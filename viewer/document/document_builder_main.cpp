@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -22,7 +23,8 @@ constexpr const char* usage =
     "the document image and the banner in the viewer.\n"
     "\n"
     "  --encoding utf-8  TEXT is UTF-8; every character needs a code page 437 form,\n"
-    "                    and the glyphs \u263A to \u25BC and \u2302 stand for bytes 0x01-0x1F, 0x7F\n"
+    "                    and the glyphs \u263A to \u25BC and \u2302 stand for bytes 0x01-0x1F, "
+    "0x7F\n"
     "                    (the default)\n"
     "  --encoding cp437  TEXT is code page 437 bytes, taken as they stand\n"
     "  --banner FILE     one line of at most 80 characters (UTF-8), centred in the\n"
@@ -35,6 +37,11 @@ constexpr const char* usage =
     "FILE:LINE:COLUMN: error: REASON, with exit status 1 and no output file.\n";
 
 bool read_file(const std::string& name, std::string& contents) {
+    std::error_code error;
+    if (std::filesystem::is_directory(name, error)) {
+        std::cerr << name << ": error: cannot read: it is a directory\n";
+        return false;
+    }
     std::ifstream in(name, std::ios::binary);
     if (!in) {
         std::cerr << name << ": error: cannot read: " << std::strerror(errno) << "\n";
