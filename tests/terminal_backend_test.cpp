@@ -1,0 +1,156 @@
+// The terminal backend on a pseudo-terminal inside the test process: what it
+// sends before it waits, the keys it hands out, and how input ends.
+
+#include "console/terminal_backend.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+#include <chrono>
+#include <string>
+
+#include "terminal_session.h"
+#include "vterm_screen.h"
+
+namespace {
+
+using console::Key;
+using console::Screen;
+using console::TerminalBackend;
+
+class PseudoTerminal {
+public:
+    PseudoTerminal() {
+        winsize size{};
+        size.ws_row = 25;
+        size.ws_col = 80;
+        if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
+            ADD_FAILURE() << "openpty";
+        }
+        tcgetattr(slave, &initial);
+    }
+    ~PseudoTerminal() {
+        if (master >= 0) {
+            close(master);
+        }
+        close(slave);
+    }
+    PseudoTerminal(const PseudoTerminal&) = delete;
+    PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+    void type(const std::string& bytes) const {
+        ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    // What the backend wrote so far; it writes before it blocks, so all of
+    // it is there by the time read_key returns.
+    std::string written() const {
+        std::string out;
+        pollfd readable{master, POLLIN, 0};
+        while (poll(&readable, 1, 0) > 0) {
+            char buffer[4096];
+            const ssize_t count = read(master, buffer, sizeof buffer);
+            if (count <= 0) {
+                break;
+            }
+            out.append(buffer, static_cast<std::size_t>(count));
+        }
+        return out;
+    }
+    termios mode() const {
+        termios now{};
+        tcgetattr(slave, &now);
+        return now;
+    }
+
+    int master = -1;
+    int slave = -1;
+    termios initial{};
+};
+
+void write_text(Screen& screen, int row, std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        screen.set_cursor(row, static_cast<int>(i));
+        screen.put_cell(static_cast<std::uint8_t>(text[i]), 0x1E, 1);
+    }
+}
+
+TEST(TerminalBackend, ShowsTheScreenThenHandsOutTheKeysTyped) {
+    PseudoTerminal terminal;
+    TerminalBackend backend(terminal.slave, terminal.slave);
+    ASSERT_TRUE(backend.ok());
+    const termios raw = terminal.mode();
+    EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
+    EXPECT_EQ(raw.c_iflag & (IXON | ICRNL | ISTRIP), 0u);
+    EXPECT_EQ(raw.c_oflag & OPOST, 0u);
+
+    Screen screen;
+    write_text(screen, 3, "hello");
+    screen.set_cursor(24, 79);
+    terminal.type("\x1b[6~q\x1bOP");
+    EXPECT_EQ(backend.read_key(screen), (Key{0x51, 0}));
+    e2e::VtermScreen shown(25, 80);
+    shown.feed(terminal.written());
+    EXPECT_EQ(shown.row_text(3).substr(0, 5), "hello");
+    EXPECT_EQ(shown.cell(3, 0).pc_attribute(), 0x1E);
+    EXPECT_EQ(shown.cursor(), (e2e::CursorPosition{24, 79}));
+    // Keys typed ahead are handed out without showing anything in between.
+    write_text(screen, 3, "HELLO");
+    EXPECT_EQ(backend.read_key(screen), (Key{0x10, 'q'}));
+    EXPECT_EQ(backend.read_key(screen), (Key{0x3B, 0}));
+    EXPECT_EQ(terminal.written(), "");
+
+    backend.terminate(screen);
+    EXPECT_TRUE(e2e::same_mode(terminal.mode(), terminal.initial));
+}
+
+TEST(TerminalBackend, ALoneEscapeIsEscapeOnceItsWaitHasPassed) {
+    PseudoTerminal terminal;
+    TerminalBackend backend(terminal.slave, terminal.slave);
+    Screen screen;
+    terminal.type("\x1b");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(backend.read_key(screen), console::escape_key);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, console::KeyDecoder::escape_wait);
+    backend.terminate(screen);
+}
+
+TEST(TerminalBackend, AHangUpEndsTheInputForGoodWithoutPainting) {
+    PseudoTerminal terminal;
+    TerminalBackend backend(terminal.slave, terminal.slave);
+    Screen screen;
+    terminal.type("x");
+    EXPECT_EQ(backend.read_key(screen), (Key{0x2D, 'x'}));
+    close(terminal.master);
+    terminal.master = -1;
+    const auto start = std::chrono::steady_clock::now();
+    for (int read = 0; read < 1000; ++read) {
+        ASSERT_EQ(backend.read_key(screen), console::escape_key);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(backend.ending_signal(), 0);
+    backend.terminate(screen);  // returns, though nothing can be shown any more
+}
+
+TEST(TerminalBackend, TerminateShowsTheFinalScreenResetsColoursAndRestoresTheMode) {
+    PseudoTerminal terminal;
+    {
+        TerminalBackend backend(terminal.slave, terminal.slave);
+        Screen screen;
+        write_text(screen, 10, "final");
+        screen.set_cursor(23, 0);
+        backend.terminate(screen);
+        EXPECT_TRUE(e2e::same_mode(terminal.mode(), terminal.initial));
+        backend.restore();  // once is enough: nothing more is sent
+    }
+    e2e::VtermScreen shown(25, 80);
+    shown.feed(terminal.written());
+    EXPECT_EQ(shown.row_text(10).substr(0, 5), "final");
+    EXPECT_EQ(shown.cursor(), (e2e::CursorPosition{23, 0}));
+    EXPECT_EQ(shown.pen().foreground, -1);
+    EXPECT_EQ(shown.pen().background, -1);
+}
+
+}  // namespace
