@@ -1,6 +1,6 @@
 #include "go_to_line.h"
 
-#include "field_editor.h"
+#include "status_prompt.h"
 
 namespace viewer {
 
@@ -39,12 +39,10 @@ std::optional<int> parse_line_number(const PromptField& field) {
 }
 
 ReEntry go_to_line(Viewer& viewer) {
-    for (const char* p = line_number_prompt; *p != 0; ++p) {
-        viewer.console.teletype(static_cast<std::uint8_t>(*p));
-    }
-    viewer.console.set_cursor(status_row, line_field_column);
     PromptField& field = viewer.state.line_field;
-    if (field_editor(viewer, field) != EndingKey::enter || field.bytes[0] == 0) {
+    if (prompt_on_status_row(viewer, line_number_prompt, line_field_column, field) !=
+            EndingKey::enter ||
+        field.bytes[0] == 0) {
         return ReEntry::full_redraw;
     }
     const std::optional<int> number = parse_line_number(field);

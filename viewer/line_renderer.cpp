@@ -1,25 +1,19 @@
 #include "line_renderer.h"
 
+#include "document/markup.h"
+
 namespace viewer {
 
 namespace {
 
-constexpr std::uint8_t tilde = '~';
-constexpr std::uint8_t number_sign = '#';
+using document::markup::hex_value;
+using document::markup::is_hex_digit;
+using document::markup::number_sign;
+using document::markup::tilde;
 
-bool is_hex_digit(std::uint8_t byte) {
-    return (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'F') ||
-           (byte >= 'a' && byte <= 'f');
+bool is_line_end(std::uint8_t byte) {
+    return byte == '\r' || byte == '\n';
 }
-
-int hex_value(std::uint8_t digit) {
-    if (digit <= '9') {
-        return digit - '0';
-    }
-    return (digit | 0x20) - 'a' + 10;
-}
-
-bool is_line_end(std::uint8_t byte) { return byte == '\r' || byte == '\n'; }
 
 }  // namespace
 

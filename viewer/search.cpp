@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "field_editor.h"
+#include "document/markup.h"
+#include "status_prompt.h"
 
 namespace viewer {
 
@@ -15,8 +16,8 @@ static_assert(sizeof search_prompt == 81);
 
 constexpr int search_field_column = 15;
 constexpr std::uint8_t carriage_return = '\r';
-constexpr std::uint8_t tilde = '~';
-constexpr std::uint8_t number_sign = '#';
+using document::markup::number_sign;
+using document::markup::tilde;
 
 std::uint8_t fold(std::uint8_t byte) {
     return byte >= 'a' && byte <= 'z' ? static_cast<std::uint8_t>(byte - 0x20) : byte;
@@ -128,12 +129,10 @@ const std::uint8_t* marker_matcher(const std::uint8_t* p, std::uint8_t section_c
 }
 
 ReEntry find_command(Viewer& viewer) {
-    for (const char* p = search_prompt; *p != 0; ++p) {
-        viewer.console.teletype(static_cast<std::uint8_t>(*p));
-    }
-    viewer.console.set_cursor(status_row, search_field_column);
     PromptField& field = viewer.state.search_field;
-    if (field_editor(viewer, field) != EndingKey::enter || field.bytes[0] == 0) {
+    if (prompt_on_status_row(viewer, search_prompt, search_field_column, field) !=
+            EndingKey::enter ||
+        field.bytes[0] == 0) {
         return ReEntry::full_redraw;
     }
     // A string that fills all the places is not searched.

@@ -3,23 +3,18 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "document/markup.h"
+
 namespace document {
 
 namespace {
 
-bool is_hex_digit(std::uint8_t byte) {
-    return (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'F') ||
-           (byte >= 'a' && byte <= 'f');
-}
+using markup::hex_value;
+using markup::is_hex_digit;
 
-int hex_value(std::uint8_t byte) {
-    if (byte <= '9') {
-        return byte - '0';
-    }
-    return (byte | 0x20) - 'a' + 10;
+bool is_lower_hex_letter(std::uint8_t byte) {
+    return byte >= 'a' && byte <= 'f';
 }
-
-bool is_lower_hex_letter(std::uint8_t byte) { return byte >= 'a' && byte <= 'f'; }
 
 // Reads one line the way the line renderer does, counting cells and markup.
 void scan_line(const std::uint8_t* p, const std::uint8_t* end, int line, DocumentStats& stats) {
@@ -31,16 +26,16 @@ void scan_line(const std::uint8_t* p, const std::uint8_t* end, int line, Documen
         if (b == '\r' || b == '\n') {
             break;
         }
-        if (b == '~' && p < end) {
+        if (b == markup::tilde && p < end) {
             const std::uint8_t n = *p;
-            if (n == '~') {
+            if (n == markup::tilde) {
                 ++p;
                 ++cells;
                 ++stats.escaped_tildes;
                 markup = true;
                 continue;
             }
-            if (n == '#') {
+            if (n == markup::number_sign) {
                 if (p + 1 < end && p[1] != '\r') {
                     stats.section_markers.push_back(
                         SectionMarker{p[1], line, static_cast<int>(p - 1 - start)});
