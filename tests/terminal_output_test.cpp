@@ -94,7 +94,7 @@ TEST(TerminalPainter, FirstPaintShowsEveryGlyphAndColourWithoutControlBytesAsTex
     EXPECT_TRUE(mirrors(mirror, screen));
     for (const char byte : bytes) {
         const auto value = static_cast<unsigned char>(byte);
-        EXPECT_TRUE(value >= 0x20 || value == 0x1B || value == '\r') << int{value};
+        EXPECT_TRUE(value >= 0x20 || value == 0x1B || value == '\r' || value == '\n') << int{value};
         EXPECT_NE(value, 0x7F);
     }
 }

@@ -51,11 +51,6 @@ void append_utf8(std::string& out, char32_t code_point) {
     }
 }
 
-// Bytes of a cursor position sequence, for choosing the cheaper move.
-std::size_t digits(int value) {
-    return value >= 100 ? 3 : value >= 10 ? 2 : 1;
-}
-
 }  // namespace
 
 std::string glyph_utf8(std::uint8_t character) {
@@ -94,7 +89,8 @@ void TerminalPainter::start_fresh(std::string& out) {
     out += "\x1b[0m\x1b[H\x1b[2J";
     known_.reset();
     colours_known_ = false;
-    cursor_known_ = true;
+    row_known_ = true;
+    column_known_ = true;
     cursor_row_ = 0;
     cursor_column_ = 0;
     valid_ = true;
@@ -108,69 +104,91 @@ void TerminalPainter::paint_row(const Screen& screen, int row, std::string& out)
         if (known_[at] && shown_[at] == cell) {
             continue;
         }
-        // A short stretch of unchanged cells in the current colours costs
-        // less to send again than to step over.
-        if (cursor_known_ && colours_known_ && cursor_row_ == terminal_row &&
-            cursor_column_ < column) {
-            std::string stretch;
-            bool plain = true;
-            for (int between = cursor_column_; between < column && plain; ++between) {
-                const Cell& unchanged = shown_[index(row, between)];
-                plain = unchanged.attribute == colours_;
-                stretch += glyph_utf8(unchanged.character);
-            }
-            const std::size_t step_cost =
-                3 + (column - cursor_column_ > 1 ? digits(column - cursor_column_) : 0);
-            if (plain && stretch.size() <= step_cost) {
-                out += stretch;
-                cursor_column_ = column;
-            }
-        }
         move_to(terminal_row, column, out);
         set_colours(cell.attribute, out);
         out += glyph_utf8(cell.character);
         shown_[at] = cell;
         known_[at] = true;
         // After the last column terminals differ on where the cursor stands
-        // (some hold it there until the next character): never rely on it.
+        // (some hold it there until the next character): only its row is sure.
         if (column + 1 < Screen::columns) {
             cursor_column_ = column + 1;
         } else {
-            cursor_known_ = false;
+            column_known_ = false;
         }
     }
 }
 
-void TerminalPainter::move_to(int terminal_row, int column, std::string& out) {
-    if (cursor_known_ && cursor_row_ == terminal_row) {
-        if (cursor_column_ == column) {
-            return;
-        }
-        if (column == 0) {
-            out += '\r';
-            cursor_column_ = 0;
-            return;
-        }
-        if (column > cursor_column_) {
-            out += "\x1b[";
-            if (column - cursor_column_ > 1) {
-                append_number(out, column - cursor_column_);
-            }
-            out += 'C';
-            cursor_column_ = column;
-            return;
-        }
+std::optional<std::string> TerminalPainter::unchanged_cells(int terminal_row, int from,
+                                                            int to) const {
+    // Longer stretches never beat a cursor move.
+    constexpr int longest = 8;
+    if (!colours_known_ || to - from > longest) {
+        return std::nullopt;
     }
-    out += "\x1b[";
+    std::string cells;
+    for (int column = from; column < to; ++column) {
+        const std::size_t at = index(terminal_row + viewport_.first_row, column);
+        if (!known_[at] || shown_[at].attribute != colours_) {
+            return std::nullopt;
+        }
+        cells += glyph_utf8(shown_[at].character);
+    }
+    return cells;
+}
+
+// Takes the cheapest way there: a cursor position, a step forward along the
+// row, a carriage return (with a line feed for the next row), or sending
+// unchanged cells again.
+void TerminalPainter::move_to(int terminal_row, int column, std::string& out) {
+    if (row_known_ && column_known_ && cursor_row_ == terminal_row && cursor_column_ == column) {
+        return;
+    }
+    std::string best = "\x1b[";
     if (terminal_row > 0 || column > 0) {
-        append_number(out, terminal_row + 1);
+        append_number(best, terminal_row + 1);
     }
     if (column > 0) {
-        out += ';';
-        append_number(out, column + 1);
+        best += ';';
+        append_number(best, column + 1);
     }
-    out += 'H';
-    cursor_known_ = true;
+    best += 'H';
+    const auto consider = [&best](const std::string& candidate) {
+        if (candidate.size() < best.size()) {
+            best = candidate;
+        }
+    };
+    const auto forward = [](int columns) {
+        std::string step;
+        if (columns > 0) {
+            step = "\x1b[";
+            if (columns > 1) {
+                append_number(step, columns);
+            }
+            step += 'C';
+        }
+        return step;
+    };
+    // A line feed from a row above the last one only moves down: no scroll
+    // region is ever left set.
+    const bool same_row = row_known_ && cursor_row_ == terminal_row;
+    const bool next_row = row_known_ && cursor_row_ + 1 == terminal_row;
+    if (same_row && column_known_ && column > cursor_column_) {
+        consider(forward(column - cursor_column_));
+        if (const auto cells = unchanged_cells(terminal_row, cursor_column_, column)) {
+            consider(*cells);
+        }
+    }
+    if (same_row || next_row) {
+        const std::string start = same_row ? "\r" : "\r\n";
+        consider(start + forward(column));
+        if (const auto cells = unchanged_cells(terminal_row, 0, column)) {
+            consider(start + *cells);
+        }
+    }
+    out += best;
+    row_known_ = true;
+    column_known_ = true;
     cursor_row_ = terminal_row;
     cursor_column_ = column;
 }
@@ -279,7 +297,7 @@ void TerminalPainter::replay_scrolls(const Screen& screen, std::string& out) {
         out += ';';
         append_number(out, bottom + 1);
         out += 'r';
-        cursor_known_ = false;  // setting the region homes the cursor
+        row_known_ = false;  // setting the region homes the cursor on some terminals
         const bool up = scroll.lines > 0;
         move_to(up ? bottom : top, 0, out);
         for (int line = 0; line < std::abs(scroll.lines); ++line) {
@@ -289,7 +307,7 @@ void TerminalPainter::replay_scrolls(const Screen& screen, std::string& out) {
                         "M";
         }
         out += "\x1b[r";
-        cursor_known_ = false;
+        row_known_ = false;
         shown_ = shown;
         known_ = known;
     }

@@ -3,6 +3,7 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "console/screen.h"
@@ -29,7 +30,10 @@ struct Viewport {
 //                                 when 1), only where the next changed cell is not where
 //                                 the cursor already stands
 //   ESC [ n C                     cursor n columns right, over a stretch of unchanged cells
-//   CR                            cursor to column 1 of its row
+//   CR, CR LF                     cursor to column 1 of its row, or of the next row (never
+//                                 from the last row, and never with a scroll region set)
+// Short stretches of unchanged cells in the current colours may be sent again
+// where that costs less than moving over them.
 //   ESC [ ... m                   colours, only where they change: 30-37 and 90-97 for the
 //                                 foreground (bright as 90-97), 40-47 background, 5 and 25
 //                                 blink on and off, a leading 0 when the current colours
@@ -41,7 +45,7 @@ struct Viewport {
 // Text goes out as the UTF-8 form of each cell's code page 437 glyph; NUL as a
 // blank. No byte below 0x20 and no 0x7F is ever sent as text.
 class TerminalPainter {
-  public:
+public:
     // The terminal's content is no longer known (start, resize, continue
     // after a stop): the next paint clears it and paints every cell.
     void invalidate() { valid_ = false; }
@@ -55,7 +59,7 @@ class TerminalPainter {
     // Plain colours, as the shell expects them back after the program.
     void reset_colours(std::string& out);
 
-  private:
+private:
     static constexpr std::size_t cell_count = Screen::rows * Screen::columns;
     using Shown = std::array<Cell, cell_count>;
     using Known = std::bitset<cell_count>;
@@ -68,6 +72,7 @@ class TerminalPainter {
     void replay_scrolls(const Screen& screen, std::string& out);
     void paint_row(const Screen& screen, int row, std::string& out);
     void move_to(int terminal_row, int column, std::string& out);
+    std::optional<std::string> unchanged_cells(int terminal_row, int from, int to) const;
     void set_colours(std::uint8_t attribute, std::string& out);
     int differing_cells(const Screen& screen, const Shown& shown, const Known& known) const;
     void scroll_shown(const ScrollRecord& scroll, Shown& shown, Known& known) const;
@@ -77,8 +82,9 @@ class TerminalPainter {
     bool valid_ = false;
     Shown shown_{};
     Known known_{};
-    bool cursor_known_ = false;
-    int cursor_row_ = 0;  // terminal row, 0-based
+    bool row_known_ = false;     // where the terminal's cursor stands
+    bool column_known_ = false;  // (the row alone after the last column)
+    int cursor_row_ = 0;         // terminal row, 0-based
     int cursor_column_ = 0;
     bool colours_known_ = false;
     std::uint8_t colours_ = 0;
