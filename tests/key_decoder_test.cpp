@@ -289,6 +289,10 @@ struct TimeoutCase {
     Keys keys;  // once the wait ran out
 };
 
+void PrintTo(const TimeoutCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class PendingInput : public ::testing::TestWithParam<TimeoutCase> {};
 
 TEST_P(PendingInput, IsDecidedWhenItsWaitRunsOut) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <random>
 #include <string>
 
@@ -121,6 +122,10 @@ struct ChangeCase {
     std::size_t at_most;  // bytes
 };
 
+void PrintTo(const ChangeCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class SmallChange : public ::testing::TestWithParam<ChangeCase> {};
 
 TEST_P(SmallChange, SendsOnlyTheDifference) {
@@ -173,6 +178,10 @@ struct ColourCase {
     bool blink;
 };
 
+void PrintTo(const ColourCase& c, std::ostream* out) {
+    *out << "attribute " << int{c.attribute};
+}
+
 class Colours : public ::testing::TestWithParam<ColourCase> {};
 
 TEST_P(Colours, PcColoursMapOntoTheTerminalsSixteen) {
@@ -205,6 +214,10 @@ struct ScrollCase {
     bool up;
     std::uint8_t fill;
 };
+
+void PrintTo(const ScrollCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class OneLineScroll : public ::testing::TestWithParam<ScrollCase> {};
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -222,6 +223,10 @@ struct RedirectedCase {
     bool output_is_terminal;
 };
 
+void PrintTo(const RedirectedCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class NotATerminal : public ::testing::TestWithParam<RedirectedCase> {};
 
 TEST_P(NotATerminal, SaysSoOnStandardErrorAndExitsWithOne) {
@@ -293,6 +298,10 @@ struct FamilyCase {
     // PgDn, Down, Up, Right, Left, End, PgUp, Home, F2, and Shift+F1 (no command).
     std::vector<std::string> sequences;
 };
+
+void PrintTo(const FamilyCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 const std::vector<console::Key> family_pass_keys = {
     {console::scan::page_down, 0}, {console::scan::down, 0}, {console::scan::up, 0},
