@@ -179,6 +179,11 @@ void TerminalBackend::wait_for_input() {
     if (ready < 0) {
         if (errno != EINTR && errno != EAGAIN) {
             input_ended_ = true;
+            return;
+        }
+        // A signal cut the wait short; the time waited still counts.
+        for (const Key key : decoder_.elapse(elapsed)) {
+            keys_.push_back(key);
         }
         return;
     }
