@@ -55,7 +55,7 @@ std::string key_bytes(std::string_view name);
 // Every wait has a deadline and answers false (or nothing) when it passes;
 // `dump()` then tells what the screen showed.
 class TerminalSession {
-  public:
+public:
     explicit TerminalSession(const std::string& program, int rows = 25, int columns = 80,
                              std::vector<std::string> arguments = {});
     ~TerminalSession();
@@ -103,7 +103,7 @@ class TerminalSession {
     termios terminal_mode() const;
     const termios& initial_mode() const { return initial_mode_; }
 
-  private:
+private:
     // Reads what is there, waiting at most `wait`; false once nothing more can come.
     bool pump(milliseconds wait);
     bool reap(bool block);

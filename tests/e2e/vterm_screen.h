@@ -31,7 +31,7 @@ struct ShownCell {
 
 // A real terminal emulator (libvterm) fed with the bytes a program writes.
 class VtermScreen {
-  public:
+public:
     VtermScreen(int rows, int columns);
     ~VtermScreen();
     VtermScreen(const VtermScreen&) = delete;
@@ -51,7 +51,7 @@ class VtermScreen {
     // The colours that text written now would take.
     ShownCell pen() const;
 
-  private:
+private:
     VTerm* vterm_ = nullptr;
     int rows_;
     int columns_;

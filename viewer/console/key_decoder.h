@@ -30,7 +30,7 @@ inline constexpr std::uint8_t alt_f11 = 0x8B;
 // The keys that one step of the decoder completed: never more than two
 // (an Alt+Escape cut short by the byte after it, and that byte's own key).
 class DecodedKeys {
-  public:
+public:
     void push(Key key) {
         if (size_ < keys_.size()) {
             keys_[size_++] = key;
@@ -42,7 +42,7 @@ class DecodedKeys {
     const Key* begin() const { return keys_.data(); }
     const Key* end() const { return keys_.data() + size_; }
 
-  private:
+private:
     std::array<Key, 2> keys_{};
     std::size_t size_ = 0;
 };
@@ -54,7 +54,7 @@ class DecodedKeys {
 // escape sequence or of a UTF-8 character (`waiting()`); `wait_left()` says
 // how long it still waits before it decides with what it has.
 class KeyDecoder {
-  public:
+public:
     using Duration = std::chrono::milliseconds;
 
     // A lone ESC is Escape after this. Short, because a false Escape ends the
@@ -73,7 +73,7 @@ class KeyDecoder {
     // Time until a pending input is decided; nothing when nothing is pending.
     std::optional<Duration> wait_left() const;
 
-  private:
+private:
     enum class State {
         ground,
         escape,         // ESC

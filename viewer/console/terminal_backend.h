@@ -48,7 +48,7 @@ namespace console {
 // handlers only write to a pipe (or, for the fatal ones, do async-signal-safe
 // writes); the work happens in read_key.
 class TerminalBackend : public Backend {
-  public:
+public:
     // Takes the terminal: `input` for keys and the terminal mode, `output` for
     // the screen. Nothing is drawn until the first read_key.
     TerminalBackend(int input, int output);
@@ -73,7 +73,7 @@ class TerminalBackend : public Backend {
     static constexpr int minimum_rows = 24;
     static constexpr int minimum_columns = Screen::columns;
 
-  private:
+private:
     struct Size {
         int rows = Screen::rows;
         int columns = Screen::columns;
