@@ -74,7 +74,9 @@ bool is_hex_digit(std::uint8_t b) {
     return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'F') || (b >= 'a' && b <= 'f');
 }
 
-int hex_value(std::uint8_t b) { return b <= '9' ? b - '0' : (b | 0x20) - 'a' + 10; }
+int hex_value(std::uint8_t b) {
+    return b <= '9' ? b - '0' : (b | 0x20) - 'a' + 10;
+}
 
 // What the line renderer makes of a line that holds only colour escapes and
 // section markers as markup: the cells it draws and the attributes it sets,
@@ -124,8 +126,8 @@ std::size_t count_lines(const Catalog& c, const std::function<bool(int)>& holds)
     return n;
 }
 
-#define REQUIRE_CATALOG(c)                                                          \
-    const Catalog* c = catalog();                                                   \
+#define REQUIRE_CATALOG(c)        \
+    const Catalog* c = catalog(); \
     ASSERT_NE(c, nullptr) << "the builder could not build " << CATALOG_TEXT_PATH
 
 TEST(CatalogFigures, SizeLinesAndWidths) {
@@ -151,11 +153,9 @@ TEST(CatalogFigures, SizeLinesAndWidths) {
                                   std::count(c->built.text.begin(), c->built.text.end(), '\n')),
          2 * lines},
         {"tabs and other control bytes",
-         static_cast<std::size_t>(std::count_if(c->built.text.begin(), c->built.text.end(),
-                                                [](std::uint8_t b) {
-                                                    return (b < 0x20 && b != '\r' && b != '\n') ||
-                                                           b == 0x7F;
-                                                })),
+         static_cast<std::size_t>(std::count_if(
+             c->built.text.begin(), c->built.text.end(),
+             [](std::uint8_t b) { return (b < 0x20 && b != '\r' && b != '\n') || b == 0x7F; })),
          0},
     });
 }
@@ -179,11 +179,11 @@ TEST(CatalogFigures, ColourEscapesByAttribute) {
     expect_figures({{"colour escapes in all", total, 71},
                     {"colour escapes for attributes not listed", total - listed, 0}});
     // Every tilde opens a colour escape or a section marker: no other tilde.
-    expect_figures({{"tildes outside markup",
-                     static_cast<std::size_t>(
-                         std::count(c->built.text.begin(), c->built.text.end(), '~')) -
-                         total - c->stats.section_markers.size(),
-                     0}});
+    expect_figures(
+        {{"tildes outside markup",
+          static_cast<std::size_t>(std::count(c->built.text.begin(), c->built.text.end(), '~')) -
+              total - c->stats.section_markers.size(),
+          0}});
 }
 
 TEST(CatalogFigures, SectionMarkersInTextOrder) {
@@ -192,8 +192,8 @@ TEST(CatalogFigures, SectionMarkersInTextOrder) {
         char character;
         int line;
         bool alone;  // the marker is the whole line, which then shows empty
-    } expected[] = {{'1', 112, true}, {'2', 169, true}, {'3', 297, true}, {'4', 415, true},
-                    {'5', 514, true}, {'7', 656, true}, {'6', 730, true}, {'8', 755, true},
+    } expected[] = {{'1', 112, true},  {'2', 169, true}, {'3', 297, true}, {'4', 415, true},
+                    {'5', 514, true},  {'7', 656, true}, {'6', 730, true}, {'8', 755, true},
                     {'0', 814, false}, {'9', 835, true}};
     const auto& markers = c->stats.section_markers;
     ASSERT_EQ(markers.size(), std::size(expected)) << "figure: section markers";
@@ -302,9 +302,9 @@ TEST(CatalogFigures, BytesAbove7F) {
         EXPECT_EQ(lines, k.lines) << "figure: lines holding " << k.name;
         classified += bytes;
     }
-    expect_figures({{"bytes above 0x7F", c->stats.bytes_above_7f, 2202},
-                    {"bytes above 0x7F of no class above", c->stats.bytes_above_7f - classified,
-                     0}});
+    expect_figures(
+        {{"bytes above 0x7F", c->stats.bytes_above_7f, 2202},
+         {"bytes above 0x7F of no class above", c->stats.bytes_above_7f - classified, 0}});
 }
 
 // All the drawing characters form one box of 64 consecutive lines, each
@@ -314,13 +314,14 @@ TEST(CatalogFigures, OrderFormBox) {
     std::vector<int> box;
     for (int i = 0; i < c->lines(); ++i) {
         const auto l = c->line(i);
-        if (std::any_of(l.begin(), l.end(), [](std::uint8_t b) { return b >= 0xB0 && b <= 0xDF; })) {
+        if (std::any_of(l.begin(), l.end(),
+                        [](std::uint8_t b) { return b >= 0xB0 && b <= 0xDF; })) {
             box.push_back(i);
         }
     }
     ASSERT_FALSE(box.empty()) << "figure: order-form box";
-    const std::size_t full_box_lines = static_cast<std::size_t>(std::count_if(
-        box.begin(), box.end(), [&](int i) { return scan(c->line(i)).cells == 80; }));
+    const std::size_t full_box_lines = static_cast<std::size_t>(
+        std::count_if(box.begin(), box.end(), [&](int i) { return scan(c->line(i)).cells == 80; }));
     expect_figures({
         {"box lines", box.size(), 64},
         {"box lines in one run", static_cast<std::size_t>(box.back() - box.front() + 1), 64},
@@ -333,14 +334,14 @@ TEST(CatalogFigures, OrderFormBox) {
 // The places the viewer's documented behaviour with the catalog points at.
 TEST(CatalogFigures, ViewerEdgeCases) {
     REQUIRE_CATALOG(c);
-    const auto text = std::string_view(reinterpret_cast<const char*>(c->built.text.data()),
-                                       c->built.text.size());
+    const auto text =
+        std::string_view(reinterpret_cast<const char*>(c->built.text.data()), c->built.text.size());
     const auto first_07 = text.find("07");
     const LineScan first_line = scan(c->line(0));
     expect_figures({
         // The opening colour stands alone on line 0, so row 1 shows empty.
-        {"line 0 is the opening colour escape ~07 alone",
-         text.substr(0, 5) == "~07\r\n" ? 1u : 0u, 1},
+        {"line 0 is the opening colour escape ~07 alone", text.substr(0, 5) == "~07\r\n" ? 1u : 0u,
+         1},
         {"cells drawn by line 0", static_cast<std::size_t>(first_line.cells), 0},
         // End: top line ceiling line_count - 24.
         {"top line after End", c->stats.line_count - 24, 970},
@@ -359,8 +360,10 @@ TEST(CatalogBanner, SeventyThreeCharactersCentred) {
     ASSERT_TRUE(std::holds_alternative<document::Banner>(result))
         << std::get<document::Diagnostic>(result).format("error");
     const document::Banner& banner = std::get<document::Banner>(result);
-    const auto first = std::find_if(banner.begin(), banner.end(), [](std::uint8_t b) { return b != 0; });
-    const auto last = std::find_if(banner.rbegin(), banner.rend(), [](std::uint8_t b) { return b != 0; });
+    const auto first =
+        std::find_if(banner.begin(), banner.end(), [](std::uint8_t b) { return b != 0; });
+    const auto last =
+        std::find_if(banner.rbegin(), banner.rend(), [](std::uint8_t b) { return b != 0; });
     const auto printable = std::count_if(banner.begin(), banner.end(),
                                          [](std::uint8_t b) { return b >= 0x20 && b < 0x7F; });
     expect_figures({

@@ -104,7 +104,7 @@ std::optional<unsigned long> figure(const std::string& stats, const std::string&
 }
 
 class BuilderCommand : public testing::Test {
-  protected:
+protected:
     void SetUp() override {
         const auto* info = testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string("document_builder_cli.") + info->test_suite_name() + "." +

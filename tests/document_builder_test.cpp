@@ -104,7 +104,12 @@ INSTANTIATE_TEST_SUITE_P(
                  {0, 9},
                  false},
         Accepted{"Cp437LfAndMissingLast", "A\nB", Encoding::cp437, "A\r\nB\r\n", {0, 3, 6}, true},
-        Accepted{"ByteOrderMarkLeftOut", "\xEF\xBB\xBF" "ab\n", Encoding::utf8, "ab\r\n", {0, 4},
+        Accepted{"ByteOrderMarkLeftOut",
+                 "\xEF\xBB\xBF"
+                 "ab\n",
+                 Encoding::utf8,
+                 "ab\r\n",
+                 {0, 4},
                  false}),
     [](const testing::TestParamInfo<Accepted>& param_info) {
         return std::string(param_info.param.name);

@@ -19,7 +19,7 @@ using test_support::ViewerHarness;
 // Hands out scripted keys, then Escape, and keeps the screen and cursor as
 // they stood at each read: what the user saw while the viewer waited.
 class RecordingBackend : public console::Backend {
-  public:
+public:
     explicit RecordingBackend(std::vector<Key> keys) : keys_(keys.begin(), keys.end()) {}
 
     Key read_key(console::Screen& screen) override {
@@ -40,7 +40,7 @@ class RecordingBackend : public console::Backend {
     bool terminated = false;
     Position final_cursor{};
 
-  private:
+private:
     std::deque<Key> keys_;
 };
 

@@ -47,7 +47,7 @@ std::vector<std::uint8_t> document_bytes(const ViewerHarness& harness) {
 // taken for a file name would show up, and with stand-in spoolers that record
 // their arguments and what they read.
 class Printing : public testing::Test {
-  protected:
+protected:
     void SetUp() override {
         const char* path = std::getenv("PATH");
         saved_path_ = path != nullptr ? path : "";
@@ -87,7 +87,7 @@ class Printing : public testing::Test {
     TemporaryDirectory bin;
     TemporaryDirectory records;
 
-  private:
+private:
     std::string saved_path_;
     std::filesystem::path saved_folder_;
 };

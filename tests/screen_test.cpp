@@ -121,8 +121,7 @@ INSTANTIATE_TEST_SUITE_P(Screen, ScrollTest,
                                            ScrollCase{"up_two", true, 2, "ADEF  G"},
                                            ScrollCase{"down_one", false, 1, "A BCDEG"},
                                            ScrollCase{"blank_with_zero", false, 0, "A     G"},
-                                           ScrollCase{"blank_when_too_many", true, 9,
-                                                      "A     G"}),
+                                           ScrollCase{"blank_when_too_many", true, 9, "A     G"}),
                          [](const auto& test) { return std::string(test.param.name); });
 
 TEST(Screen, LogsScrollsForTheBackendUntilCleared) {

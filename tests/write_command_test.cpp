@@ -105,7 +105,7 @@ void expect_same_view(const ViewerHarness& actual, const ViewerHarness& referenc
 // The wide fixture after `moved_view` and nothing else, as a command that
 // leaves the view alone must bring it back.
 class ReferenceView {
-  public:
+public:
     ReferenceView() : harness(wide_fixture()) {
         harness.run_from(ReEntry::recolour_and_redraw, moved_view);
     }
@@ -348,7 +348,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Refuses every creation, so that the command falls back to opening the file
 // as it stands.
 class RefusingCreate : public console::FileService {
-  public:
+public:
     std::optional<console::Handle> create_file(const char* name) override {
         refused.push_back(name);
         return std::nullopt;
@@ -365,7 +365,7 @@ class RefusingCreate : public console::FileService {
     std::vector<std::string> refused;
     std::vector<std::string> opened;
 
-  private:
+private:
     console::PosixFiles files_;
 };
 

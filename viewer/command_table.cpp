@@ -17,8 +17,8 @@ Command key_reader(Viewer& viewer) {
             }
         }
         if (scan_code >= console::scan::f1 && scan_code <= console::scan::f10) {
-            const auto section = static_cast<std::uint8_t>(
-                scan_code == console::scan::f10 ? '0' : scan_code - 0x0A);
+            const auto section =
+                static_cast<std::uint8_t>(scan_code == console::scan::f10 ? '0' : scan_code - 0x0A);
             return Command{section_jump_index, section};
         }
     }
@@ -34,13 +34,13 @@ ReEntry without_section(Viewer& viewer, std::uint8_t) {
 }  // namespace
 
 const std::array<Handler, 14> command_table = {
-    without_section<shift_left>,  without_section<shift_right>,
-    without_section<go_home>,     without_section<go_end>,
+    without_section<shift_left>,   without_section<shift_right>,
+    without_section<go_home>,      without_section<go_end>,
     without_section<quit_command>, without_section<page_up>,
-    without_section<page_down>,   without_section<line_down>,
-    without_section<line_up>,     without_section<write_command>,
+    without_section<page_down>,    without_section<line_down>,
+    without_section<line_up>,      without_section<write_command>,
     without_section<find_command>, without_section<continue_command>,
-    without_section<go_to_line>,  section_jump,
+    without_section<go_to_line>,   section_jump,
 };
 
 }  // namespace viewer

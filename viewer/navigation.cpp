@@ -8,7 +8,9 @@ namespace viewer {
 namespace {
 
 // The highest top line that still fills the window; negative for short documents.
-int top_line_ceiling(const Viewer& viewer) { return viewer.image.line_count - 24; }
+int top_line_ceiling(const Viewer& viewer) {
+    return viewer.image.line_count - 24;
+}
 
 void set_top_line(Viewer& viewer, int line) {
     viewer.state.top_line = static_cast<std::int16_t>(line);

@@ -28,8 +28,7 @@ public:
         }
         return open(name);
     }
-    void write_bytes(console::Handle handle, const std::uint8_t* data,
-                     std::size_t count) override {
+    void write_bytes(console::Handle handle, const std::uint8_t* data, std::size_t count) override {
         auto& file = files[handles.at(handle)];
         file.insert(file.end(), data, data + count);
     }

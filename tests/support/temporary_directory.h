@@ -16,7 +16,7 @@ namespace test_support {
 // A fresh folder, removed with everything in it at the end. Its path is short
 // so that names of the field's full length fit under it.
 class TemporaryDirectory {
-  public:
+public:
     TemporaryDirectory() {
         std::string pattern = "/tmp/vw-XXXXXX";
         if (::mkdtemp(pattern.data()) == nullptr) {
@@ -34,7 +34,7 @@ class TemporaryDirectory {
     const std::string& path() const { return path_; }
     std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
 
-  private:
+private:
     std::string path_;
 };
 

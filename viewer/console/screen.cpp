@@ -56,8 +56,7 @@ void Screen::scroll_up(int top, int left, int bottom, int right, int lines, std:
     scroll(top, left, bottom, right, lines, fill);
 }
 
-void Screen::scroll_down(int top, int left, int bottom, int right, int lines,
-                         std::uint8_t fill) {
+void Screen::scroll_down(int top, int left, int bottom, int right, int lines, std::uint8_t fill) {
     scroll(top, left, bottom, right, -lines, fill);
 }
 
@@ -82,8 +81,7 @@ void Screen::scroll(int top, int left, int bottom, int right, int lines, std::ui
         const int source = lines > 0 ? row + shift : row - shift;
         for (int column = left; column <= right; ++column) {
             const bool inside = source >= top && source <= bottom;
-            cells_[index(row, column)] =
-                inside ? cells_[index(source, column)] : Cell{' ', fill};
+            cells_[index(row, column)] = inside ? cells_[index(source, column)] : Cell{' ', fill};
             ++cells_written_;
         }
     }

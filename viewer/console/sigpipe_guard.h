@@ -9,13 +9,13 @@ namespace console {
 // ending the viewer. A SIGPIPE raised meanwhile is discarded; one that was
 // already pending is left alone.
 class SigpipeGuard {
-  public:
+public:
     SigpipeGuard();
     ~SigpipeGuard();
     SigpipeGuard(const SigpipeGuard&) = delete;
     SigpipeGuard& operator=(const SigpipeGuard&) = delete;
 
-  private:
+private:
     sigset_t previous_mask_{};
     bool was_pending_ = false;
 };

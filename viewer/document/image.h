@@ -14,9 +14,7 @@ struct Image {
     const std::uint16_t* line_table = nullptr;
     const std::uint8_t* document_text = nullptr;
 
-    const std::uint8_t* line_start(int index) const {
-        return document_text + line_table[index];
-    }
+    const std::uint8_t* line_start(int index) const { return document_text + line_table[index]; }
 };
 
 inline constexpr int banner_length = 80;

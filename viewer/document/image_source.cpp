@@ -36,8 +36,7 @@ std::string image_source(const BuiltDocument& document, const Banner& banner,
     append_values(out, banner);
     out += "}};\n\n}  // namespace\n\n";
     out += "const Image& shipped_image() {\n    static const Image image{";
-    out += std::to_string(document.text.size()) + ", " +
-           std::to_string(document.line_table.size());
+    out += std::to_string(document.text.size()) + ", " + std::to_string(document.line_table.size());
     out += ", line_table, text};\n    return image;\n}\n\n";
     out += "const Banner& shipped_banner() { return banner; }\n\n}  // namespace document\n";
     return out;
