@@ -6,8 +6,9 @@ set -euo pipefail
 packages=(cmake g++ make)
 if [ "${1:-build}" = test ]; then
     # libvterm reads the viewer's screen in the end-to-end tests; tmux is a
-    # second emulator; less is the benchmark's yardstick; clang builds the fuzzers.
-    packages+=(libgtest-dev libbenchmark-dev libvterm-dev pkg-config tmux less clang)
+    # second emulator; less is the benchmark's yardstick; clang builds the fuzzers;
+    # clang-format checks the layout.
+    packages+=(libgtest-dev libbenchmark-dev libvterm-dev pkg-config tmux less clang clang-format)
 fi
 
 missing=()

@@ -7,6 +7,9 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
 jobs="$(nproc)"
 
+echo "== formatting"
+git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+
 echo "== build and test"
 cmake -S . -B build -DVIEWER_WARNINGS_AS_ERRORS=ON >/dev/null
 cmake --build build -j "$jobs"
