@@ -110,6 +110,10 @@ struct Expectation {
 Expectation expect(std::string_view text, document::Encoding encoding) {
     Expectation e;
     e.image.reserve(2 * text.size() + 2);
+    // A leading byte order mark is no part of a UTF-8 text.
+    if (encoding == document::Encoding::utf8 && text.substr(0, 3) == "\xEF\xBB\xBF") {
+        text.remove_prefix(3);
+    }
     if (text.empty()) {
         e.must_refuse = true;
         return e;

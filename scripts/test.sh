@@ -27,7 +27,8 @@ CXX=clang++ cmake -S . -B build-fuzz -DVIEWER_FUZZERS=ON -DVIEWER_TESTS=OFF \
 cmake --build build-fuzz -j "$jobs"
 for fuzzer in build-fuzz/fuzz/*_fuzzer; do
     corpus="$(mktemp -d)"
-    "$fuzzer" -max_total_time="${FUZZ_SECONDS:-30}" -timeout=5 "$corpus" 2>&1 | tail -n 2
+    "$fuzzer" -max_total_time="${FUZZ_SECONDS:-30}" -timeout=5 -artifact_prefix=build-fuzz/ \
+        "$corpus" 2>&1 | tail -n 2
     rm -rf "$corpus"
 done
 echo "== all tests passed"
