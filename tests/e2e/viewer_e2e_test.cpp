@@ -132,7 +132,7 @@ TEST(ViewerOnATerminal, TooSmallShowsANoticeUntilResizedThenTheViewerAsItWas) {
     EXPECT_TRUE(shows(viewer.screen(), Reference({{console::scan::page_down, 0}}).screen()));
     // Smaller again, by rows this time; then back.
     viewer.resize(23, 80);
-    ASSERT_TRUE(viewer.wait_for_text(0, "80 by 23")) << viewer.dump();
+    ASSERT_TRUE(viewer.wait_for_text(1, "This one is 80 by 23")) << viewer.dump();
     viewer.resize(25, 80);
     ASSERT_TRUE(viewer.wait_for_text(24, row_field(22)));
     ASSERT_TRUE(viewer.wait_idle());

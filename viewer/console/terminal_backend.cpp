@@ -155,9 +155,11 @@ void TerminalBackend::show(Screen& screen) {
     if (too_small()) {
         if (!notice_shown_) {
             out += "\x1b[0m\x1b[H\x1b[2J";
+            // Short lines, so that even a narrow window shows them unbroken.
             out += "The viewer needs a terminal of at least " + std::to_string(minimum_columns) +
-                   " by " + std::to_string(minimum_rows) + "; this one is " +
-                   std::to_string(size_.columns) + " by " + std::to_string(size_.rows) + ".";
+                   " by " + std::to_string(minimum_rows) + ".\r\nThis one is " +
+                   std::to_string(size_.columns) + " by " + std::to_string(size_.rows) +
+                   ". Esc quits.";
             notice_shown_ = true;
             painter_.invalidate();
         }

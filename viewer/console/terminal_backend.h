@@ -28,7 +28,7 @@ namespace console {
 //   ESC [ n ; 1 H    on a stop or a terminating signal: cursor to the first column
 //   (CR LF)          of the viewer's last row n, then (not on a stop) a new line for
 //                    the shell
-//   ESC [ 0 m ESC [ H ESC [ 2 J and text
+//   ESC [ 0 m ESC [ H ESC [ 2 J, text and CR LF
 //                    the notice on a terminal smaller than 80 by 24, and the
 //                    clearing of it on leaving
 //   ESC [ r          only if a fatal signal cuts in: the scroll region back to the
