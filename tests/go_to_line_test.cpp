@@ -191,28 +191,13 @@ TEST(GoToLineInTheLoop, InsertModeSetAtTheFindPromptHoldsAtTheLinePrompt) {
 
 // --- On the catalog ---
 
-class GoToLineOnTheCatalog : public testing::Test {
+class GoToLineOnTheCatalog : public test_support::CatalogTest {
 protected:
-    void SetUp() override {
-        auto catalog = test_support::load_shipped_catalog();
-        if (!catalog) {
-            GTEST_SKIP() << "viewer/document/catalog.txt is not in the source tree";
-        }
-        harness_.emplace(std::move(*catalog));
-        ASSERT_EQ(harness_->viewer.image.line_count, 994);
-    }
-
-    ViewerHarness& harness() { return *harness_; }
-    const viewer::ViewerState& state() { return harness_->viewer.state; }
-
     void expect_blank_rows(int first, int last) {
         for (int row = first; row <= last; ++row) {
             EXPECT_EQ(harness().row_text(row), std::string(80, ' ')) << "row " << row;
         }
     }
-
-private:
-    std::optional<ViewerHarness> harness_;
 };
 
 TEST_F(GoToLineOnTheCatalog, TheLastLineStandsAloneOnRowOne) {

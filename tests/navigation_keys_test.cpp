@@ -136,9 +136,7 @@ std::string line_bytes(const document::BuiltDocument& built, int line) {
 
 TEST(NavigationKeys, EndOnTheCatalogPutsItsLastLineOnTheBottomRowAndDownKeepsIt) {
     auto catalog = test_support::load_shipped_catalog();
-    if (!catalog) {
-        GTEST_SKIP() << "viewer/document/catalog.txt is not in the source tree";
-    }
+    ASSERT_TRUE(catalog) << "viewer/document/catalog.txt not found under VIEWER_SOURCE_DIR";
     const document::BuiltDocument built = *catalog;
     ViewerHarness harness(std::move(*catalog));
     ASSERT_EQ(harness.viewer.image.line_count, 994);

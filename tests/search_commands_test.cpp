@@ -247,23 +247,7 @@ TEST(SectionJump, TheMarkersLineShowsFromTheMarkerAndTheOthersShiftWithIt) {
 
 // --- On the catalog ---
 
-class SearchOnTheCatalog : public testing::Test {
-protected:
-    void SetUp() override {
-        auto catalog = test_support::load_shipped_catalog();
-        if (!catalog) {
-            GTEST_SKIP() << "viewer/document/catalog.txt is not in the source tree";
-        }
-        harness_.emplace(std::move(*catalog));
-        ASSERT_EQ(harness_->viewer.image.line_count, 994);
-    }
-
-    ViewerHarness& harness() { return *harness_; }
-    const viewer::ViewerState& state() { return harness_->viewer.state; }
-
-private:
-    std::optional<ViewerHarness> harness_;
-};
+using SearchOnTheCatalog = test_support::CatalogTest;
 
 struct SectionLanding {
     int key;

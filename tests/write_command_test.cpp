@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/posix_files.h"
+#include "shipped_catalog.h"
 #include "temporary_directory.h"
 #include "viewer_harness.h"
 
@@ -144,16 +145,11 @@ TEST(WriteCommand, ReplacesTheWholeOfALongerExistingFile) {
 }
 
 TEST(WriteCommand, WritesTheShippedCatalogByteForByte) {
-    const char* source_dir = std::getenv("VIEWER_SOURCE_DIR");
-    ASSERT_NE(source_dir, nullptr);
-    const std::string catalog_path = std::string(source_dir) + "/viewer/document/catalog.txt";
-    if (!std::filesystem::exists(catalog_path)) {
-        GTEST_SKIP() << "the catalog is not in the source tree";
-    }
-    const std::vector<std::uint8_t> catalog = read_file(catalog_path);
+    auto catalog = test_support::load_shipped_catalog();
+    ASSERT_TRUE(catalog) << "viewer/document/catalog.txt not found under VIEWER_SOURCE_DIR";
     TemporaryDirectory folder;
     console::PosixFiles files;
-    ViewerHarness harness(build_fixture(std::string(catalog.begin(), catalog.end())), files);
+    ViewerHarness harness(std::move(*catalog), files);
     const std::string target = folder / "catalog.txt";
     write_file(target, std::string(70000, 'x'));  // longer than any document
 

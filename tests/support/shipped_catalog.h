@@ -27,4 +27,21 @@ inline std::optional<document::BuiltDocument> load_shipped_catalog() {
     return build_fixture(text.str());
 }
 
+// A viewer over the shipped catalog (993 lines, so `line_count` 994).
+class CatalogTest : public testing::Test {
+protected:
+    void SetUp() override {
+        auto catalog = load_shipped_catalog();
+        ASSERT_TRUE(catalog) << "viewer/document/catalog.txt not found under VIEWER_SOURCE_DIR";
+        harness_.emplace(std::move(*catalog));
+        ASSERT_EQ(harness_->viewer.image.line_count, 994);
+    }
+
+    ViewerHarness& harness() { return *harness_; }
+    const viewer::ViewerState& state() { return harness_->viewer.state; }
+
+private:
+    std::optional<ViewerHarness> harness_;
+};
+
 }  // namespace test_support
