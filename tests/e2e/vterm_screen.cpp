@@ -4,6 +4,8 @@
 
 #include <vterm.h>
 
+#include "console/utf8.h"
+
 namespace e2e {
 
 namespace {
@@ -24,27 +26,9 @@ int colour_index(const VTermColor& colour, bool foreground) {
 
 }  // namespace
 
-void append_utf8(std::string& out, char32_t code_point) {
-    if (code_point < 0x80) {
-        out += static_cast<char>(code_point);
-    } else if (code_point < 0x800) {
-        out += static_cast<char>(0xC0 | (code_point >> 6));
-        out += static_cast<char>(0x80 | (code_point & 0x3F));
-    } else if (code_point < 0x10000) {
-        out += static_cast<char>(0xE0 | (code_point >> 12));
-        out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code_point & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code_point >> 18));
-        out += static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code_point & 0x3F));
-    }
-}
-
 std::string utf8(char32_t code_point) {
     std::string out;
-    append_utf8(out, code_point);
+    console::append_utf8(out, code_point);
     return out;
 }
 
@@ -82,7 +66,7 @@ ShownCell VtermScreen::cell(int row, int column) const {
     vterm_screen_get_cell(vterm_obtain_screen(vterm_), VTermPos{row, column}, &raw);
     ShownCell shown;
     for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && raw.chars[i] != 0; ++i) {
-        append_utf8(shown.glyph, raw.chars[i]);
+        console::append_utf8(shown.glyph, raw.chars[i]);
     }
     if (shown.glyph.empty()) {
         shown.glyph.push_back(' ');

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "console/code_page_437.h"
+#include "console/utf8.h"
 
 namespace console {
 
@@ -36,19 +37,6 @@ bool blinks(std::uint8_t attribute) {
 
 void append_number(std::string& out, int value) {
     out += std::to_string(value);
-}
-
-void append_utf8(std::string& out, char32_t code_point) {
-    if (code_point < 0x80) {
-        out += static_cast<char>(code_point);
-    } else if (code_point < 0x800) {
-        out += static_cast<char>(0xC0 | (code_point >> 6));
-        out += static_cast<char>(0x80 | (code_point & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (code_point >> 12));
-        out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code_point & 0x3F));
-    }
 }
 
 }  // namespace
