@@ -22,6 +22,7 @@
 namespace {
 
 constexpr std::size_t limit = 65535;
+constexpr std::size_t line_limit = 32767;
 
 void check(bool holds, const char* what) {
     if (!holds) {
@@ -154,6 +155,11 @@ Expectation expect(std::string_view text, document::Encoding encoding) {
         e.image.push_back('\r');
         e.image.push_back('\n');
     }
+    std::size_t line_length = 0;
+    for (std::size_t i = 0; i < e.image.size() && !e.must_refuse; ++i) {
+        line_length = e.image[i] == '\r' || e.image[i] == '\n' ? 0 : line_length + 1;
+        e.must_refuse = line_length > line_limit;
+    }
     if (e.image.size() > limit) {
         e.must_refuse = true;
     }
@@ -172,6 +178,7 @@ void check_contract(const document::BuiltDocument& built, document::Encoding enc
         check(table[i] > table[i - 1], "line starts do not strictly increase");
         check(table[i] >= 2 && text[table[i] - 2u] == '\r' && text[table[i] - 1u] == '\n',
               "a line start does not follow CR LF");
+        check(table[i] - table[i - 1] - 2u <= line_limit, "a line longer than 32,767 bytes");
     }
     std::size_t pairs = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {

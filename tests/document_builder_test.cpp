@@ -223,6 +223,22 @@ TEST(Builder, TheAddedLineEndCountsTowardsTheLimit) {
     EXPECT_NE(failure->reason.find("65536 bytes"), std::string::npos) << failure->reason;
 }
 
+// Positions within a line are 16-bit signed in the viewer, so a line stops
+// at 32,767 bytes: the next character is refused where it stands.
+TEST(Builder, RefusesALineLongerThanTheViewerCanShiftTo) {
+    const std::string longest = "a\n" + std::string(32767, 'x') + "\n";
+    ASSERT_TRUE(std::holds_alternative<BuiltDocument>(
+        document::build_document(longest, Encoding::utf8, "wide.txt")));
+
+    const std::string wider = "a\n" + std::string(32767, 'x') + "\u2500\n";
+    auto refused = document::build_document(wider, Encoding::utf8, "wide.txt");
+    const auto* failure = std::get_if<Diagnostic>(&refused);
+    ASSERT_NE(failure, nullptr);
+    EXPECT_EQ(failure->line, 2);
+    EXPECT_EQ(failure->column, 32768);
+    EXPECT_NE(failure->reason.find("line too long"), std::string::npos) << failure->reason;
+}
+
 struct BannerCase {
     const char* name;
     std::string input;

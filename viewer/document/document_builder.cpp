@@ -147,6 +147,9 @@ private:
             return error("character " + code_point_name(code_point) + " would put a lone " +
                          (out == '\r' ? "carriage return" : "line feed") + " in the image");
         }
+        if (result_.text.size() - result_.line_table.back() == max_line_length) {
+            return error("line too long: more than " + std::to_string(max_line_length) + " bytes");
+        }
         append(out);
         pos_ += length;
         ++column_;

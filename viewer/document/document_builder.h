@@ -33,6 +33,8 @@ struct BuiltDocument {
 };
 
 inline constexpr std::size_t max_document_length = 65535;
+// The viewer keeps positions within a line as signed 16-bit numbers.
+inline constexpr std::size_t max_line_length = 32767;
 
 // Turns a prepared text into the document image: code page 437 bytes, every
 // line ended by CR LF, and the table of line starts. Refuses a text that
