@@ -122,14 +122,17 @@ TEST(ViewerOnATerminal, TooSmallShowsANoticeUntilResizedThenTheViewerAsItWas) {
         return text.find("80 by 24") != std::string::npos &&
                text.find("79 by 25") != std::string::npos;
     })) << viewer.dump();
-    // Keys still work while the notice shows.
+    // Keys behind the notice do nothing: what they did could not be seen.
     viewer.press("PgDn");
+    viewer.press("End");
     ASSERT_TRUE(viewer.wait_idle());
     EXPECT_EQ(viewer.dump().find("Row="), std::string::npos);
     viewer.resize(25, 80);
-    ASSERT_TRUE(viewer.wait_for_text(24, row_field(22))) << viewer.dump();
+    ASSERT_TRUE(viewer.wait_for_text(24, row_field(0))) << viewer.dump();
     ASSERT_TRUE(viewer.wait_idle());
-    EXPECT_TRUE(shows(viewer.screen(), Reference({{console::scan::page_down, 0}}).screen()));
+    EXPECT_TRUE(shows(viewer.screen(), Reference({}).screen()));
+    viewer.press("PgDn");
+    ASSERT_TRUE(viewer.wait_for_text(24, row_field(22))) << viewer.dump();
     // Smaller again, by rows this time; then back.
     viewer.resize(23, 80);
     ASSERT_TRUE(viewer.wait_for_text(1, "This one is 80 by 23")) << viewer.dump();
@@ -202,7 +205,8 @@ TEST_P(EndingSignal, RestoresTheTerminalThenEndsByTheSignal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal,
-                         ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT),
+                         ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGALRM,
+                                           SIGSEGV, SIGABRT, SIGXCPU),
                          [](const ::testing::TestParamInfo<int>& param) {
                              return std::string(sigabbrev_np(param.param));
                          });

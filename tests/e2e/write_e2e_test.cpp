@@ -38,18 +38,16 @@ std::string row_field(int top_line) {
     return "Row=" + std::string(4 - digits.size(), '0') + digits;
 }
 
-TEST(WriteOnATerminal, TWritesTheDocumentByteForByteAndTheScreenComesBack) {
-    TemporaryDirectory folder;
-    const std::string target = folder / "catalog.txt";
+// Pages down once (a second full redraw, so that the page starts in the
+// colour that the write command's redraw starts in too), then writes to
+// `target` with T and checks that the screen comes back as it was.
+void write_and_expect_the_same_screen(TerminalSession& viewer, const std::string& target) {
     const document::Image& image = document::shipped_image();
-    const std::string row_after_page_down =
-        row_field(std::min(22, std::max(0, image.line_count - 24)));
-    TerminalSession viewer(VIEWER_BINARY);
     ASSERT_TRUE(viewer.wait_for_text(24, "Row=0001,Col=001")) << viewer.dump();
-    // A second full redraw, so that the page starts in the colour that the
-    // write command's redraw starts in too.
     viewer.press("PgDn");
-    ASSERT_TRUE(viewer.wait_for_text(24, row_after_page_down)) << viewer.dump();
+    ASSERT_TRUE(
+        viewer.wait_for_text(24, row_field(std::min(22, std::max(0, image.line_count - 24)))))
+        << viewer.dump();
     ASSERT_TRUE(viewer.wait_idle());
     const std::vector<std::string> before = shown(viewer.screen());
     const e2e::CursorPosition cursor_before = viewer.cursor();
@@ -63,6 +61,14 @@ TEST(WriteOnATerminal, TWritesTheDocumentByteForByteAndTheScreenComesBack) {
 
     EXPECT_EQ(shown(viewer.screen()), before);
     EXPECT_EQ(viewer.cursor(), cursor_before);
+}
+
+TEST(WriteOnATerminal, TWritesTheDocumentByteForByteAndTheScreenComesBack) {
+    TemporaryDirectory folder;
+    const std::string target = folder / "catalog.txt";
+    const document::Image& image = document::shipped_image();
+    TerminalSession viewer(VIEWER_BINARY);
+    write_and_expect_the_same_screen(viewer, target);
     const std::vector<std::uint8_t> written = read_file(target);
     EXPECT_EQ(written.size(), image.document_length);
     if (image.line_count == 994) {  // the shipped catalog
@@ -72,6 +78,17 @@ TEST(WriteOnATerminal, TWritesTheDocumentByteForByteAndTheScreenComesBack) {
                                                      image.document_text + image.document_length))
         << "the file differs from the document";  // too long to print
 
+    viewer.press("Esc");
+    const auto status = viewer.wait_exit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(status->exited_with(0));
+}
+
+// The document written to the terminal itself lands on the screen; the redraw
+// that follows must then repaint it whole, not only what the viewer changed.
+TEST(WriteOnATerminal, WritingToTheTerminalItselfIsPaintedOver) {
+    TerminalSession viewer(VIEWER_BINARY);
+    write_and_expect_the_same_screen(viewer, "/dev/tty");
     viewer.press("Esc");
     const auto status = viewer.wait_exit();
     ASSERT_TRUE(status.has_value());

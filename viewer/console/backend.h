@@ -18,6 +18,10 @@ public:
 
     // The program ends: show the final screen and hand the terminal back.
     virtual void terminate(Screen& screen) = 0;
+
+    // Something besides the screen may have reached the display (a file the
+    // user wrote may be the terminal itself): show it whole next time.
+    virtual void invalidate() {}
 };
 
 }  // namespace console

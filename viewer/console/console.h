@@ -39,7 +39,10 @@ public:
     void write_bytes(Handle handle, const std::uint8_t* data, std::size_t count) {
         files_.write_bytes(handle, data, count);
     }
-    void close_file(Handle handle) { files_.close_file(handle); }
+    void close_file(Handle handle) {
+        files_.close_file(handle);
+        backend_.invalidate();
+    }
 
     const Screen& screen() const { return screen_; }
 

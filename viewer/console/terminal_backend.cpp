@@ -5,6 +5,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -17,9 +18,15 @@ namespace {
 // Signals that read_key deals with, and those after which the program cannot
 // go on. Only one backend holds the terminal at a time, so their handlers
 // share this file's state.
-constexpr std::array<int, 7> handled_signals = {SIGWINCH, SIGTERM, SIGHUP, SIGINT,
-                                                SIGQUIT,  SIGTSTP, SIGCONT};
-constexpr std::array<int, 5> fatal_signals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr std::array<int, 9> terminating_signals = {SIGTERM, SIGHUP,  SIGINT,    SIGQUIT, SIGUSR1,
+                                                    SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF};
+constexpr std::array<int, 12> handled_signals = [] {
+    std::array<int, 12> all{SIGWINCH, SIGTSTP, SIGCONT};
+    std::copy(terminating_signals.begin(), terminating_signals.end(), all.begin() + 3);
+    return all;
+}();
+constexpr std::array<int, 9> fatal_signals = {SIGSEGV, SIGBUS,  SIGFPE,  SIGILL, SIGABRT,
+                                              SIGSYS,  SIGTRAP, SIGXCPU, SIGXFSZ};
 
 std::array<struct sigaction, handled_signals.size()> previous_handled{};
 std::array<struct sigaction, fatal_signals.size()> previous_fatal{};
@@ -41,8 +48,11 @@ struct Rescue {
 };
 Rescue rescue;
 
+// Signals whose default action ends the process: the terminal is handed
+// back before the program dies by them.
 bool is_terminating(int number) {
-    return number == SIGTERM || number == SIGHUP || number == SIGINT || number == SIGQUIT;
+    return std::find(terminating_signals.begin(), terminating_signals.end(), number) !=
+           terminating_signals.end();
 }
 
 void forward_signal(int number) {
@@ -97,7 +107,11 @@ TerminalBackend::TerminalBackend(int input, int output) : input_(input), output_
     ending_pending = 0;
     ok_ = true;
     for (std::size_t i = 0; i < handled_signals.size(); ++i) {
-        install(handled_signals[i], forward_signal, 0, &previous_handled[i]);
+        // A signal the caller ignores (as nohup does with SIGHUP) stays ignored.
+        ::sigaction(handled_signals[i], nullptr, &previous_handled[i]);
+        if (previous_handled[i].sa_handler != SIG_IGN) {
+            install(handled_signals[i], forward_signal, 0, &previous_handled[i]);
+        }
     }
     for (std::size_t i = 0; i < fatal_signals.size(); ++i) {
         install(fatal_signals[i], rescue_terminal, static_cast<int>(SA_RESETHAND | SA_NODEFER),
@@ -132,6 +146,10 @@ Key TerminalBackend::read_key(Screen& screen) {
         if (!keys_.empty()) {
             const Key key = keys_.front();
             keys_.pop_front();
+            // Behind the notice nothing can be seen, so only Escape acts.
+            if (too_small() && key != escape_key) {
+                continue;
+            }
             return key;
         }
         if (input_begin_ < input_end_) {
@@ -289,19 +307,23 @@ void TerminalBackend::take_terminal() {
 
 void TerminalBackend::prepare_rescue() {
     rescue.length = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     rescue.input = input_;
     rescue.output = output_;
     rescue.mode = saved_mode_;
-    const std::string bytes = "\x1b[r" + leaving_bytes(true);
+    const std::string bytes = leaving_bytes(true);
     const std::size_t length = std::min(bytes.size(), rescue.bytes.size());
     std::memcpy(rescue.bytes.data(), bytes.data(), length);
+    // The handler must not see the length before the bytes.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     rescue.length = static_cast<std::sig_atomic_t>(length);
 }
 
 // Plain colours, normal keypad, and the cursor on the last row of what the
 // viewer used, where the shell (or whatever the user runs meanwhile) goes on.
 std::string TerminalBackend::leaving_bytes(bool new_line) const {
-    std::string bytes = "\x1b[0m\x1b>";
+    // The scroll region first: a paint cut short by a signal may have left it set.
+    std::string bytes = "\x1b[r\x1b[0m\x1b>";
     bytes += cursor_to_row(std::min(size_.rows, static_cast<int>(Screen::rows)));
     if (new_line) {
         bytes += "\r\n";

@@ -29,24 +29,28 @@ namespace console {
 //   (CR LF)          of the viewer's last row n, then (not on a stop) a new line for
 //                    the shell
 //   ESC [ 0 m ESC [ H ESC [ 2 J, text and CR LF
-//                    the notice on a terminal smaller than 80 by 24, and the
-//                    clearing of it on leaving
-//   ESC [ r          only if a fatal signal cuts in: the scroll region back to the
-//                    whole terminal
+//                    the notice on a terminal smaller than 80 by 24 (keys but
+//                    Escape are dropped while it shows), and its clearing on
+//                    leaving by Escape
+//   ESC [ r          on leaving: the scroll region back to the whole terminal, in
+//                    case a signal cut a paint short while a region was set
 // It does not switch to the alternate screen: the document stays on the
 // terminal after the program.
 //
 // Terminal mode while it runs: no echo, no line editing, no signal keys, no
-// flow control, no output processing, 8-bit characters, reads of one byte.
+// flow control, no output processing, 8-bit characters, a read returns as soon
+// as one byte has come.
 //
 // Signals: SIGWINCH repaints the whole screen for the new size; SIGTERM,
-// SIGHUP, SIGINT and SIGQUIT end the input for good (read_key then answers
-// Escape, and `ending_signal` names the signal for the program to re-raise
-// once the terminal is restored); SIGTSTP restores the terminal and stops,
-// SIGCONT takes it again and repaints; SIGSEGV, SIGBUS, SIGFPE, SIGILL and
-// SIGABRT restore the terminal and then take their default action. The
-// handlers only write to a pipe (or, for the fatal ones, do async-signal-safe
-// writes); the work happens in read_key.
+// SIGHUP, SIGINT, SIGQUIT and the other signals whose default ends the process
+// (SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF) end the input for good
+// (read_key then answers Escape, and `ending_signal` names the signal for the
+// program to re-raise once the terminal is restored); one that the caller
+// ignores stays ignored. SIGTSTP restores the terminal and stops, SIGCONT takes
+// it again and repaints; SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS,
+// SIGTRAP, SIGXCPU and SIGXFSZ restore the terminal and then take their default
+// action. The handlers only write to a pipe (or, for the fatal ones, do
+// async-signal-safe writes); the work happens in read_key.
 class TerminalBackend : public Backend {
 public:
     // Takes the terminal: `input` for keys and the terminal mode, `output` for
@@ -61,6 +65,7 @@ public:
 
     Key read_key(Screen& screen) override;
     void terminate(Screen& screen) override;
+    void invalidate() override { painter_.invalidate(); }
 
     // Gives the terminal back (mode, keypad, colours, signal handlers) if
     // that has not happened yet.
