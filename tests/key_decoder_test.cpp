@@ -241,6 +241,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DecodeCase{"FocusReport", esc + "[Iq", {{0x10, 'q'}}},
                       DecodeCase{"WithIntermediate", esc + "[1 qq", {{0x10, 'q'}}},
                       DecodeCase{"UnknownSs3", esc + "Ozq", {{0x10, 'q'}}},
+                      DecodeCase{"BracketWithParameters", esc + "[[1Aq", {{0x10, 'q'}}},
+                      DecodeCase{"DeleteInsideASequence", esc + "[99\x7F~q", {{0x10, 'q'}}},
                       DecodeCase{
                           "VeryLong",
                           esc + "[" + std::string(500, '9') + ";" + std::string(300, '1') + "~q",

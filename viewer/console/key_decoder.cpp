@@ -269,9 +269,13 @@ void KeyDecoder::step(std::uint8_t byte, DecodedKeys& keys) {
             collect_csi(byte, keys);
             return;
         case State::csi_bracket:
+            if (byte >= 0x20 && byte <= 0x3F) {
+                ++sequence_length_;  // no key sends these here: swallow up to the final byte
+                return;
+            }
             state_ = State::ground;
             if (byte >= 0x40 && byte <= 0x7E) {
-                if (byte >= 'A' && byte <= 'E') {
+                if (byte >= 'A' && byte <= 'E' && sequence_length_ == 0) {
                     push(keys, function_key(byte - 'A' + 1, prefix_bits()));
                 }
                 return;
@@ -399,6 +403,9 @@ void KeyDecoder::collect_csi(std::uint8_t byte, DecodedKeys& keys) {
         return;
     }
     ++sequence_length_;
+    if (byte == 0x7F) {
+        return;  // DEL inside a sequence is no part of it, and no key either
+    }
     if (byte >= 0x30 && byte <= 0x3F) {
         add_parameter_byte(byte);
     } else if (byte == '$' && !foreign_) {
@@ -463,6 +470,9 @@ void KeyDecoder::finish_csi(std::uint8_t final_byte, DecodedKeys& keys) const {
 
 void KeyDecoder::collect_ss3(std::uint8_t byte, DecodedKeys& keys) {
     ++sequence_length_;
+    if (byte == 0x7F) {
+        return;  // DEL inside a sequence is no part of it, and no key either
+    }
     if (byte >= 0x30 && byte <= 0x3F) {
         add_parameter_byte(byte);
         return;
