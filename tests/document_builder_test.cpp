@@ -277,7 +277,12 @@ INSTANTIATE_TEST_SUITE_P(
         BannerCase{"SeventyThreeWithCrLf", notice_73 + "\r\n", 3, notice_73},
         BannerCase{"Eighty", std::string(80, 'E'), 0, std::string(80, 'E')},
         BannerCase{"SeventyNine", std::string(79, 'E'), 0, std::string(79, 'E')},
-        BannerCase{"One", "A\n", 39, "A"}, BannerCase{"Empty", "", 80, ""},
+        BannerCase{"One", "A\n", 39, "A"},
+        BannerCase{"ByteOrderMarkLeftOut",
+                   "\xEF\xBB\xBF"
+                   "A\n",
+                   39, "A"},
+        BannerCase{"OnlyAByteOrderMark", "\xEF\xBB\xBF\n", 80, ""}, BannerCase{"Empty", "", 80, ""},
         // Length in characters: 80 double-line glyphs of three UTF-8 bytes each.
         BannerCase{"EightyGlyphs",
                    [] {

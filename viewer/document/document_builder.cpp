@@ -198,7 +198,11 @@ std::variant<BuiltDocument, Diagnostic> build_document(std::string_view input, E
 }
 
 std::variant<Banner, Diagnostic> build_banner(std::string_view input, std::string_view file_name) {
-    // One line; its line end, if any, is not part of the notice.
+    // One line; its line end, if any, is not part of the notice, and neither
+    // is a byte order mark.
+    if (input.starts_with("\xEF\xBB\xBF")) {
+        input.remove_prefix(3);
+    }
     if (!input.empty() && input.back() == '\n') {
         input.remove_suffix(1);
         if (!input.empty() && input.back() == '\r') {

@@ -49,6 +49,10 @@ bool read_file(const std::string& name, std::string& contents) {
     }
     std::ostringstream buffer;
     buffer << in.rdbuf();
+    if (in.bad()) {
+        std::cerr << name << ": error: cannot read: " << std::strerror(errno) << "\n";
+        return false;
+    }
     contents = buffer.str();
     return true;
 }
@@ -60,7 +64,7 @@ bool write_atomically(const std::string& name, const std::string& contents) {
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         out << contents;
-        out.flush();
+        out.close();
         if (!out) {
             std::cerr << temporary << ": error: cannot write: " << std::strerror(errno) << "\n";
             std::remove(temporary.c_str());
