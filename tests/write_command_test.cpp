@@ -341,6 +341,20 @@ INSTANTIATE_TEST_SUITE_P(
                       true}),
     target_label);
 
+// A place the system refuses both to create and to open in (read-only, say),
+// whoever runs the test: the command tries both, writes nothing and redraws.
+TEST(WriteCommand, ANameRefusedBothWaysWritesNothingAndRedrawsTheSameLines) {
+    ViewerHarness harness(build_fixture(wide_fixture()));
+    harness.files.refuse_all = true;
+
+    harness.run_from(ReEntry::recolour_and_redraw, moved_view + write_to("/read-only/out.txt"));
+
+    EXPECT_EQ(harness.files.created, std::vector<std::string>{"/read-only/out.txt"});
+    EXPECT_EQ(harness.files.opened, std::vector<std::string>{"/read-only/out.txt"});
+    EXPECT_TRUE(harness.files.files.empty());
+    expect_same_view(harness, ReferenceView().harness);
+}
+
 // Refuses every creation, so that the command falls back to opening the file
 // as it stands.
 class RefusingCreate : public console::FileService {

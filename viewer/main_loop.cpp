@@ -12,7 +12,7 @@ namespace {
 // Applies the document's opening colour, if its text opens with one.
 void apply_opening_colour(Viewer& viewer) {
     const std::uint8_t* text = viewer.image.document_text;
-    if (viewer.image.document_length >= 3 && text[0] == '~') {
+    if (text[0] == '~') {
         parse_colour_escape(viewer.state, text + 1);
     }
 }
@@ -36,7 +36,7 @@ ReEntry resume_at(Viewer& viewer, ReEntry point) {
             return command_table[static_cast<std::size_t>(command.index)](
                 viewer, command.section_character);
         }
-        case ReEntry::quit:
+        case ReEntry::quit:  // the loop ends before resuming here
             break;
     }
     return ReEntry::quit;

@@ -18,8 +18,9 @@ void status_row_draw(Viewer& viewer) {
     ViewerState& state = viewer.state;
     StatusTemplate& status = state.status_template;
     fill_digits(status, row_digits_position, 4, state.top_line + 1);
-    // Col reaches 1001 and 1021 at the widest shifts: the fourth digit takes
-    // the row's last cell rather than a digit being dropped.
+    // Right reaches Col 1001 and 1021: a fourth digit takes the row's last
+    // cell rather than being dropped. (A section jump can go further still;
+    // such a Col keeps its lower four digits.)
     const int column = state.column_offset + 1;
     if (column > 999) {
         fill_digits(status, column_digits_position, 4, column);
