@@ -7,10 +7,13 @@
 
 namespace viewer {
 
-// Scan codes of commands 0 to 12, in command-index order: Left, Right, Home,
-// End, Escape, PgUp, PgDn, Down, Up, T, F, C, N.
-inline constexpr std::array<std::uint8_t, 13> key_table = {0x4B, 0x4D, 0x47, 0x4F, 0x01, 0x49, 0x51,
-                                                           0x50, 0x48, 0x14, 0x21, 0x2E, 0x31};
+// The scan codes of commands 0 to 12, in command-index order; F1 to F10
+// share command 13.
+inline constexpr std::array<std::uint8_t, 13> key_table = {
+    console::scan::left,   console::scan::right,   console::scan::home,      console::scan::end,
+    console::scan::escape, console::scan::page_up, console::scan::page_down, console::scan::down,
+    console::scan::up,     console::scan::t,       console::scan::f,         console::scan::c,
+    console::scan::n};
 
 inline constexpr int section_jump_index = 13;  // F1 to F10
 

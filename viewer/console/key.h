@@ -22,7 +22,6 @@ inline constexpr std::uint8_t t = 0x14;
 inline constexpr std::uint8_t f = 0x21;
 inline constexpr std::uint8_t c = 0x2E;
 inline constexpr std::uint8_t n = 0x31;
-inline constexpr std::uint8_t space = 0x39;
 inline constexpr std::uint8_t f1 = 0x3B;
 inline constexpr std::uint8_t f10 = 0x44;
 inline constexpr std::uint8_t home = 0x47;
