@@ -62,7 +62,7 @@ Key byte_key(std::uint8_t byte) {
     if (byte < 0x20) {  // Ctrl with a letter
         return Key{printable_scan(static_cast<std::uint8_t>('a' + byte - 1)), byte};
     }
-    return Key{printable_scan(byte), byte};
+    return printable_key(byte);
 }
 
 // Modifier bits as terminals count them: the parameter less one.
@@ -230,6 +230,10 @@ std::optional<Key> keypad_key(std::uint8_t final_byte) {
 }
 
 }  // namespace
+
+Key printable_key(std::uint8_t byte) {
+    return Key{printable_scan(byte), byte};
+}
 
 DecodedKeys KeyDecoder::feed(std::uint8_t byte) {
     DecodedKeys keys;

@@ -47,6 +47,10 @@ private:
     std::size_t size_ = 0;
 };
 
+// The key of a printable ASCII character (0x20 to 0x7E) on a US PC keyboard:
+// that key's scan code, both cases of a letter sharing one, and the character.
+Key printable_key(std::uint8_t byte);
+
 // Turns the bytes a terminal sends into keys as the PC keyboard reports them.
 //
 // A pure state machine: it is fed bytes and the time that passed, and touches
