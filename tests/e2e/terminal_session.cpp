@@ -24,6 +24,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// How long output must stay away before the screen counts as settled, where
+// the byte counts cannot tell.
+constexpr milliseconds settle_time{200};
+
 milliseconds left_until(Clock::time_point end) {
     const auto left = std::chrono::duration_cast<milliseconds>(end - Clock::now());
     return left.count() > 0 ? left : milliseconds{0};
@@ -73,17 +77,26 @@ ExitStatus status_from(int raw, const rusage& usage) {
     return status;
 }
 
-// Bytes the process has read through read() and the like, all files together.
-std::optional<std::uint64_t> bytes_read_by(pid_t pid) {
+// One of the process's counts of bytes read or written ("rchar:" or
+// "wchar:"), all files together.
+std::optional<std::uint64_t> io_count(pid_t pid, std::string_view name) {
     std::ifstream io("/proc/" + std::to_string(pid) + "/io");
     std::string field;
     std::uint64_t value = 0;
     while (io >> field >> value) {
-        if (field == "rchar:") {
+        if (field == name) {
             return value;
         }
     }
     return std::nullopt;
+}
+
+std::optional<std::uint64_t> bytes_read_by(pid_t pid) {
+    return io_count(pid, "rchar:");
+}
+
+std::optional<std::uint64_t> bytes_written_by(pid_t pid) {
+    return io_count(pid, "wchar:");
 }
 
 // The process sleeps in a call that waits for input.
@@ -339,10 +352,18 @@ bool TerminalSession::wait_idle(milliseconds deadline) {
             return true;
         }
         if (program_waits_for_input()) {
-            // Whatever it wrote before it went to wait is readable now.
+            // The terminal hands on what the program wrote a little after its
+            // write returned, so the program may already wait while some of
+            // its output is still on the way. All of it has come once as many
+            // bytes arrived as it wrote; when it also wrote to files, only a
+            // quiet spell tells.
+            const auto written = bytes_written_by(pid_);
+            if (written && *written <= output_.size()) {
+                return true;
+            }
             const std::size_t before = output_.size();
-            pump(milliseconds{0});
-            if (output_.size() == before) {
+            pump(std::min(left_until(end), settle_time));
+            if (output_.size() == before && program_waits_for_input()) {
                 return true;
             }
             continue;

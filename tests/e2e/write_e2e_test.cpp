@@ -33,6 +33,20 @@ std::vector<std::string> shown(const e2e::VtermScreen& screen) {
     return rows;
 }
 
+// Only the rows that changed, so that a failure stays readable.
+std::string rows_that_differ(const std::vector<std::string>& before,
+                             const std::vector<std::string>& after) {
+    std::string report;
+    for (std::size_t row = 0; row < std::max(before.size(), after.size()); ++row) {
+        const std::string was = row < before.size() ? before[row] : "(none)";
+        const std::string now = row < after.size() ? after[row] : "(none)";
+        if (was != now) {
+            report += "row " + std::to_string(row) + " was: " + was + "\n       now: " + now + "\n";
+        }
+    }
+    return report;
+}
+
 std::string row_field(int top_line) {
     std::string digits = std::to_string(top_line + 1);
     return "Row=" + std::string(4 - digits.size(), '0') + digits;
@@ -57,9 +71,14 @@ void write_and_expect_the_same_screen(TerminalSession& viewer, const std::string
     viewer.send(target);
     ASSERT_TRUE(viewer.wait_for_text(5, target)) << viewer.dump();
     viewer.press("Enter");
+    // The file's bytes count as output the terminal never sees, so the screen
+    // itself tells when the redraw is complete.
+    viewer.wait_until(
+        [&before](const e2e::VtermScreen& screen) { return shown(screen) == before; });
     ASSERT_TRUE(viewer.wait_idle());
 
-    EXPECT_EQ(shown(viewer.screen()), before);
+    const std::vector<std::string> after = shown(viewer.screen());
+    EXPECT_TRUE(after == before) << rows_that_differ(before, after);
     EXPECT_EQ(viewer.cursor(), cursor_before);
 }
 
