@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,11 @@ struct KeyCase {
     int index;
     std::uint8_t section_character;
 };
+
+void PrintTo(const KeyCase& key_case, std::ostream* out) {
+    *out << "scan " << int{key_case.key.scan_code} << ", character " << int{key_case.key.character}
+         << " -> command " << key_case.index;
+}
 
 class KeyReader : public testing::TestWithParam<KeyCase> {};
 
