@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <variant>
 #include <vector>
@@ -53,6 +54,10 @@ struct Accepted {
     std::vector<std::uint16_t> line_table;
     bool warned;  // the last line had no line end
 };
+
+void PrintTo(const Accepted& test_case, std::ostream* out) {
+    *out << test_case.name;
+}
 
 class BuilderAccepts : public testing::TestWithParam<Accepted> {};
 
@@ -123,6 +128,10 @@ struct Refused {
     int column;          // in characters, not bytes
     const char* reason;  // a part of the reason
 };
+
+void PrintTo(const Refused& test_case, std::ostream* out) {
+    *out << test_case.name;
+}
 
 class BuilderRefuses : public testing::TestWithParam<Refused> {};
 
@@ -246,6 +255,10 @@ struct BannerCase {
     std::string notice;  // the notice's code page 437 bytes
 };
 
+void PrintTo(const BannerCase& test_case, std::ostream* out) {
+    *out << test_case.name;
+}
+
 class BannerCentring : public testing::TestWithParam<BannerCase> {};
 
 TEST_P(BannerCentring, CentresTheNoticeWithNuls) {
@@ -305,6 +318,10 @@ struct BannerRefusal {
     int column;
     const char* reason;
 };
+
+void PrintTo(const BannerRefusal& test_case, std::ostream* out) {
+    *out << test_case.name;
+}
 
 class BannerRefuses : public testing::TestWithParam<BannerRefusal> {};
 

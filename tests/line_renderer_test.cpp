@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +27,10 @@ struct LineCase {
     Runs runs;
     std::uint8_t attribute_after;
 };
+
+void PrintTo(const LineCase& test_case, std::ostream* out) {
+    *out << test_case.name;
+}
 
 class LineRenderer : public testing::TestWithParam<LineCase> {};
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "command_table.h"
@@ -98,6 +99,10 @@ const NavigationCase navigation_cases[] = {
     {"LeftAtZeroStays", long_document, 0, 0, key_left, 0, 0, ReEntry::full_redraw},
     {"LeftFrom1020", long_document, 0, 1020, key_left, 0, 1000, ReEntry::full_redraw},
 };
+
+void PrintTo(const NavigationCase& test_case, std::ostream* out) {
+    *out << test_case.name;
+}
 
 class NavigationKeys : public ::testing::TestWithParam<NavigationCase> {};
 

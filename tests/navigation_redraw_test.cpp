@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "navigation.h"
@@ -65,6 +66,10 @@ const ScrollCase scroll_cases[] = {
     {"UpAboveTheCeilingStillScrolls", false, 35, 0, -1, 1, 34},
 };
 
+void PrintTo(const ScrollCase& test_case, std::ostream* out) {
+    *out << test_case.name;
+}
+
 class OneLineScroll : public ::testing::TestWithParam<ScrollCase> {};
 
 TEST_P(OneLineScroll, MovesTheWindowOnceAndDrawsOnlyTheNewLine) {
@@ -123,6 +128,10 @@ const LimitCase limit_cases[] = {
     {"DownAboveTheCeilingRewritesOnlyTheStatusRow", 40, 30, test_support::key_down, status_cells},
     {"DownInAShortDocumentRewritesOnlyTheStatusRow", 5, 0, test_support::key_down, status_cells},
 };
+
+void PrintTo(const LimitCase& test_case, std::ostream* out) {
+    *out << test_case.name;
+}
 
 class KeyAtALimit : public ::testing::TestWithParam<LimitCase> {};
 

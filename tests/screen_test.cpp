@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -89,6 +90,10 @@ struct ScrollCase {
     int lines;
     const char* first_cells;  // column 0 of rows 0 to 6 afterwards
 };
+
+void PrintTo(const ScrollCase& test_case, std::ostream* out) {
+    *out << test_case.name;
+}
 
 class ScrollTest : public ::testing::TestWithParam<ScrollCase> {};
 
