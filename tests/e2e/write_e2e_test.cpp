@@ -37,11 +37,10 @@ std::vector<std::string> shown(const e2e::VtermScreen& screen) {
 std::string rows_that_differ(const std::vector<std::string>& before,
                              const std::vector<std::string>& after) {
     std::string report;
-    for (std::size_t row = 0; row < std::max(before.size(), after.size()); ++row) {
-        const std::string was = row < before.size() ? before[row] : "(none)";
-        const std::string now = row < after.size() ? after[row] : "(none)";
-        if (was != now) {
-            report += "row " + std::to_string(row) + " was: " + was + "\n       now: " + now + "\n";
+    for (std::size_t row = 0; row < before.size() && row < after.size(); ++row) {
+        if (before[row] != after[row]) {
+            report += "row " + std::to_string(row) + " was: " + before[row] +
+                      "\n       now: " + after[row] + "\n";
         }
     }
     return report;
