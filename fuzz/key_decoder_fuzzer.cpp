@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "console/key_decoder.h"
+#include "console/keys/key_decoder.h"
 
 namespace {
 

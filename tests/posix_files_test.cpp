@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "console/posix_files.h"
+#include "console/files/posix_files.h"
 #include "temporary_directory.h"
 
 namespace {

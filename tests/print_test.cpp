@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "console/posix_files.h"
-#include "console/printer_name.h"
+#include "console/files/posix_files.h"
+#include "console/files/printer_name.h"
 #include "temporary_directory.h"
 #include "viewer_harness.h"
 

@@ -1,7 +1,7 @@
 // The terminal backend on a pseudo-terminal inside the test process: what it
 // sends before it waits, the keys it hands out, and how input ends.
 
-#include "console/terminal_backend.h"
+#include "console/terminal/terminal_backend.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "console/terminal_output.h"
+#include "console/terminal/terminal_output.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "console/code_page_437.h"
+#include "console/text/code_page_437.h"
 #include "vterm_screen.h"
 
 namespace {

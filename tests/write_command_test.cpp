@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/posix_files.h"
+#include "console/files/posix_files.h"
 #include "shipped_catalog.h"
 #include "temporary_directory.h"
 #include "viewer_harness.h"

@@ -4,9 +4,9 @@
 #include <csignal>
 #include <cstdio>
 
-#include "console/console.h"
-#include "console/posix_files.h"
-#include "console/terminal_backend.h"
+#include "console/screen/console.h"
+#include "console/files/posix_files.h"
+#include "console/terminal/terminal_backend.h"
 #include "document/image.h"
 #include "main_loop.h"
 #include "viewer.h"

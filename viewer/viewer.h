@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "console/console.h"
+#include "console/screen/console.h"
 #include "document/image.h"
 #include "prompt_field.h"
 #include "status_template.h"

@@ -4,7 +4,7 @@
 
 #include <vterm.h>
 
-#include "console/utf8.h"
+#include "console/text/utf8.h"
 
 namespace e2e {
 

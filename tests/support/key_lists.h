@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "console/key.h"
+#include "console/keys/key.h"
 
 namespace test_support {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console/file_service.h"
+#include "console/files/file_service.h"
 
 namespace test_support {
 

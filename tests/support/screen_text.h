@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "console/screen.h"
+#include "console/screen/screen.h"
 #include "scripted_backend.h"
 
 namespace test_support {

@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "console/backend.h"
+#include "console/screen/backend.h"
 
 namespace test_support {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "console/code_page_437.h"
+#include "console/text/code_page_437.h"
 
 namespace document {
 

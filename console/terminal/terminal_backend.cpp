@@ -1,4 +1,4 @@
-#include "console/terminal_backend.h"
+#include "console/terminal/terminal_backend.h"
 
 #include <fcntl.h>
 #include <poll.h>

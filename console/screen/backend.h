@@ -1,7 +1,7 @@
 #pragma once
 
-#include "console/key.h"
-#include "console/screen.h"
+#include "console/keys/key.h"
+#include "console/screen/screen.h"
 
 namespace console {
 

@@ -1,8 +1,8 @@
-#include "console/key_decoder.h"
+#include "console/keys/key_decoder.h"
 
 #include <algorithm>
 
-#include "console/code_page_437.h"
+#include "console/text/code_page_437.h"
 
 namespace console {
 

@@ -1,4 +1,4 @@
-#include "console/print_spooler.h"
+#include "console/files/print_spooler.h"
 
 #include <fcntl.h>
 #include <spawn.h>

@@ -1,12 +1,12 @@
-#include "console/posix_files.h"
+#include "console/files/posix_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 
-#include "console/printer_name.h"
-#include "console/sigpipe_guard.h"
+#include "console/files/printer_name.h"
+#include "console/files/sigpipe_guard.h"
 
 namespace console {
 

@@ -3,8 +3,8 @@
 #include <map>
 #include <set>
 
-#include "console/file_service.h"
-#include "console/print_spooler.h"
+#include "console/files/file_service.h"
+#include "console/files/print_spooler.h"
 
 namespace console {
 

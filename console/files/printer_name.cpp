@@ -1,4 +1,4 @@
-#include "console/printer_name.h"
+#include "console/files/printer_name.h"
 
 #include <algorithm>
 #include <array>

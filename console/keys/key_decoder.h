@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "console/key.h"
+#include "console/keys/key.h"
 
 namespace console {
 

@@ -1,9 +1,9 @@
-#include "console/terminal_output.h"
+#include "console/terminal/terminal_output.h"
 
 #include <cstdlib>
 
-#include "console/code_page_437.h"
-#include "console/utf8.h"
+#include "console/text/code_page_437.h"
+#include "console/text/utf8.h"
 
 namespace console {
 

@@ -8,9 +8,9 @@
 
 #include <termios.h>
 
-#include "console/backend.h"
-#include "console/key_decoder.h"
-#include "console/terminal_output.h"
+#include "console/screen/backend.h"
+#include "console/keys/key_decoder.h"
+#include "console/terminal/terminal_output.h"
 
 namespace console {
 

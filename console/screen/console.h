@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <optional>
 
-#include "console/backend.h"
-#include "console/file_service.h"
-#include "console/key.h"
-#include "console/screen.h"
+#include "console/screen/backend.h"
+#include "console/files/file_service.h"
+#include "console/keys/key.h"
+#include "console/screen/screen.h"
 
 namespace console {
 

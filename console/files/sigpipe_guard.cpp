@@ -1,4 +1,4 @@
-#include "console/sigpipe_guard.h"
+#include "console/files/sigpipe_guard.h"
 
 #include <pthread.h>
 #include <cerrno>
