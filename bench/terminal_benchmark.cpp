@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "console/text/code_page_437.h"
 #include "console/screen/screen.h"
 #include "console/terminal/terminal_output.h"
+#include "console/text/code_page_437.h"
 #include "terminal_session.h"
 
 namespace {

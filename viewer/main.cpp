@@ -4,8 +4,8 @@
 #include <csignal>
 #include <cstdio>
 
-#include "console/screen/console.h"
 #include "console/files/posix_files.h"
+#include "console/screen/console.h"
 #include "console/terminal/terminal_backend.h"
 #include "document/image.h"
 #include "main_loop.h"

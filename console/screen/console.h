@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "console/screen/backend.h"
 #include "console/files/file_service.h"
 #include "console/keys/key.h"
+#include "console/screen/backend.h"
 #include "console/screen/screen.h"
 
 namespace console {

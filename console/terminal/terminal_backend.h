@@ -8,8 +8,8 @@
 
 #include <termios.h>
 
-#include "console/screen/backend.h"
 #include "console/keys/key_decoder.h"
+#include "console/screen/backend.h"
 #include "console/terminal/terminal_output.h"
 
 namespace console {

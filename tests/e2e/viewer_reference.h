@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "console/text/code_page_437.h"
 #include "console/screen/console.h"
+#include "console/text/code_page_437.h"
 #include "document/image.h"
 #include "main_loop.h"
 #include "memory_files.h"
