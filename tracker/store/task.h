@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "dates/date.h"
+
+namespace tracker {
+
+using TaskId = std::int64_t;
+
+inline constexpr std::size_t max_text_length = 70;
+inline constexpr std::size_t max_category_length = 10;
+inline constexpr std::size_t max_notes_bytes = 65536;  // code page 437 with CR LF line ends
+inline constexpr int highest_priority = 1;             // "do it now"
+inline constexpr int lowest_priority = 9;              // "some day"
+inline constexpr int default_priority = 5;
+
+// One task as the program works with it. Text, category and notes are code
+// page 437 bytes, as the screen shows them; the task file keeps them as UTF-8.
+struct Task {
+    TaskId id = 0;
+    std::string text;
+    int priority = default_priority;
+    std::string category;  // compared ignoring case, shown in capitals
+    std::optional<Date> due;
+    std::optional<Date> done;  // a task with a completion date is done
+    std::string created;       // "YYYY-MM-DD HH:MM:SS", kept by the program
+    std::string changed;
+    std::int64_t version = 0;  // raised by every change; what an edit checks
+    bool has_notes = false;
+
+    bool is_done() const { return done.has_value(); }
+};
+
+}  // namespace tracker

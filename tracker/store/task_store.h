@@ -1,0 +1,83 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "store/task.h"
+
+namespace tracker {
+
+// A task file could not be opened or a statement failed (busy too long, disk
+// full, damaged file): what() is one line for the message row or stderr.
+class StoreError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// What an edit of a task found.
+enum class ChangeOutcome {
+    stored,    // committed
+    conflict,  // another program changed or removed the task since it was read
+};
+
+// A task file: one SQLite database. Every call that changes something is one
+// transaction, committed before it returns; values are always bound.
+class TaskStore {
+public:
+    // Opens or creates (mode 0600) the task file, migrating an older schema
+    // forward in one transaction, and makes the day's backup beside it when
+    // there is none yet (seven kept). Throws StoreError with one line when the
+    // file is not a task file, is damaged, or is of a newer version; such a
+    // file is left untouched.
+    static std::unique_ptr<TaskStore> open(const std::filesystem::path& path, Date today);
+    virtual ~TaskStore() = default;
+
+    virtual const std::filesystem::path& path() const = 0;
+
+    // Every task in the default order: open ones first, most urgent (priority,
+    // then due date, no date last) first; done ones after. Notes not loaded.
+    virtual std::vector<Task> all_tasks() = 0;
+    virtual std::optional<Task> task(TaskId id) = 0;
+
+    // Adds a task; returns it as stored (id, dates, version filled in).
+    virtual Task add(const Task& task) = 0;
+    // Stores the fields in which `after` differs from `before`, only when the
+    // task is still at `before.version`; otherwise nothing is written.
+    virtual ChangeOutcome change(const Task& before, const Task& after) = 0;
+    // Removes the task (and its notes) when still at `task.version`.
+    virtual ChangeOutcome remove(const Task& task) = 0;
+
+    // Undoes the last change this store made in this run (again for the one
+    // before). Nothing to undo, or a conflict with another program: false.
+    virtual bool undo() = 0;
+    virtual bool can_undo() const = 0;
+
+    // Categories in use, in capitals, sorted; renaming changes every task at once.
+    virtual std::vector<std::string> categories() = 0;
+    virtual void rename_category(const std::string& from, const std::string& to) = 0;
+
+    virtual std::string notes(TaskId id) = 0;
+    virtual ChangeOutcome set_notes(const Task& task, const std::string& notes) = 0;
+
+    // Values kept in the task file for the program (sort order, saved filters,
+    // report designs), by name.
+    virtual std::optional<std::string> setting(const std::string& name) = 0;
+    virtual void set_setting(const std::string& name, const std::string& value) = 0;
+
+    // Changes whenever any program committed to the file since the last call
+    // returned another value: the screens reload when it moves.
+    virtual std::int64_t data_version() = 0;
+};
+
+// `taskwright --check FILE`: SQLite's integrity check, said plainly; the
+// newest backup named when the file is damaged. True when the file is sound.
+bool check_task_file(const std::filesystem::path& path, std::string& report);
+// `taskwright --restore DATE FILE`: keeps the current file as another copy,
+// then puts the backup of that day in its place.
+void restore_backup(const std::filesystem::path& path, Date day);
+
+}  // namespace tracker
