@@ -26,8 +26,8 @@ struct Task {
     std::string category;  // compared ignoring case, shown in capitals
     std::optional<Date> due;
     std::optional<Date> done;  // a task with a completion date is done
-    std::string created;       // "YYYY-MM-DD HH:MM:SS", kept by the program
-    std::string changed;
+    std::int64_t created = 0;  // seconds since the epoch, kept by the program
+    std::int64_t changed = 0;
     std::int64_t version = 0;  // raised by every change; what an edit checks
     bool has_notes = false;
 
