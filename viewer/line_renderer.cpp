@@ -68,7 +68,7 @@ void page_draw(Viewer& viewer) {
     state.render_row = window_top;
     int line = state.top_line;
     for (int drawn = 0; drawn < window_rows; ++drawn) {
-        if (line + 1 >= viewer.image.line_count) {
+        if (line >= viewer.image.lines()) {
             return;
         }
         draw_window_line(viewer, line);

@@ -68,9 +68,9 @@ DocumentStats compute_stats(const Image& image) {
     DocumentStats stats;
     stats.bytes = image.document_length;
     stats.line_count = image.line_count;
-    stats.lines = image.line_count > 0 ? image.line_count - 1u : 0u;
+    stats.lines = static_cast<std::size_t>(std::max(image.lines(), 0));
     const std::uint8_t* const end = image.document_text + image.document_length;
-    for (int line = 0; line + 1 < image.line_count; ++line) {
+    for (int line = 0; line < image.lines(); ++line) {
         const std::uint8_t* start = image.line_start(line);
         const std::uint8_t* next = image.line_start(line + 1);
         const std::size_t length = static_cast<std::size_t>(next - start) - 2;  // less CR LF

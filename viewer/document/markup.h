@@ -11,6 +11,8 @@ namespace document::markup {
 
 inline constexpr std::uint8_t tilde = '~';
 inline constexpr std::uint8_t number_sign = '#';
+// A section marker's bytes: the tilde, the number sign and its character.
+inline constexpr int section_marker_length = 3;
 
 constexpr bool is_hex_digit(std::uint8_t byte) {
     return (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'F') ||
