@@ -32,9 +32,8 @@ ReEntry resume_at(Viewer& viewer, ReEntry point) {
             status_row_draw(viewer);
             [[fallthrough]];
         case ReEntry::key_only: {
-            const Command command = key_reader(viewer);
-            return command_table[static_cast<std::size_t>(command.index)](
-                viewer, command.section_character);
+            const Command& command = key_reader(viewer);
+            return command.handler(viewer, command.section_character);
         }
         case ReEntry::quit:  // the loop ends before resuming here
             break;
@@ -49,12 +48,6 @@ void run_viewer(Viewer& viewer) {
         point = resume_at(viewer, point);
     }
     viewer.console.terminate();
-}
-
-ReEntry quit_command(Viewer& viewer) {
-    viewer.console.scroll_down(status_row, 0, status_row, last_column, 0, normal_attribute);
-    viewer.console.set_cursor(window_bottom, 0);
-    return ReEntry::quit;
 }
 
 }  // namespace viewer
