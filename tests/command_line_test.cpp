@@ -82,7 +82,9 @@ struct Case {
     int status;
 };
 
-void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class CommandLineTest : public ::testing::TestWithParam<Case> {};
 
