@@ -4,10 +4,11 @@ set(CPACK_PACKAGE_NAME "tallowbrook")
 set(CPACK_PACKAGE_VENDOR "Tallowbrook Software")
 set(CPACK_PACKAGE_CONTACT "Tallowbrook Software <support@tallowbrook.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "text-screen programs: a catalog viewer and its document builder")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Programs for the 25 by 80 PC-style text screen on a terminal: ${VIEWER_PROGRAM_NAME}, a \
-full-screen viewer of the document built into it, and document-builder, which checks a prepared \
-text and turns it into the image a viewer carries.")
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+    "Programs for the 25 by 80 PC-style text screen on a terminal:"
+    "${VIEWER_PROGRAM_NAME}, a full-screen viewer of the document built into it,"
+    "and document-builder, which checks a prepared text and turns it into the"
+    "image a viewer carries.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
