@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what building and testing the viewer needs, from Debian's packages,
-# when it is missing. Usage: scripts/install-deps.sh [build|test]
+# Installs what building and testing the programs needs, from Debian's
+# packages, when it is missing. Usage: scripts/install-deps.sh [build|test]
 set -euo pipefail
 
 # SQLite holds the tracker's task files.
@@ -8,8 +8,16 @@ packages=(cmake g++ make libsqlite3-dev)
 if [ "${1:-build}" = test ]; then
     # libvterm reads the viewer's screen in the end-to-end tests; tmux is a
     # second emulator; less is the benchmark's yardstick; clang builds the fuzzers;
-    # clang-format checks the layout.
-    packages+=(libgtest-dev libbenchmark-dev libvterm-dev pkg-config tmux less clang clang-format)
+    # clang-format checks the layout; groff and man-db check the man pages;
+    # dpkg-dev (dpkg-shlibdeps) and file make the Debian package.
+    packages+=(libgtest-dev libbenchmark-dev libvterm-dev pkg-config tmux less clang clang-format
+               groff-base man-db dpkg-dev file)
+fi
+
+if ! command -v dpkg >/dev/null || ! command -v apt-get >/dev/null; then
+    echo "scripts/install-deps.sh: this system has no dpkg and apt-get; install by hand:" >&2
+    echo "  ${packages[*]} (Debian's names)" >&2
+    exit 1
 fi
 
 missing=()
@@ -18,8 +26,15 @@ for package in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null; then
+        echo "scripts/install-deps.sh: missing packages: ${missing[*]}" >&2
+        echo "Install them as root (apt-get install ${missing[*]}), then run this again." >&2
+        exit 1
+    fi
+    sudo=(sudo)
+fi
 echo "Installing: ${missing[*]}"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+"${sudo[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null

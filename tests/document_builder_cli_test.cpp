@@ -130,7 +130,8 @@ protected:
     Outcome run(const std::vector<std::string>& arguments) const {
         std::string command = quoted(DOCUMENT_BUILDER_PATH);
         for (const std::string& argument : arguments) {
-            command += " " + quoted(argument);
+            command += ' ';
+            command += quoted(argument);
         }
         const fs::path out = dir_ / "stdout.log";
         const fs::path err = dir_ / "stderr.log";

@@ -25,8 +25,10 @@ std::vector<std::string> shown(const e2e::VtermScreen& screen) {
         std::string line = screen.row_text(row) + " |";
         for (int column = 0; column < screen.columns(); ++column) {
             const e2e::ShownCell cell = screen.cell(row, column);
-            line += " " + std::to_string(cell.foreground) + "/" + std::to_string(cell.background) +
-                    (cell.blink ? "b" : "") + (cell.bold ? "B" : "");
+            line += ' ';
+            line += std::to_string(cell.foreground) + "/" + std::to_string(cell.background);
+            line += cell.blink ? "b" : "";
+            line += cell.bold ? "B" : "";
         }
         rows.push_back(line);
     }

@@ -12,6 +12,7 @@
 #include "document/document_builder.h"
 #include "document/document_stats.h"
 #include "document/image_source.h"
+#include "project_version.h"
 
 namespace {
 
@@ -32,9 +33,12 @@ constexpr const char* usage =
     "  --stats           print the document's figures\n"
     "  --output FILE     write the image source to FILE; without it, only check\n"
     "  --help            show this text\n"
+    "  --version         show the version\n"
     "\n"
     "Line ends may be LF or CR LF; they become CR LF. Errors are reported as\n"
-    "FILE:LINE:COLUMN: error: REASON, with exit status 1 and no output file.\n";
+    "FILE:LINE:COLUMN: error: REASON, with exit status 1 and no output file.\n"
+    "\n"
+    "The manual: man document-builder\n";
 
 bool read_file(const std::string& name, std::string& contents) {
     std::error_code error;
@@ -101,6 +105,9 @@ int main(int argc, char** argv) {
         };
         if (argument == "--help") {
             std::cout << usage;
+            return 0;
+        } else if (argument == "--version") {
+            std::cout << "document-builder " << project::version << "\n";
             return 0;
         } else if (argument == "--stats") {
             stats = true;
