@@ -1,5 +1,7 @@
 #include "console/forms/field_editor.h"
 
+#include <algorithm>
+
 namespace console {
 
 namespace {
@@ -135,6 +137,11 @@ void FieldEditor::delete_at_cursor() {
 void FieldEditor::repaint_keeping_cursor() {
     console_.set_cursor(first_cell_.row, first_cell_.column);
     draw();
+    place_cursor();
+}
+
+void FieldEditor::set_index(std::size_t index) {
+    index_ = std::min(index, field_.text_length());
     place_cursor();
 }
 

@@ -36,6 +36,9 @@ public:
     bool edit(Key key);
 
     std::size_t index() const { return index_; }
+    // Moves the cursor index, at most to the text's end (after the caller
+    // replaced the text).
+    void set_index(std::size_t index);
     void place_cursor();
     // Empties the field's text; the screen is left alone.
     void clear();
