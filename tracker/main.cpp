@@ -61,8 +61,8 @@ int restore(std::string_view day_text, const std::filesystem::path& file) {
         day = tracker::parse_date(day_text, today, date_format);
     }
     if (!day) {
-        return usage_error("'" + std::string(day_text) + "' is no date: " +
-                           tracker::date_hint(date_format));
+        return usage_error("'" + std::string(day_text) +
+                           "' is no date: " + tracker::date_hint(date_format));
     }
     tracker::restore_backup(file, *day);
     std::printf("taskwright: %s restored from the backup of %s\n", file.string().c_str(),

@@ -188,9 +188,9 @@ void ListScreen::add_task() {
     }
     const std::vector<std::string> categories = store_->categories();
     draw();
-    const auto stored = run_task_form(
-        FormSetting{console_, palette_, today_, format_, categories, insert_mode_}, task,
-        "Add a task");
+    const auto stored =
+        run_task_form(FormSetting{console_, palette_, today_, format_, categories, insert_mode_},
+                      task, "Add a task");
     if (stored) {
         const Task added = store_->add(*stored);
         reload(added.id);
@@ -205,9 +205,9 @@ void ListScreen::edit_task() {
     const Task before = *selected;
     const std::vector<std::string> categories = store_->categories();
     draw();
-    const auto after = run_task_form(
-        FormSetting{console_, palette_, today_, format_, categories, insert_mode_}, before,
-        "Edit the task");
+    const auto after =
+        run_task_form(FormSetting{console_, palette_, today_, format_, categories, insert_mode_},
+                      before, "Edit the task");
     if (after) {
         store_change(before, *after);
     }
@@ -288,9 +288,9 @@ void ListScreen::rename_category() {
     const Task* selected = selected_task();
     const std::string current = selected ? selected->category : std::string();
     draw();
-    const auto from = ask_text(console_, palette_, message_row, "Rename the category:", current,
-                               static_cast<int>(max_category_length), insert_mode_,
-                               store_->categories());
+    const auto from =
+        ask_text(console_, palette_, message_row, "Rename the category:", current,
+                 static_cast<int>(max_category_length), insert_mode_, store_->categories());
     if (!from || from->empty()) {
         return;
     }
@@ -327,9 +327,8 @@ void ListScreen::open_other_file() {
     const std::vector<std::string> offered =
         console::files_with_extension(folder.empty() ? "." : folder, ".tsk");
     draw();
-    const auto name =
-        ask_text(console_, palette_, message_row, "Open the task file:", "", 64, insert_mode_,
-                 offered);
+    const auto name = ask_text(console_, palette_, message_row, "Open the task file:", "", 64,
+                               insert_mode_, offered);
     if (!name || name->empty()) {
         return;
     }

@@ -21,7 +21,8 @@ ListColumns::ListColumns(DateFormat format)
     : date_width(static_cast<int>(format_date(first_date, format).size())) {
     done = due + date_width + column_gap;
     category = done + date_width + column_gap;
-    text = category + static_cast<int>(max_category_length) + column_gap;
+    // A full ten-letter category keeps one blank before the text.
+    text = category + static_cast<int>(max_category_length) + 1;
 }
 
 std::string column_heads(const ListColumns& columns) {
@@ -47,7 +48,8 @@ std::string task_row(const Task& task, Date today, DateFormat format) {
     std::string row(row_width, ' ');
     put(row, 1, std::to_string(task.priority));
     if (task.due) {
-        put(row, columns.due, format_date(*task.due, format) + (is_overdue(task, today) ? "!" : ""));
+        put(row, columns.due,
+            format_date(*task.due, format) + (is_overdue(task, today) ? "!" : ""));
     }
     if (task.done) {
         put(row, columns.done, format_date(*task.done, format));
