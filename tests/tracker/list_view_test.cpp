@@ -78,16 +78,6 @@ TEST(ListView, ColumnHeadsFollowTheDateWidth) {
 }
 
 TEST(ListView, TopRowNamesTheFileTheDayAndTheCounts) {
-    const std::vector<Task> tasks = {
-        make_task(1, Date{1986, 3, 13}, {}, "", "due today"),
-        make_task(1, Date{1986, 3, 1}, {}, "", "overdue"),
-        make_task(1, Date{1986, 3, 14}, {}, "", "tomorrow"),
-        make_task(1, {}, {}, "", "undated"),
-        make_task(1, Date{1986, 3, 1}, Date{1986, 3, 2}, "", "done"),
-    };
-    const auto counts = tracker::count_tasks(tasks, today);
-    EXPECT_EQ(counts.open, 4);
-    EXPECT_EQ(counts.due, 2);
     EXPECT_EQ(trimmed_end(tracker::top_row("HOME.TSK", today, DateFormat::month_day_year, {23, 4})),
               "Taskwright 2.0      HOME.TSK      Thu 03/13/86      23 open, 4 due");
     const std::string long_name(60, 'n');

@@ -65,19 +65,6 @@ std::string task_row(const Task& task, Date today, DateFormat format) {
     return row;
 }
 
-TaskCounts count_tasks(const std::vector<Task>& tasks, Date today) {
-    TaskCounts counts;
-    for (const Task& task : tasks) {
-        if (!task.is_done()) {
-            ++counts.open;
-            if (task.due && *task.due <= today) {
-                ++counts.due;
-            }
-        }
-    }
-    return counts;
-}
-
 std::string top_row(const std::string& file_name, Date today, DateFormat format,
                     TaskCounts counts) {
     const std::string gap(6, ' ');
