@@ -87,8 +87,9 @@ std::string code_page_437_from_utf8(std::string_view text, char replacement) {
             continue;
         }
         pos += length;
-        if (code_point < 0x80 && kept_as_control(static_cast<std::uint8_t>(code_point))) {
-            out += static_cast<char>(code_point);
+        if ((code_point >= 0x20 && code_point < 0x7F) ||
+            (code_point < 0x80 && kept_as_control(static_cast<std::uint8_t>(code_point)))) {
+            out += static_cast<char>(code_point);  // printable ASCII is itself
         } else if (const auto byte = code_page_437_byte(code_point)) {
             out += static_cast<char>(*byte);
         } else {

@@ -137,7 +137,9 @@ public:
     const std::filesystem::path& path() const override { return path_; }
 
     std::vector<Task> all_tasks() override {
-        return read_tasks(std::string(task_columns) + default_order, {});
+        // Every row: one pass over the table and a sort reads far fewer pages
+        // than walking the order's index and fetching each row from it.
+        return read_tasks(std::string(task_columns) + " NOT INDEXED" + default_order, {});
     }
 
     std::optional<Task> task(TaskId id) override {
