@@ -1,7 +1,6 @@
 // The program entry: the viewer on the terminal it was started in.
 
 #include <unistd.h>
-#include <csignal>
 #include <cstdio>
 #include <span>
 #include <string>
@@ -9,6 +8,7 @@
 #include "command_line.h"
 #include "console/files/posix_files.h"
 #include "console/screen/console.h"
+#include "console/terminal/die_by_signal.h"
 #include "console/terminal/terminal_backend.h"
 #include "document/image.h"
 #include "main_loop.h"
@@ -16,18 +16,6 @@
 #include "viewer.h"
 
 namespace {
-
-// Ends the process by `number` with its default action, as if the signal had
-// never been caught: the caller's shell then sees why the viewer ended.
-[[noreturn]] void die_by(int number) {
-    std::signal(number, SIG_DFL);
-    sigset_t only{};
-    sigemptyset(&only);
-    sigaddset(&only, number);
-    sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    std::raise(number);
-    _exit(128 + number);  // should the default action not end the process
-}
 
 // --help and --version answer on stdout; a failed write (a full disk) is
 // reported rather than passed over with status 0.
@@ -71,7 +59,7 @@ int main(int argc, char** argv) {
         ending_signal = backend.ending_signal();
     }
     if (ending_signal != 0) {
-        die_by(ending_signal);
+        console::die_by_signal(ending_signal);
     }
     return 0;
 }

@@ -25,7 +25,16 @@ inline constexpr std::uint8_t t = 0x14;
 inline constexpr std::uint8_t f = 0x21;
 inline constexpr std::uint8_t c = 0x2E;
 inline constexpr std::uint8_t n = 0x31;
+inline constexpr std::uint8_t x = 0x2D;
 inline constexpr std::uint8_t f1 = 0x3B;
+inline constexpr std::uint8_t f2 = 0x3C;
+inline constexpr std::uint8_t f3 = 0x3D;
+inline constexpr std::uint8_t f4 = 0x3E;
+inline constexpr std::uint8_t f5 = 0x3F;
+inline constexpr std::uint8_t f6 = 0x40;
+inline constexpr std::uint8_t f7 = 0x41;
+inline constexpr std::uint8_t f8 = 0x42;
+inline constexpr std::uint8_t f9 = 0x43;
 inline constexpr std::uint8_t f10 = 0x44;
 inline constexpr std::uint8_t home = 0x47;
 inline constexpr std::uint8_t up = 0x48;
@@ -56,6 +65,7 @@ inline constexpr std::uint8_t alt_f11 = 0x8B;
 
 namespace character {
 inline constexpr std::uint8_t backspace = 0x08;
+inline constexpr std::uint8_t tab = 0x09;
 inline constexpr std::uint8_t enter = 0x0D;
 inline constexpr std::uint8_t escape = 0x1B;
 }  // namespace character

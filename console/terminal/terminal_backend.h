@@ -65,6 +65,7 @@ public:
     Key read_key(Screen& screen) override;
     void terminate(Screen& screen) override;
     void invalidate() override { painter_.invalidate(); }
+    bool input_ended() const override { return input_ended_; }
 
     // Gives the terminal back (mode, keypad, colours, signal handlers) if
     // that has not happened yet.
