@@ -28,8 +28,24 @@ using tracker::StatusFilter;
 using tracker::Task;
 using tracker::TaskId;
 
-const std::vector<std::string> words = {"roof", "ROOF", "Tax", "tax", "caf\x90", "CAF\x82",
-                                        "b",    "B",    "a b", "ab",  "\x8E",    "\x84"};
+// Short words that fold into each other, and long ones that share their first
+// fifteen bytes or more, so that ties past any prefix are compared too.
+const std::vector<std::string> words = {"roof",
+                                        "ROOF",
+                                        "Tax",
+                                        "tax",
+                                        "caf\x90",
+                                        "CAF\x82",
+                                        "b",
+                                        "B",
+                                        "a b",
+                                        "ab",
+                                        "\x8E",
+                                        "\x84",
+                                        "Call the roofer for",
+                                        "call the ROOFER",
+                                        "Call the roofer for an estimate",
+                                        "Call the roofer"};
 const std::vector<std::string> category_pool = {"",
                                                 "HOUSE",
                                                 "house",
@@ -38,7 +54,9 @@ const std::vector<std::string> category_pool = {"",
                                                 "\x80"
                                                 "AFE",
                                                 "\x87"
-                                                "afe"};
+                                                "afe",
+                                                "A long category name",
+                                                "a LONG category"};
 
 class Generator {
 public:
@@ -89,8 +107,8 @@ public:
         FilterSpec spec;
         if (chance(30)) {
             for (int i = number(1, 3); i > 0; --i) {
-                spec.categories.push_back(
-                    category_pool[static_cast<std::size_t>(number(1, 6))]);  // never ""
+                spec.categories.push_back(category_pool[static_cast<std::size_t>(
+                    number(1, static_cast<int>(category_pool.size()) - 1))]);  // never ""
             }
         }
         if (chance(50)) {

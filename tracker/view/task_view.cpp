@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "console/text/case_fold.h"
+#include "view/task_order.h"
 
 namespace tracker {
 
@@ -82,43 +83,6 @@ private:
     std::vector<TaskId> notes_matches_;
 };
 
-// A missing value (no date, no category) after every present one, whichever
-// the direction.
-template <typename Value>
-int compare_present_first(const std::optional<Value>& a, const std::optional<Value>& b,
-                          bool descending) {
-    if (a.has_value() != b.has_value()) {
-        return a.has_value() ? -1 : 1;
-    }
-    if (!a || *a == *b) {
-        return 0;
-    }
-    return (*a < *b) != descending ? -1 : 1;
-}
-
-int directed(int comparison, bool descending) {
-    return descending ? -comparison : comparison;
-}
-
-int compare_by(const SortKey& key, const Task& a, const Task& b) {
-    switch (key.field) {
-        case SortField::priority:
-            return directed(a.priority - b.priority, key.descending);
-        case SortField::due:
-            return compare_present_first(a.due, b.due, key.descending);
-        case SortField::done:
-            return compare_present_first(a.done, b.done, key.descending);
-        case SortField::category:
-            if (a.category.empty() != b.category.empty()) {
-                return a.category.empty() ? 1 : -1;
-            }
-            return directed(console::compare_ignoring_case(a.category, b.category), key.descending);
-        case SortField::text:
-            return directed(console::compare_ignoring_case(a.text, b.text), key.descending);
-    }
-    return 0;
-}
-
 }  // namespace
 
 std::optional<DayRange> due_range(const FilterSpec& filter, Date today) {
@@ -156,21 +120,7 @@ std::vector<std::size_t> compute_view(const std::vector<Task>& tasks, const Sort
             view.push_back(position);
         }
     }
-    const SortSpec order = normalized(sort);
-    std::sort(view.begin(), view.end(), [&](std::size_t left, std::size_t right) {
-        const Task& a = tasks[left];
-        const Task& b = tasks[right];
-        if (a.is_done() != b.is_done()) {
-            return b.is_done();
-        }
-        for (const SortKey& key : order.keys) {
-            const int comparison = compare_by(key, a, b);
-            if (comparison != 0) {
-                return comparison < 0;
-            }
-        }
-        return a.id < b.id;
-    });
+    sort_positions(tasks, view, sort);
     return view;
 }
 
