@@ -7,9 +7,10 @@ set -euo pipefail
 packages=(cmake g++ make libsqlite3-dev)
 if [ "${1:-build}" = test ]; then
     # libvterm reads the viewer's screen in the end-to-end tests; tmux is a
-    # second emulator; less is the benchmark's yardstick; clang builds the fuzzers;
-    # clang-format checks the layout.
-    packages+=(libgtest-dev libbenchmark-dev libvterm-dev pkg-config tmux less clang clang-format)
+    # second emulator; less and taskwarrior are the benchmarks' yardsticks;
+    # clang builds the fuzzers; clang-format checks the layout.
+    packages+=(libgtest-dev libbenchmark-dev libvterm-dev pkg-config tmux less taskwarrior clang
+               clang-format)
 fi
 
 missing=()
