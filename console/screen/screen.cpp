@@ -12,6 +12,7 @@ void Screen::set_cursor(int row, int column) {
 void Screen::put_cell(std::uint8_t character, std::uint8_t attribute, int count) {
     // The copies run along the row from the cursor and stop at its end.
     const int last = std::min(columns, cursor_.column + count);
+    touched_rows_.set(static_cast<std::size_t>(cursor_.row));
     for (int column = cursor_.column; column < last; ++column) {
         cells_[index(cursor_.row, column)] = Cell{character, attribute};
         ++cells_written_;
@@ -28,6 +29,7 @@ void Screen::teletype(std::uint8_t character) {
         return;
     }
     cells_[index(cursor_.row, cursor_.column)].character = character;
+    touched_rows_.set(static_cast<std::size_t>(cursor_.row));
     ++cells_written_;
     if (++cursor_.column == columns) {
         cursor_.column = 0;
@@ -79,6 +81,7 @@ void Screen::scroll(int top, int left, int bottom, int right, int lines, std::ui
         // before it is copied; moving down walks them upward.
         const int row = lines > 0 ? top + step : bottom - step;
         const int source = lines > 0 ? row + shift : row - shift;
+        touched_rows_.set(static_cast<std::size_t>(row));
         for (int column = left; column <= right; ++column) {
             const bool inside = source >= top && source <= bottom;
             cells_[index(row, column)] = inside ? cells_[index(source, column)] : Cell{' ', fill};
@@ -99,6 +102,7 @@ void Screen::log_scroll(const ScrollRecord& record) {
 void Screen::clear_scroll_log() {
     scroll_log_size_ = 0;
     scroll_log_overflowed_ = false;
+    touched_rows_.reset();
 }
 
 }  // namespace console
