@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "console/text/code_page_437.h"
 #include "console/text/utf8.h"
@@ -16,22 +17,25 @@ struct Glyph {
     std::uint8_t size = 0;
 };
 
-const std::array<Glyph, 256>& glyphs() {
-    static const std::array<Glyph, 256> table = [] {
-        std::array<Glyph, 256> all{};
-        for (std::size_t value = 0; value < all.size(); ++value) {
-            std::string bytes;
-            append_utf8(bytes, value == 0 ? U' ' : code_page_437_glyphs[value]);
-            std::copy(bytes.begin(), bytes.end(), all[value].bytes.begin());
-            all[value].size = static_cast<std::uint8_t>(bytes.size());
-        }
-        return all;
-    }();
-    return table;
-}
+// Built before main: the code page's table is a constant, ready before any
+// code runs.
+const std::array<Glyph, 256> glyph_table = [] {
+    std::array<Glyph, 256> all{};
+    for (std::size_t value = 0; value < all.size(); ++value) {
+        std::string bytes;
+        append_utf8(bytes, value == 0 ? U' ' : code_page_437_glyphs[value]);
+        std::copy(bytes.begin(), bytes.end(), all[value].bytes.begin());
+        all[value].size = static_cast<std::uint8_t>(bytes.size());
+    }
+    return all;
+}();
 
 void append_glyph(std::string& out, std::uint8_t character) {
-    const Glyph& glyph = glyphs()[character];
+    if (character >= 0x20 && character < 0x7F) {
+        out += static_cast<char>(character);  // code page 437 agrees with ASCII there
+        return;
+    }
+    const Glyph& glyph = glyph_table[character];
     out.append(glyph.bytes.data(), glyph.size);
 }
 
@@ -49,7 +53,7 @@ Cell shown_form(Cell cell) {
 }
 
 bool shows(Cell shown, Cell cell) {
-    return shown == shown_form(cell);
+    return shown == cell || (cell.character == 0 && shown == Cell{' ', cell.attribute});
 }
 
 // PC colour order (black, blue, green, cyan, red, magenta, brown, grey) onto
@@ -100,10 +104,17 @@ void forward(int columns, std::string& out) {
     }
 }
 
+// A row the terminal shows as the screen holds it: mostly the very same
+// bytes, compared at once.
+bool row_shows(const Cell* shown, const Cell* cells) {
+    return std::memcmp(shown, cells, sizeof(Cell) * Screen::columns) == 0 ||
+           std::equal(cells, cells + Screen::columns, shown,
+                      [](Cell cell, Cell on_terminal) { return shows(on_terminal, cell); });
+}
+
 // Cells of a screen row that a shown row does not show.
 int differing(const Cell* cells, const Cell* shown) {
-    if (std::equal(cells, cells + Screen::columns, shown,
-                   [](Cell cell, Cell on_terminal) { return shows(on_terminal, cell); })) {
+    if (row_shows(shown, cells)) {
         return 0;
     }
     int count = 0;
@@ -120,7 +131,7 @@ constexpr int erase_pays_from = 4;
 }  // namespace
 
 std::string glyph_utf8(std::uint8_t character) {
-    const Glyph& glyph = glyphs()[character];
+    const Glyph& glyph = glyph_table[character];
     return std::string(glyph.bytes.data(), glyph.size);
 }
 
@@ -187,7 +198,7 @@ void TerminalPainter::paint_row(const Screen& screen, int row, std::string& out)
     const Cell* cells = screen.row_cells(row);
     Cell* shown = &shown_[index(row, 0)];
     const bool known = row_known_[static_cast<std::size_t>(row)];
-    if (known && differing(cells, shown) == 0) {
+    if (known && row_shows(shown, cells)) {
         return;
     }
     const int terminal_row = row - viewport_.first_row;
@@ -209,8 +220,13 @@ void TerminalPainter::paint_row(const Screen& screen, int row, std::string& out)
         if (known && shows(shown[column], cells[column])) {
             continue;
         }
-        move_to(terminal_row, column, out);
-        set_colours(cells[column].attribute, out);
+        if (!cursor_column_known_ || cursor_column_ != column || cursor_row_ != terminal_row ||
+            !cursor_row_known_) {
+            move_to(terminal_row, column, out);
+        }
+        if (!colours_known_ || colours_ != cells[column].attribute) {
+            set_colours(cells[column].attribute, out);
+        }
         append_glyph(out, cells[column].character);
         shown[column] = shown_form(cells[column]);
         // After the last column terminals differ on where the cursor stands
@@ -243,7 +259,7 @@ int TerminalPainter::resend_cost(int terminal_row, int from, int to) const {
         if (cell.attribute != colours_) {
             return -1;
         }
-        cost += glyphs()[cell.character].size;
+        cost += glyph_table[cell.character].size;
     }
     return cost;
 }
