@@ -3,12 +3,14 @@
 # when it is missing. Usage: scripts/install-deps.sh [build|test]
 set -euo pipefail
 
-packages=(cmake g++ make)
+# ncurses' terminfo library tells the viewer how the terminal erases.
+packages=(cmake g++ make pkg-config libncurses-dev)
 if [ "${1:-build}" = test ]; then
     # libvterm reads the viewer's screen in the end-to-end tests; tmux is a
     # second emulator; less is the benchmark's yardstick; clang builds the fuzzers;
-    # clang-format checks the layout.
-    packages+=(libgtest-dev libbenchmark-dev libvterm-dev pkg-config tmux less clang clang-format)
+    # clang-format checks the layout; valgrind counts the benchmark's instructions.
+    packages+=(libgtest-dev libbenchmark-dev libvterm-dev pkg-config tmux less clang clang-format
+               valgrind)
 fi
 
 missing=()
