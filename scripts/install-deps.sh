@@ -3,16 +3,17 @@
 # packages, when it is missing. Usage: scripts/install-deps.sh [build|test]
 set -euo pipefail
 
-# SQLite holds the tracker's task files.
-packages=(cmake g++ make libsqlite3-dev)
+# SQLite holds the tracker's task files; ncurses' terminfo library tells the
+# console how the terminal erases.
+packages=(cmake g++ make pkg-config libncurses-dev libsqlite3-dev)
 if [ "${1:-build}" = test ]; then
     # libvterm reads the programs' screens in the end-to-end tests; tmux is a
     # second emulator; less and taskwarrior are the benchmarks' yardsticks;
-    # clang builds the fuzzers; clang-format checks the layout; groff and
-    # man-db check the man pages; dpkg-dev (dpkg-shlibdeps) and file make the
-    # Debian package.
+    # clang builds the fuzzers; clang-format checks the layout; valgrind counts
+    # the benchmark's instructions; groff and man-db check the man pages;
+    # dpkg-dev (dpkg-shlibdeps) and file make the Debian package.
     packages+=(libgtest-dev libbenchmark-dev libvterm-dev pkg-config tmux less taskwarrior clang
-               clang-format groff-base man-db dpkg-dev file)
+               clang-format valgrind groff-base man-db dpkg-dev file)
 fi
 
 if ! command -v dpkg >/dev/null || ! command -v apt-get >/dev/null; then

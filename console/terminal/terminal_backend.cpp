@@ -7,6 +7,9 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+
+#include "console/terminal/terminal_description.h"
 
 namespace console {
 
@@ -23,6 +26,7 @@ TerminalBackend::TerminalBackend(int input, int output)
     if (!mode_.ok() || !relay_.ok()) {
         return;
     }
+    painter_.set_background_erase(erase_fills_with_background(std::getenv("TERM")));
     read_size();
     ok_ = take_terminal();
 }
