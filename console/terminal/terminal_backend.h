@@ -65,6 +65,8 @@ public:
     Key read_key(Screen& screen) override;
     void terminate(Screen& screen) override;
     void invalidate() override { painter_.invalidate(); }
+    // Escape (which it takes from the keys) or a terminating signal.
+    bool cancelled_within(int milliseconds) override;
 
     // Gives the terminal back (mode, keypad, colours, signal handlers) if
     // that has not happened yet.
@@ -86,7 +88,9 @@ private:
     bool too_small() const;
     Viewport viewport(const Screen& screen) const;
     void show(Screen& screen);
-    void wait_for_input();
+    // Waits for input or a signal, at most until the decoder must decide or
+    // `limit` has passed.
+    void wait_for_input(std::optional<KeyDecoder::Duration> limit);
     void handle_signals();
     bool take_terminal();
     void prepare_rescue();
