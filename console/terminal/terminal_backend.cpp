@@ -320,11 +320,13 @@ void TerminalBackend::terminate(Screen& screen) {
     } else if (too_small()) {
         out = "\x1b[0m\x1b[H\x1b[2J\x1b>";
     } else {
-        // The final screen, then plain colours for the shell; the cursor
-        // stays where the screen's cursor is.
+        // The final screen, then plain colours for the shell, and a new line
+        // from where the screen's cursor is: the shell's prompt, which starts
+        // where the cursor stands, then lands on the blank status row rather
+        // than over the last document line.
         painter_.paint(screen, viewport(screen), out);
         painter_.reset_colours(out);
-        out += "\x1b>";
+        out += "\x1b>\r\n";
     }
     screen.clear_scroll_log();
     write_all(out);

@@ -25,6 +25,9 @@ namespace console {
 //   ESC >            on leaving (quit, stop, terminating signal): normal keypad
 //   ESC [ 0 m        on leaving: plain colours, so that the shell's prompt is not
 //                    coloured
+//   CR LF            on leaving by Escape: from the cursor (row 23, column 0) to
+//                    the start of the blank status row, where the shell's prompt
+//                    then appears
 //   ESC [ n ; 1 H    on a stop or a terminating signal: cursor to the first column
 //   (CR LF)          of the viewer's last row n, then (not on a stop) a new line for
 //                    the shell

@@ -73,11 +73,12 @@ TEST(ViewerOnATerminal, EscapeLeavesTheDocumentAndRestoresTheTerminal) {
     const auto status = viewer.wait_exit();
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(status->exited_with(0));
-    // Banner and page stay, the status row is blank in grey, the cursor
-    // waits on row 23.
+    // Banner and page stay, the status row is blank in grey, and the cursor,
+    // parked at row 23, has gone on to the start of the status row, where
+    // the shell's prompt comes.
     const Reference reference({{console::scan::page_down, 0}}, true);
-    EXPECT_TRUE(shows(viewer.screen(), reference.screen()));
-    EXPECT_EQ(viewer.cursor(), (e2e::CursorPosition{23, 0}));
+    EXPECT_TRUE(shows(viewer.screen(), reference.screen(), 0, false));
+    EXPECT_EQ(viewer.cursor(), (e2e::CursorPosition{24, 0}));
     EXPECT_EQ(viewer.row_text(24), std::string(80, ' '));
     const e2e::ShownCell pen = viewer.screen().pen();
     EXPECT_EQ(pen.foreground, -1) << "the shell's text would be coloured";
@@ -111,8 +112,8 @@ TEST(ViewerOnATerminal, TwentyFourRowsLeaveOutTheBannerRow) {
     EXPECT_TRUE(shows(viewer.screen(), Reference(keys).screen(), 1));
     viewer.press("Esc");
     ASSERT_TRUE(viewer.wait_exit().has_value());
-    EXPECT_TRUE(shows(viewer.screen(), Reference(keys, true).screen(), 1));
-    EXPECT_EQ(viewer.cursor(), (e2e::CursorPosition{22, 0}));
+    EXPECT_TRUE(shows(viewer.screen(), Reference(keys, true).screen(), 1, false));
+    EXPECT_EQ(viewer.cursor(), (e2e::CursorPosition{23, 0}));
 }
 
 TEST(ViewerOnATerminal, TooSmallShowsANoticeUntilResizedThenTheViewerAsItWas) {
