@@ -17,9 +17,8 @@ using viewer::ReEntry;
 // does, and returns where the handler wants the loop to resume.
 ReEntry press(ViewerHarness& harness, console::Key key) {
     harness.backend.add(key);
-    const viewer::Command command = viewer::key_reader(harness.viewer);
-    return viewer::command_table[static_cast<std::size_t>(command.index)](
-        harness.viewer, command.section_character);
+    const viewer::Command& command = viewer::key_reader(harness.viewer);
+    return command.handler(harness.viewer, command.section_character);
 }
 
 struct NavigationCase {

@@ -222,7 +222,7 @@ std::variant<Banner, Diagnostic> build_banner(std::string_view input, std::strin
     if (document.line_table.size() != 2) {
         return Diagnostic{std::string(file_name), 2, 1, "the banner is one line of text"};
     }
-    const std::size_t length = document.text.size() - 2;  // less the CR LF added
+    const std::size_t length = document.text.size() - line_end_length;  // less the CR LF added
     if (length > static_cast<std::size_t>(banner_length)) {
         return Diagnostic{std::string(file_name), 1, banner_length + 1,
                           "banner too long: " + std::to_string(length) +
