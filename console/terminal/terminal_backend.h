@@ -44,7 +44,8 @@ namespace console {
 //
 // Signals: SIGWINCH repaints the whole screen for the new size; SIGTERM,
 // SIGHUP, SIGINT, SIGQUIT and the other signals whose default ends the process
-// (SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF) end the input for good
+// (SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGPIPE, SIGIO, SIGPWR,
+// SIGSTKFLT and the real-time signals) end the input for good
 // (read_key then answers Escape, and `ending_signal` names the signal for the
 // program to re-raise once the terminal is restored); one that the caller
 // ignores stays ignored. SIGTSTP restores the terminal and stops, SIGCONT takes
