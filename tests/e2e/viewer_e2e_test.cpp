@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "document/image.h"
@@ -62,6 +64,21 @@ TEST(ViewerOnATerminal, KeysThatAreNoCommandDrawNothing) {
     ASSERT_TRUE(viewer.wait_idle());
     EXPECT_EQ(viewer.bytes_received(), before) << viewer.output().substr(before);
     EXPECT_TRUE(shows(viewer.screen(), Reference({}).screen()));
+}
+
+// A slow link splits PgDn after its ESC; the gap is the input here, not a
+// wait for the program.
+TEST(ViewerOnATerminal, ASequenceSplitBySixtyMillisecondsStaysPgDn) {
+    TerminalSession viewer(VIEWER_BINARY);
+    wait_started(viewer);
+    viewer.send("\x1b");
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    viewer.send("[6~");
+    ASSERT_TRUE(viewer.wait_for_text(24, row_field(22))) << viewer.dump();
+    ASSERT_TRUE(viewer.wait_idle());
+    EXPECT_TRUE(viewer.running());
+    viewer.press("Esc");
+    ASSERT_TRUE(viewer.wait_exit().has_value());
 }
 
 TEST(ViewerOnATerminal, EscapeLeavesTheDocumentAndRestoresTheTerminal) {
