@@ -37,6 +37,7 @@ public:
         terminated = true;
         final_cursor = screen.get_cursor();
     }
+    bool cancelled_within(int) override { return true; }  // nothing here waits
 
     std::vector<console::Screen> seen;
     bool terminated = false;

@@ -50,6 +50,7 @@ const NavigationCase navigation_cases[] = {
     {"EndAtTheCeilingStays", long_document, 970, 0, key_end, 970, 0, ReEntry::full_redraw},
     {"EndAboveTheCeilingComesBack", long_document, 980, 0, key_end, 970, 0, ReEntry::full_redraw},
     {"EndInTwentyThreeLines", 23, 0, 20, key_end, 0, 0, ReEntry::full_redraw},
+    {"EndInTwentyTwoLines", 22, 0, 20, key_end, 0, 0, ReEntry::full_redraw},
     {"EndInFiveLines", 5, 0, 0, key_end, 0, 0, ReEntry::full_redraw},
     {"EndInTwentyFourLines", 24, 0, 0, key_end, 1, 0, ReEntry::full_redraw},
     // Home: the top, no shift, and the opening colour again.

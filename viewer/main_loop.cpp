@@ -29,10 +29,19 @@ ReEntry resume_at(Viewer& viewer, ReEntry point) {
             page_draw(viewer);
             [[fallthrough]];
         case ReEntry::status_only:
-            status_row_draw(viewer);
+            if (viewer.state.status_notice.empty()) {
+                status_row_draw(viewer);
+            } else {
+                status_notice_draw(viewer, viewer.state.status_notice);
+            }
             [[fallthrough]];
         case ReEntry::key_only: {
             const Command& command = key_reader(viewer);
+            if (!viewer.state.status_notice.empty()) {
+                // The notice has been seen: Row and Col come back before the key acts.
+                viewer.state.status_notice.clear();
+                status_row_draw(viewer);
+            }
             return command.handler(viewer, command.section_character);
         }
         case ReEntry::quit:  // the loop ends before resuming here

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "console/forms/prompt_field.h"
 #include "console/screen/console.h"
@@ -37,6 +38,9 @@ struct ViewerState {
     PromptField line_field{4};
     PromptField target_field{64};
     bool insert_mode = false;
+
+    // Shown on the status row in place of Row and Col until the next key.
+    std::string status_notice;
 };
 
 struct Viewer {

@@ -1,7 +1,11 @@
 #pragma once
 
 #include <sys/types.h>
+#include <cstdint>
 #include <optional>
+#include <span>
+
+#include "console/files/file_service.h"
 
 namespace console {
 
@@ -16,7 +20,10 @@ struct PrintJob {
 // started.
 std::optional<PrintJob> start_print_job();
 
-// Ends the job's input and waits until the spooler has taken it.
-void finish_print_job(const PrintJob& job);
+// Hands the job's bytes to the spooler and waits until it has taken them and
+// ended. A spooler that fails or stops reading is a failure; when `watch`
+// gives up, the spooler is stopped and the print cancelled.
+WriteFailure finish_print_job(const PrintJob& job, std::span<const std::uint8_t> bytes,
+                              CancelWatch& watch);
 
 }  // namespace console

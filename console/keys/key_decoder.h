@@ -44,9 +44,11 @@ class KeyDecoder {
 public:
     using Duration = std::chrono::milliseconds;
 
-    // A lone ESC is Escape after this. Short, because a false Escape ends the
-    // program while a short lag is hardly felt.
-    static constexpr Duration escape_wait{50};
+    // A lone ESC is Escape after this: long enough for the rest of a key's
+    // sequence that a slow link sent a little later (a false Escape ends the
+    // program, and what follows it lands in the shell), short enough that
+    // Escape itself still feels prompt.
+    static constexpr Duration escape_wait{100};
     // Once `ESC [`, `ESC O` or a UTF-8 lead byte came, the rest is waited for
     // this long, so that a sequence split by a slow link stays whole.
     static constexpr Duration sequence_wait{1000};

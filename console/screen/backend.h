@@ -1,13 +1,15 @@
 #pragma once
 
+#include "console/files/cancel_watch.h"
 #include "console/keys/key.h"
 #include "console/screen/screen.h"
 
 namespace console {
 
 // Where the in-memory screen is shown and where keys come from: a real
-// terminal, or a script in the tests.
-class Backend {
+// terminal, or a script in the tests. Its keys and signals are also what may
+// cut a long wait short.
+class Backend : public CancelWatch {
 public:
     virtual ~Backend() = default;
 

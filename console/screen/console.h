@@ -40,9 +40,10 @@ public:
     void write_bytes(Handle handle, const std::uint8_t* data, std::size_t count) {
         files_.write_bytes(handle, data, count);
     }
-    void close_file(Handle handle) {
-        files_.close_file(handle);
+    WriteFailure close_file(Handle handle) {
+        WriteFailure failure = files_.close_file(handle, backend_);
         backend_.invalidate();
+        return failure;
     }
 
     const Screen& screen() const { return screen_; }

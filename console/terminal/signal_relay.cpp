@@ -19,8 +19,9 @@ struct RelayedSignal {
     Kind kind;
 };
 
-// Every signal the relay takes over, in the order it installs them. To handle
-// one more, add it here.
+// Every signal the relay takes over, in the order it installs them, but for
+// the real-time ones (below): each whose default action ends the process, and
+// those of resizing and stopping. To handle one more, add it here.
 constexpr std::array relayed_signals = {
     RelayedSignal{SIGWINCH, Kind::resize},       RelayedSignal{SIGTSTP, Kind::stop},
     RelayedSignal{SIGCONT, Kind::resume},        RelayedSignal{SIGTERM, Kind::terminating},
@@ -28,6 +29,8 @@ constexpr std::array relayed_signals = {
     RelayedSignal{SIGQUIT, Kind::terminating},   RelayedSignal{SIGUSR1, Kind::terminating},
     RelayedSignal{SIGUSR2, Kind::terminating},   RelayedSignal{SIGALRM, Kind::terminating},
     RelayedSignal{SIGVTALRM, Kind::terminating}, RelayedSignal{SIGPROF, Kind::terminating},
+    RelayedSignal{SIGPIPE, Kind::terminating},   RelayedSignal{SIGIO, Kind::terminating},
+    RelayedSignal{SIGPWR, Kind::terminating},    RelayedSignal{SIGSTKFLT, Kind::terminating},
     RelayedSignal{SIGSEGV, Kind::fatal},         RelayedSignal{SIGBUS, Kind::fatal},
     RelayedSignal{SIGFPE, Kind::fatal},          RelayedSignal{SIGILL, Kind::fatal},
     RelayedSignal{SIGABRT, Kind::fatal},         RelayedSignal{SIGSYS, Kind::fatal},
@@ -35,10 +38,28 @@ constexpr std::array relayed_signals = {
     RelayedSignal{SIGXFSZ, Kind::fatal},
 };
 
+// The real-time signals end the process by default too; their numbers are
+// known only at run time.
+bool is_real_time(int number) {
+    return number >= SIGRTMIN && number <= SIGRTMAX;
+}
+
+// Hands each signal the relay takes over, with its kind, to `each`.
+template <typename Each>
+void for_each_relayed(Each&& each) {
+    for (const RelayedSignal& relayed : relayed_signals) {
+        each(relayed.number, relayed.kind);
+    }
+    for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) {
+        each(number, Kind::terminating);
+    }
+}
+
 // The handlers reach the relay's state only through these, which is why a
 // single relay may exist.
 bool relay_exists = false;
-std::array<struct sigaction, relayed_signals.size()> previous_actions{};
+// By signal number.
+std::array<struct sigaction, NSIG> previous_actions{};
 // The handlers' end of the self-pipe: each relayed signal writes its number.
 int signal_pipe[2] = {-1, -1};
 volatile std::sig_atomic_t ending_pending = 0;
@@ -99,18 +120,17 @@ SignalRelay::SignalRelay() {
     relay_exists = true;
     ok_ = true;
     ending_pending = 0;
-    for (std::size_t i = 0; i < relayed_signals.size(); ++i) {
-        const RelayedSignal relayed = relayed_signals[i];
-        if (relayed.kind == Kind::fatal) {
-            install(relayed.number, rescue_terminal, static_cast<int>(SA_RESETHAND | SA_NODEFER),
-                    &previous_actions[i]);
-            continue;
+    for_each_relayed([](int number, Kind kind) {
+        struct sigaction* previous = &previous_actions[static_cast<std::size_t>(number)];
+        if (kind == Kind::fatal) {
+            install(number, rescue_terminal, static_cast<int>(SA_RESETHAND | SA_NODEFER), previous);
+            return;
         }
-        ::sigaction(relayed.number, nullptr, &previous_actions[i]);
-        if (previous_actions[i].sa_handler != SIG_IGN) {
-            install(relayed.number, forward_signal, 0, &previous_actions[i]);
+        ::sigaction(number, nullptr, previous);
+        if (previous->sa_handler != SIG_IGN) {
+            install(number, forward_signal, 0, previous);
         }
-    }
+    });
     installed_ = true;
 }
 
@@ -134,7 +154,10 @@ SignalRelay::Kind SignalRelay::kind_of(int number) {
     const auto* found =
         std::find_if(relayed_signals.begin(), relayed_signals.end(),
                      [number](const RelayedSignal& relayed) { return relayed.number == number; });
-    return found != relayed_signals.end() ? found->kind : Kind::fatal;
+    if (found != relayed_signals.end()) {
+        return found->kind;
+    }
+    return is_real_time(number) ? Kind::terminating : Kind::fatal;
 }
 
 bool SignalRelay::ending() const {
@@ -167,9 +190,9 @@ void SignalRelay::restore() {
         return;
     }
     disarm_rescue();
-    for (std::size_t i = 0; i < relayed_signals.size(); ++i) {
-        ::sigaction(relayed_signals[i].number, &previous_actions[i], nullptr);
-    }
+    for_each_relayed([](int number, Kind) {
+        ::sigaction(number, &previous_actions[static_cast<std::size_t>(number)], nullptr);
+    });
     installed_ = false;
 }
 

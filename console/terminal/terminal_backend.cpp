@@ -70,7 +70,7 @@ Key TerminalBackend::read_key(Screen& screen) {
         }
         // Nothing left to decode: show the screen, then wait.
         show(screen);
-        wait_for_input();
+        wait_for_input(std::nullopt);
     }
 }
 
@@ -98,11 +98,43 @@ void TerminalBackend::show(Screen& screen) {
     write_all(out);
 }
 
-void TerminalBackend::wait_for_input() {
+bool TerminalBackend::cancelled_within(int milliseconds) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+        while (input_begin_ < input_end_) {
+            for (const Key key : decoder_.feed(input_buffer_[input_begin_++])) {
+                keys_.push_back(key);
+            }
+        }
+        if (input_ended_) {
+            return true;
+        }
+        // Escape gives up the wait and is used up by it; other keys typed
+        // meanwhile wait their turn.
+        const auto escape = std::find(keys_.begin(), keys_.end(), escape_key);
+        if (escape != keys_.end()) {
+            keys_.erase(escape);
+            return true;
+        }
+        const auto left = std::chrono::duration_cast<KeyDecoder::Duration>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            return false;
+        }
+        wait_for_input(left);
+    }
+}
+
+void TerminalBackend::wait_for_input(std::optional<KeyDecoder::Duration> limit) {
     std::array<pollfd, 2> watched = {pollfd{input_, POLLIN, 0},
                                      pollfd{relay_.wake_descriptor(), POLLIN, 0}};
-    const std::optional<KeyDecoder::Duration> wait = decoder_.wait_left();
-    const int timeout = wait ? static_cast<int>(wait->count()) : -1;
+    std::optional<KeyDecoder::Duration> wait = decoder_.wait_left();
+    if (limit && (!wait || *limit < *wait)) {
+        wait.reset();  // the caller's limit ends this wait, not the decoder's
+    }
+    const std::optional<KeyDecoder::Duration> timeout_wait = wait ? wait : limit;
+    const int timeout = timeout_wait ? static_cast<int>(timeout_wait->count()) : -1;
     const auto start = std::chrono::steady_clock::now();
     const int ready = ::poll(watched.data(), watched.size(), timeout);
     auto elapsed =
@@ -292,11 +324,13 @@ void TerminalBackend::terminate(Screen& screen) {
     } else if (too_small()) {
         out = "\x1b[0m\x1b[H\x1b[2J\x1b>";
     } else {
-        // The final screen, then plain colours for the shell; the cursor
-        // stays where the screen's cursor is.
+        // The final screen, then plain colours for the shell, and a new line
+        // from where the screen's cursor is: the shell's prompt, which starts
+        // where the cursor stands, then lands on the blank status row rather
+        // than over the last document line.
         painter_.paint(screen, viewport(screen), out);
         painter_.reset_colours(out);
-        out += "\x1b>";
+        out += "\x1b>\r\n";
     }
     screen.clear_scroll_log();
     write_all(out);

@@ -25,6 +25,9 @@ namespace console {
 //   ESC >            on leaving (quit, stop, terminating signal): normal keypad
 //   ESC [ 0 m        on leaving: plain colours, so that the shell's prompt is not
 //                    coloured
+//   CR LF            on leaving by Escape: from the cursor (row 23, column 0) to
+//                    the start of the blank status row, where the shell's prompt
+//                    then appears
 //   ESC [ n ; 1 H    on a stop or a terminating signal: cursor to the first column
 //   (CR LF)          of the viewer's last row n, then (not on a stop) a new line for
 //                    the shell
@@ -41,7 +44,8 @@ namespace console {
 //
 // Signals: SIGWINCH repaints the whole screen for the new size; SIGTERM,
 // SIGHUP, SIGINT, SIGQUIT and the other signals whose default ends the process
-// (SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF) end the input for good
+// (SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGPIPE, SIGIO, SIGPWR,
+// SIGSTKFLT and the real-time signals) end the input for good
 // (read_key then answers Escape, and `ending_signal` names the signal for the
 // program to re-raise once the terminal is restored); one that the caller
 // ignores stays ignored. SIGTSTP restores the terminal and stops, SIGCONT takes
@@ -66,6 +70,8 @@ public:
     void terminate(Screen& screen) override;
     void invalidate() override { painter_.invalidate(); }
     bool input_ended() const override { return input_ended_; }
+    // Escape (which it takes from the keys) or a terminating signal.
+    bool cancelled_within(int milliseconds) override;
 
     // Gives the terminal back (mode, keypad, colours, signal handlers) if
     // that has not happened yet.
@@ -87,7 +93,9 @@ private:
     bool too_small() const;
     Viewport viewport(const Screen& screen) const;
     void show(Screen& screen);
-    void wait_for_input();
+    // Waits for input or a signal, at most until the decoder must decide or
+    // `limit` has passed.
+    void wait_for_input(std::optional<KeyDecoder::Duration> limit);
     void handle_signals();
     bool take_terminal();
     void prepare_rescue();
