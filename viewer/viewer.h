@@ -3,12 +3,14 @@
 #include <array>
 #include <cstdint>
 
+#include "console/forms/prompt_field.h"
 #include "console/screen/console.h"
 #include "document/image.h"
-#include "prompt_field.h"
 #include "status_template.h"
 
 namespace viewer {
+
+using console::PromptField;
 
 inline constexpr int banner_row = 0;
 inline constexpr int window_top = 1;

@@ -10,23 +10,6 @@
 
 namespace console {
 
-// Scan codes that only the decoder hands out: keys that no command uses but
-// that a PC keyboard still reports with codes of their own.
-namespace scan {
-inline constexpr std::uint8_t keypad_5 = 0x4C;
-inline constexpr std::uint8_t keypad_minus = 0x4A;
-inline constexpr std::uint8_t keypad_plus = 0x4E;
-inline constexpr std::uint8_t keypad_star = 0x37;
-inline constexpr std::uint8_t slash = 0x35;
-inline constexpr std::uint8_t ctrl_f1 = 0x5E;
-inline constexpr std::uint8_t alt_f1 = 0x68;
-inline constexpr std::uint8_t f11 = 0x85;
-inline constexpr std::uint8_t f12 = 0x86;
-inline constexpr std::uint8_t shift_f11 = 0x87;
-inline constexpr std::uint8_t ctrl_f11 = 0x89;
-inline constexpr std::uint8_t alt_f11 = 0x8B;
-}  // namespace scan
-
 // The keys that one step of the decoder completed: never more than two
 // (an Alt+Escape cut short by the byte after it, and that byte's own key).
 class DecodedKeys {

@@ -22,6 +22,9 @@ public:
     // Something besides the screen may have reached the display (a file the
     // user wrote may be the terminal itself): show it whole next time.
     virtual void invalidate() {}
+
+    // Input has ended for good: every read_key from now on answers Escape.
+    virtual bool input_ended() const { return false; }
 };
 
 }  // namespace console

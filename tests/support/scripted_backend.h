@@ -32,6 +32,7 @@ public:
     }
 
     void terminate(console::Screen&) override { terminated_ = true; }
+    bool input_ended() const override { return reads_past_script_ > 0; }
 
     // Screen cells written before each read_key, in order.
     const std::vector<std::uint64_t>& cells_written_at_read() const {
