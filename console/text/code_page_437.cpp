@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "console/text/utf8.h"
+
 namespace console {
 
 const std::array<char32_t, 256> code_page_437_glyphs = {
@@ -53,6 +55,48 @@ std::optional<std::uint8_t> code_page_437_byte(char32_t code_point) {
         return std::nullopt;
     }
     return found->second;
+}
+
+namespace {
+
+bool kept_as_control(std::uint8_t byte) {
+    return byte == '\t' || byte == '\n' || byte == '\r';
+}
+
+}  // namespace
+
+std::string utf8_from_code_page_437(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char character : text) {
+        const auto byte = static_cast<std::uint8_t>(character);
+        append_utf8(out, kept_as_control(byte) ? byte : code_page_437_glyphs[byte]);
+    }
+    return out;
+}
+
+std::string code_page_437_from_utf8(std::string_view text, char replacement) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t pos = 0; pos < text.size();) {
+        char32_t code_point = 0;
+        const std::size_t length = decode_utf8(text, pos, code_point);
+        if (length == 0) {
+            out += replacement;
+            ++pos;
+            continue;
+        }
+        pos += length;
+        if ((code_point >= 0x20 && code_point < 0x7F) ||
+            (code_point < 0x80 && kept_as_control(static_cast<std::uint8_t>(code_point)))) {
+            out += static_cast<char>(code_point);  // printable ASCII is itself
+        } else if (const auto byte = code_page_437_byte(code_point)) {
+            out += static_cast<char>(*byte);
+        } else {
+            out += replacement;
+        }
+    }
+    return out;
 }
 
 }  // namespace console

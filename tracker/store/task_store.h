@@ -24,6 +24,12 @@ enum class ChangeOutcome {
     conflict,  // another program changed or removed the task since it was read
 };
 
+// How many tasks are open, and how many of those are due today or earlier.
+struct TaskCounts {
+    std::int64_t open = 0;
+    std::int64_t due = 0;
+};
+
 // A task file: one SQLite database. Every call that changes something is one
 // transaction, committed before it returns; values are always bound.
 class TaskStore {
@@ -42,6 +48,11 @@ public:
     // then due date, no date last) first; done ones after. Notes not loaded.
     virtual std::vector<Task> all_tasks() = 0;
     virtual std::optional<Task> task(TaskId id) = 0;
+    // A window of the default order, for a screen that shows only part of a
+    // large file: `count` tasks from position `first` (0 is the most urgent).
+    virtual std::vector<Task> tasks(std::size_t first, std::size_t count) = 0;
+    virtual std::size_t task_count() = 0;
+    virtual TaskCounts counts(Date today) = 0;
 
     // Adds a task; returns it as stored (id, dates, version filled in).
     virtual Task add(const Task& task) = 0;
@@ -79,5 +90,10 @@ bool check_task_file(const std::filesystem::path& path, std::string& report);
 // `taskwright --restore DATE FILE`: keeps the current file as another copy,
 // then puts the backup of that day in its place.
 void restore_backup(const std::filesystem::path& path, Date day);
+
+// The task file used when none is named: $XDG_DATA_HOME/taskwright/HOME.TSK,
+// else ~/.local/share/taskwright/HOME.TSK. Its folder is created (mode 0700)
+// when missing.
+std::filesystem::path default_task_file();
 
 }  // namespace tracker

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "console/text/code_page_437.h"
+#include "console/text/utf8.h"
 
 namespace document {
 
@@ -23,42 +24,6 @@ std::string code_point_name(char32_t code_point) {
     char name[16];
     std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(code_point));
     return name;
-}
-
-// Decodes one UTF-8 character at `pos`; returns its length, or 0 when the
-// bytes there are not valid UTF-8 (overlong forms and surrogates included).
-std::size_t decode_utf8(std::string_view input, std::size_t pos, char32_t& code_point) {
-    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(input[i]); };
-    const std::uint8_t lead = byte(pos);
-    std::size_t length = 0;
-    char32_t minimum = 0;
-    if (lead < 0x80) {
-        code_point = lead;
-        return 1;
-    }
-    if ((lead & 0xE0) == 0xC0) {
-        length = 2, minimum = 0x80, code_point = lead & 0x1Fu;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3, minimum = 0x800, code_point = lead & 0x0Fu;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4, minimum = 0x10000, code_point = lead & 0x07u;
-    } else {
-        return 0;
-    }
-    if (pos + length > input.size()) {
-        return 0;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(pos + i) & 0xC0) != 0x80) {
-            return 0;
-        }
-        code_point = (code_point << 6) | (byte(pos + i) & 0x3Fu);
-    }
-    if (code_point < minimum || code_point > 0x10FFFF ||
-        (code_point >= 0xD800 && code_point <= 0xDFFF)) {
-        return 0;
-    }
-    return length;
 }
 
 bool is_control(char32_t code_point) {
@@ -127,7 +92,7 @@ private:
         std::size_t length = 1;
         std::uint8_t out = byte;
         if (encoding_ == Encoding::utf8) {
-            length = decode_utf8(input_, pos_, code_point);
+            length = console::decode_utf8(input_, pos_, code_point);
             if (length == 0) {
                 return error("invalid UTF-8");
             }

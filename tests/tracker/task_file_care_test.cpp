@@ -1,0 +1,109 @@
+// The daily backups, the check and the restoring of a backup.
+
+#include <string>
+
+#include "store/backups.h"
+#include "task_file_fixture.h"
+
+namespace tracker_test {
+namespace {
+
+using tracker::backup_path;
+
+class TaskFileCareTest : public TaskFileTest {
+protected:
+    std::size_t tasks_in(const std::filesystem::path& file) {
+        std::string report;
+        EXPECT_TRUE(tracker::check_task_file(file, report)) << report;
+        return std::stoul(report.substr(report.rfind(": ") + 2));
+    }
+};
+
+TEST_F(TaskFileCareTest, TheFirstOpeningOfADayKeepsABackupAndSevenAreKept) {
+    open_store(day(1))->add(make_task("one"));
+    EXPECT_FALSE(std::filesystem::exists(backup_path(file_, day(1))));  // nothing to keep yet
+
+    open_store(day(2))->add(make_task("two"));
+    ASSERT_TRUE(std::filesystem::exists(backup_path(file_, day(2))));
+    EXPECT_EQ(mode_of(backup_path(file_, day(2))), 0600u);
+    open_store(day(2))->add(make_task("three"));
+    EXPECT_EQ(tasks_in(backup_path(file_, day(2))), 1u);  // made once, before the day's changes
+
+    for (int number = 3; number <= 10; ++number) {
+        open_store(day(number));
+    }
+    std::vector<tracker::Date> expected;
+    for (int number = 10; number >= 4; --number) {
+        expected.push_back(day(number));
+    }
+    EXPECT_EQ(tracker::backup_days(file_), expected);
+    EXPECT_EQ(tasks_in(backup_path(file_, day(10))), 3u);
+}
+
+TEST_F(TaskFileCareTest, CheckSaysASoundFileIsSoundAndNamesTheNewestBackupOfADamagedOne) {
+    {
+        auto store = open_store(day(1));
+        for (int i = 0; i < 400; ++i) {
+            store->add(make_task("task " + std::to_string(i) + std::string(50, '-')));
+        }
+    }
+    open_store(day(2));
+    open_store(day(3));
+    std::string report;
+    EXPECT_TRUE(tracker::check_task_file(file_, report));
+    EXPECT_EQ(report, "HOME.TSK is sound: 400 tasks");
+
+    auto bytes = test_support::read_file(file_);
+    for (std::size_t at = 4 * 4096; at < 6 * 4096; ++at) {
+        bytes[at] = 0x5A;
+    }
+    test_support::write_file(file_, std::string(bytes.begin(), bytes.end()));
+    EXPECT_FALSE(tracker::check_task_file(file_, report));
+    EXPECT_EQ(
+        report.rfind(
+            "HOME.TSK is damaged; the newest backup is HOME.TSK." + tracker::to_iso(day(3)), 0),
+        0u)
+        << report;
+    EXPECT_EQ(report.find('\n'), std::string::npos);
+
+    test_support::write_file(folder_ / "NOTES.TXT", "plain text");
+    EXPECT_FALSE(tracker::check_task_file(folder_ / "NOTES.TXT", report));
+    EXPECT_EQ(report, "NOTES.TXT is not a task file");
+}
+
+TEST_F(TaskFileCareTest, RestoreBringsBackADaysBackupAndKeepsTheCurrentFile) {
+    open_store(day(1))->add(make_task("one"));
+    auto store = open_store(day(2));  // keeps the day-2 backup: one task
+    store->add(make_task("two"));
+    store->add(make_task("three"));
+    const auto seen = store->data_version();
+
+    tracker::restore_backup(file_, day(2));
+
+    // The program that has the file open sees the restored tasks.
+    EXPECT_NE(store->data_version(), seen);
+    ASSERT_EQ(store->all_tasks().size(), 1u);
+    EXPECT_EQ(store->all_tasks().front().text, "one");
+    std::size_t kept_copies = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.path())) {
+        if (entry.path().filename().string().starts_with("HOME.TSK.replaced-")) {
+            ++kept_copies;
+            EXPECT_EQ(tasks_in(entry.path()), 3u);
+            EXPECT_EQ(mode_of(entry.path()), 0600u);
+        }
+    }
+    EXPECT_EQ(kept_copies, 1u);
+    EXPECT_THROW(tracker::restore_backup(file_, day(5)), tracker::StoreError);
+}
+
+TEST_F(TaskFileCareTest, RestoreReplacesAFileThatIsNoLongerADatabase) {
+    open_store(day(1))->add(make_task("one"));
+    open_store(day(2));
+    test_support::write_file(file_, "overwritten by mistake");
+    tracker::restore_backup(file_, day(2));
+    EXPECT_EQ(tasks_in(file_), 1u);
+    EXPECT_EQ(open_store(day(2))->all_tasks().front().text, "one");
+}
+
+}  // namespace
+}  // namespace tracker_test

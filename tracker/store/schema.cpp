@@ -1,0 +1,72 @@
+#include "store/schema.h"
+
+#include <array>
+#include <string>
+
+#include "store/task_store.h"
+
+namespace tracker {
+
+namespace {
+
+// Patch N takes a file from version N to N + 1. Patches are never edited once
+// shipped: a change of the schema is a new patch at the end.
+constexpr std::array schema_patches = {
+    // 1: the tasks of the first release.
+    R"(CREATE TABLE tasks (
+           id INTEGER PRIMARY KEY AUTOINCREMENT,
+           text TEXT NOT NULL CHECK (length(text) <= 70),
+           priority INTEGER NOT NULL DEFAULT 5 CHECK (priority BETWEEN 1 AND 9),
+           category TEXT NOT NULL DEFAULT '' CHECK (length(category) <= 10),
+           due TEXT,
+           done TEXT,
+           created INTEGER NOT NULL,
+           changed INTEGER NOT NULL
+       );)",
+    // 2: a version per task for edits from two programs at once; notes;
+    // the file's own settings; the default order as an index.
+    R"(ALTER TABLE tasks ADD COLUMN version INTEGER NOT NULL DEFAULT 1;
+       CREATE TABLE notes (
+           task_id INTEGER PRIMARY KEY REFERENCES tasks (id) ON DELETE CASCADE,
+           body TEXT NOT NULL CHECK (length(body) <= 65536)
+       );
+       CREATE TABLE settings (
+           name TEXT PRIMARY KEY,
+           value TEXT NOT NULL
+       );
+       CREATE INDEX tasks_by_urgency
+           ON tasks (done IS NOT NULL, priority, due IS NULL, due);
+       CREATE INDEX tasks_by_category ON tasks (category);)",
+};
+
+}  // namespace
+
+int current_schema_version() {
+    return static_cast<int>(schema_patches.size());
+}
+
+void bring_schema_up_to_date(sqlite::Database& database) {
+    sqlite::Transaction transaction(database);
+    // Read again inside the transaction: another program may have converted
+    // the file since it was first looked at.
+    const auto version = database.integer("PRAGMA user_version");
+    if (version > current_schema_version()) {
+        throw StoreError(database.name() + " was written by a newer Taskwright (file version " +
+                         std::to_string(version) + ", this one reads up to " +
+                         std::to_string(current_schema_version()) + ")");
+    }
+    if (version == current_schema_version()) {
+        return;
+    }
+    if (version == 0) {
+        database.execute(
+            ("PRAGMA application_id = " + std::to_string(task_file_application_id)).c_str());
+    }
+    for (auto patch = static_cast<std::size_t>(version); patch < schema_patches.size(); ++patch) {
+        database.execute(schema_patches[patch]);
+    }
+    database.execute(("PRAGMA user_version = " + std::to_string(current_schema_version())).c_str());
+    transaction.commit();
+}
+
+}  // namespace tracker

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace tracker::sqlite {
+
+// One connection, closed with the object. Errors throw StoreError with the
+// file's name and SQLite's own words, one line.
+class Database {
+public:
+    // `flags` as sqlite3_open_v2 takes them; never creates a file unless asked.
+    Database(const std::filesystem::path& path, int flags);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    sqlite3* handle() const { return db_; }
+    const std::string& name() const { return name_; }
+
+    // Statements that carry no values (schema, pragmas, BEGIN/COMMIT).
+    void execute(const char* sql);
+    // A pragma or query whose single answer is an integer.
+    std::int64_t integer(const char* sql);
+    std::int64_t last_insert_id() const;
+    int changes() const;
+
+    [[noreturn]] void fail(int code) const;
+
+private:
+    sqlite3* db_ = nullptr;
+    std::string name_;
+};
+
+// A prepared statement, finalized with the object; values only ever bound.
+class Statement {
+public:
+    Statement(Database& database, std::string_view sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    Statement& bind(int index, std::int64_t value);
+    Statement& bind(int index, std::string_view text);
+    Statement& bind(int index, const std::string& text) {
+        return bind(index, std::string_view(text));
+    }
+    Statement& bind(int index, const std::optional<std::string>& text);
+    Statement& bind_null(int index);
+
+    // True while there is a row to read; false once the statement is done.
+    bool step();
+    // Runs a statement that returns no rows.
+    void run();
+    // Ready to run again with new values.
+    void reset();
+
+    bool is_null(int column) const;
+    std::int64_t integer(int column) const;
+    std::string text(int column) const;
+
+private:
+    Database& database_;
+    sqlite3_stmt* statement_ = nullptr;
+};
+
+// BEGIN IMMEDIATE: takes the write lock at once (waiting the busy timeout),
+// so a transaction that reads and then writes never meets a changed file.
+// Rolled back unless committed.
+class Transaction {
+public:
+    explicit Transaction(Database& database);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    void commit();
+
+private:
+    Database& database_;
+    bool open_ = true;
+};
+
+}  // namespace tracker::sqlite

@@ -1,0 +1,574 @@
+// The task store on SQLite: one connection per open task file, every change
+// one transaction, and a log of this run's changes for undo.
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+#include "console/text/code_page_437.h"
+#include "store/backups.h"
+#include "store/category.h"
+#include "store/schema.h"
+#include "store/sqlite.h"
+#include "store/task_store.h"
+
+namespace tracker {
+
+namespace {
+
+constexpr int busy_wait_milliseconds = 3000;
+
+// The columns every read of a task selects, in this order.
+constexpr const char* task_columns =
+    "SELECT id, text, priority, category, due, done, created, changed, version,"
+    " EXISTS (SELECT 1 FROM notes WHERE task_id = tasks.id) FROM tasks";
+constexpr const char* default_order = " ORDER BY done IS NOT NULL, priority, due IS NULL, due, id";
+
+std::string stored(const std::string& text) {
+    return console::utf8_from_code_page_437(text);
+}
+std::string shown(const std::string& text) {
+    return console::code_page_437_from_utf8(text);
+}
+
+std::optional<std::string> stored(const std::optional<Date>& date) {
+    return date ? std::optional(to_iso(*date)) : std::nullopt;
+}
+
+std::optional<Date> date_column(const sqlite::Statement& row, int column) {
+    return row.is_null(column) ? std::nullopt : from_iso(row.text(column));
+}
+
+Task read_task(const sqlite::Statement& row) {
+    Task task;
+    task.id = row.integer(0);
+    task.text = shown(row.text(1));
+    task.priority = static_cast<int>(row.integer(2));
+    task.category = shown(row.text(3));
+    task.due = date_column(row, 4);
+    task.done = date_column(row, 5);
+    task.created = row.integer(6);
+    task.changed = row.integer(7);
+    task.version = row.integer(8);
+    task.has_notes = row.integer(9) != 0;
+    return task;
+}
+
+std::int64_t now() {
+    return static_cast<std::int64_t>(std::time(nullptr));
+}
+
+// The entries of the undo log: what each change needs to be taken back.
+struct Added {
+    TaskId id;
+    std::int64_t version;
+};
+struct Changed {
+    Task before;  // the fields as they were
+    Task after;   // the fields as written
+    std::int64_t version;
+};
+struct Removed {
+    Task task;
+    std::optional<std::string> notes;  // as stored
+};
+struct NotesSet {
+    TaskId id;
+    std::optional<std::string> before;  // as stored; none when there were none
+    std::int64_t version_before;
+    std::int64_t version;
+};
+struct RenamedTask {
+    TaskId id;
+    std::int64_t version_before;
+    std::int64_t version;
+};
+struct Renamed {
+    std::string from;  // as stored
+    std::vector<RenamedTask> tasks;
+};
+using UndoStep = std::variant<Added, Changed, Removed, NotesSet, Renamed>;
+
+// An undone step leaves a task as an earlier step left it, at a new version:
+// the steps before it expect the old one.
+struct VersionMove {
+    TaskId id;
+    std::int64_t from;
+    std::int64_t to;
+};
+
+void move_version(UndoStep& step, const VersionMove& move) {
+    const auto follow = [&move](TaskId id, std::int64_t& version) {
+        if (id == move.id && version == move.from) {
+            version = move.to;
+        }
+    };
+    std::visit(
+        [&follow](auto& entry) {
+            using Entry = std::decay_t<decltype(entry)>;
+            if constexpr (std::is_same_v<Entry, Added> || std::is_same_v<Entry, NotesSet>) {
+                follow(entry.id, entry.version);
+            } else if constexpr (std::is_same_v<Entry, Changed>) {
+                follow(entry.before.id, entry.version);
+            } else if constexpr (std::is_same_v<Entry, Renamed>) {
+                for (auto& task : entry.tasks) {
+                    follow(task.id, task.version);
+                }
+            }
+            // A removed task is touched by no earlier step of this run.
+        },
+        step);
+}
+
+class SqliteTaskStore final : public TaskStore {
+public:
+    SqliteTaskStore(std::filesystem::path path, std::unique_ptr<sqlite::Database> database)
+        : path_(std::move(path)), database_(std::move(database)) {}
+
+    const std::filesystem::path& path() const override { return path_; }
+
+    std::vector<Task> all_tasks() override {
+        // Every row: one pass over the table and a sort reads far fewer pages
+        // than walking the order's index and fetching each row from it.
+        return read_tasks(std::string(task_columns) + " NOT INDEXED" + default_order, {});
+    }
+
+    std::optional<Task> task(TaskId id) override {
+        auto found = read_tasks(std::string(task_columns) + " WHERE id = ?1", {id});
+        return found.empty() ? std::nullopt : std::optional(std::move(found.front()));
+    }
+
+    std::vector<Task> tasks(std::size_t first, std::size_t count) override {
+        return read_tasks(std::string(task_columns) + default_order + " LIMIT ?1 OFFSET ?2",
+                          {static_cast<std::int64_t>(count), static_cast<std::int64_t>(first)});
+    }
+
+    std::size_t task_count() override {
+        return static_cast<std::size_t>(database_->integer("SELECT count(*) FROM tasks"));
+    }
+
+    TaskCounts counts(Date today) override {
+        sqlite::Statement count(*database_,
+                                "SELECT count(*), coalesce(sum(due <= ?1), 0) FROM tasks"
+                                " WHERE done IS NULL");
+        count.bind(1, to_iso(today));
+        TaskCounts result;
+        if (count.step()) {
+            result = {count.integer(0), count.integer(1)};
+            count.reset();
+        }
+        return result;
+    }
+
+    Task add(const Task& task) override {
+        const std::int64_t time = now();
+        sqlite::Statement insert(*database_,
+                                 "INSERT INTO tasks (text, priority, category, due, done, created,"
+                                 " changed, version) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6, 1)");
+        insert.bind(1, stored(task.text))
+            .bind(2, task.priority)
+            .bind(3, stored(category_in_capitals(task.category)))
+            .bind(4, stored(task.due))
+            .bind(5, stored(task.done))
+            .bind(6, time);
+        insert.run();
+        committed();
+        Task added = task;
+        added.id = database_->last_insert_id();
+        added.category = category_in_capitals(task.category);
+        added.created = added.changed = time;
+        added.version = 1;
+        added.has_notes = false;
+        undo_log_.emplace_back(Added{added.id, added.version});
+        return added;
+    }
+
+    ChangeOutcome change(const Task& before, const Task& after) override {
+        sqlite::Transaction transaction(*database_);
+        const auto version = write_fields(before.id, before, after, before.version);
+        if (!version) {
+            return ChangeOutcome::conflict;
+        }
+        transaction.commit();
+        if (*version != before.version) {  // something was written
+            committed();
+            undo_log_.emplace_back(Changed{before, after, *version});
+        }
+        return ChangeOutcome::stored;
+    }
+
+    ChangeOutcome remove(const Task& task) override {
+        sqlite::Transaction transaction(*database_);
+        const auto current = this->task(task.id);
+        if (!current || current->version != task.version) {
+            return ChangeOutcome::conflict;
+        }
+        const auto notes = stored_notes(task.id);
+        sqlite::Statement remove(*database_, "DELETE FROM tasks WHERE id = ?1");
+        remove.bind(1, task.id);
+        remove.run();  // the notes go with the task (ON DELETE CASCADE)
+        transaction.commit();
+        committed();
+        undo_log_.emplace_back(Removed{*current, notes});
+        return ChangeOutcome::stored;
+    }
+
+    bool undo() override {
+        if (undo_log_.empty()) {
+            return false;
+        }
+        // A step that meets another program's change is dropped: taking it
+        // back would overwrite that change, and keeping it would block every
+        // step before it.
+        const UndoStep step = std::move(undo_log_.back());
+        undo_log_.pop_back();
+        sqlite::Transaction transaction(*database_);
+        moves_.clear();
+        const bool undone =
+            std::visit([this](const auto& entry) { return take_back(entry); }, step);
+        if (!undone) {
+            return false;
+        }
+        transaction.commit();
+        committed();
+        for (const auto& move : moves_) {
+            for (auto& earlier : undo_log_) {
+                move_version(earlier, move);
+            }
+        }
+        return true;
+    }
+
+    bool can_undo() const override { return !undo_log_.empty(); }
+
+    std::vector<std::string> categories() override {
+        sqlite::Statement query(*database_,
+                                "SELECT DISTINCT category FROM tasks WHERE category <> ''"
+                                " ORDER BY category");
+        std::vector<std::string> result;
+        while (query.step()) {
+            result.push_back(shown(query.text(0)));
+        }
+        return result;
+    }
+
+    void rename_category(const std::string& from, const std::string& to) override {
+        const std::string old_name = stored(category_in_capitals(from));
+        const std::string new_name = stored(category_in_capitals(to));
+        if (old_name == new_name) {
+            return;
+        }
+        sqlite::Transaction transaction(*database_);
+        sqlite::Statement rename(*database_,
+                                 "UPDATE tasks SET category = ?1, changed = ?2,"
+                                 " version = version + 1 WHERE category = ?3"
+                                 " RETURNING id, version");
+        rename.bind(1, new_name).bind(2, now()).bind(3, old_name);
+        Renamed renamed{old_name, {}};
+        while (rename.step()) {
+            const std::int64_t version = rename.integer(1);
+            renamed.tasks.push_back({rename.integer(0), version - 1, version});
+        }
+        if (renamed.tasks.empty()) {
+            return;
+        }
+        transaction.commit();
+        committed();
+        undo_log_.emplace_back(std::move(renamed));
+    }
+
+    std::string notes(TaskId id) override {
+        const auto notes = stored_notes(id);
+        return notes ? shown(*notes) : std::string();
+    }
+
+    ChangeOutcome set_notes(const Task& task, const std::string& notes) override {
+        sqlite::Transaction transaction(*database_);
+        const auto version = raise_version(task.id, task.version);
+        if (!version) {
+            return ChangeOutcome::conflict;
+        }
+        const auto before = stored_notes(task.id);
+        write_notes(task.id, notes.empty() ? std::nullopt : std::optional(stored(notes)));
+        transaction.commit();
+        committed();
+        undo_log_.emplace_back(NotesSet{task.id, before, task.version, *version});
+        return ChangeOutcome::stored;
+    }
+
+    std::optional<std::string> setting(const std::string& name) override {
+        sqlite::Statement query(*database_, "SELECT value FROM settings WHERE name = ?1");
+        query.bind(1, stored(name));
+        if (!query.step()) {
+            return std::nullopt;
+        }
+        auto value = shown(query.text(0));
+        query.reset();
+        return value;
+    }
+
+    void set_setting(const std::string& name, const std::string& value) override {
+        sqlite::Statement write(*database_,
+                                "INSERT INTO settings (name, value) VALUES (?1, ?2)"
+                                " ON CONFLICT (name) DO UPDATE SET value = excluded.value");
+        write.bind(1, stored(name)).bind(2, stored(value));
+        write.run();
+        committed();
+    }
+
+    std::int64_t data_version() override {
+        // PRAGMA data_version moves with other connections' commits only;
+        // this connection's own are counted beside it. Both only rise.
+        return database_->integer("PRAGMA data_version") + own_commits_;
+    }
+
+private:
+    std::vector<Task> read_tasks(const std::string& sql,
+                                 std::initializer_list<std::int64_t> values) {
+        sqlite::Statement query(*database_, sql);
+        int index = 1;
+        for (const auto value : values) {
+            query.bind(index++, value);
+        }
+        std::vector<Task> result;
+        while (query.step()) {
+            result.push_back(read_task(query));
+        }
+        return result;
+    }
+
+    std::optional<std::string> stored_notes(TaskId id) {
+        sqlite::Statement query(*database_, "SELECT body FROM notes WHERE task_id = ?1");
+        query.bind(1, id);
+        if (!query.step()) {
+            return std::nullopt;
+        }
+        auto body = query.text(0);
+        query.reset();
+        return body;
+    }
+
+    void write_notes(TaskId id, const std::optional<std::string>& body) {
+        if (!body) {
+            sqlite::Statement remove(*database_, "DELETE FROM notes WHERE task_id = ?1");
+            remove.bind(1, id);
+            remove.run();
+            return;
+        }
+        sqlite::Statement write(*database_,
+                                "INSERT INTO notes (task_id, body) VALUES (?1, ?2)"
+                                " ON CONFLICT (task_id) DO UPDATE SET body = excluded.body");
+        write.bind(1, id).bind(2, *body);
+        write.run();
+    }
+
+    // Writes the fields in which `to` differs from `from`, when the task is
+    // still at `version`; the new version, or nothing on a conflict.
+    std::optional<std::int64_t> write_fields(TaskId id, const Task& from, const Task& to,
+                                             std::int64_t version) {
+        std::string assignments;
+        const auto assign = [&assignments](bool differs, const char* assignment) {
+            if (differs) {
+                assignments += assignment;
+            }
+        };
+        const std::string category = category_in_capitals(to.category);
+        assign(from.text != to.text, "text = ?1, ");
+        assign(from.priority != to.priority, "priority = ?2, ");
+        assign(category_in_capitals(from.category) != category, "category = ?3, ");
+        assign(from.due != to.due, "due = ?4, ");
+        assign(from.done != to.done, "done = ?5, ");
+        if (assignments.empty()) {
+            // Nothing to write; the task must still be as it was read.
+            const auto current = task(id);
+            return current && current->version == version ? std::optional(version) : std::nullopt;
+        }
+        // The version test sits in the statement itself, inside the
+        // transaction: a task changed meanwhile matches no row.
+        sqlite::Statement update(*database_, "UPDATE tasks SET " + assignments +
+                                                 "changed = ?6, version = version + 1"
+                                                 " WHERE id = ?7 AND version = ?8");
+        update.bind(1, stored(to.text))
+            .bind(2, to.priority)
+            .bind(3, stored(category))
+            .bind(4, stored(to.due))
+            .bind(5, stored(to.done))
+            .bind(6, now())
+            .bind(7, id)
+            .bind(8, version);
+        update.run();
+        if (database_->changes() == 0) {
+            return std::nullopt;
+        }
+        return version + 1;
+    }
+
+    std::optional<std::int64_t> raise_version(TaskId id, std::int64_t version) {
+        sqlite::Statement update(*database_,
+                                 "UPDATE tasks SET changed = ?1, version = version + 1"
+                                 " WHERE id = ?2 AND version = ?3");
+        update.bind(1, now()).bind(2, id).bind(3, version);
+        update.run();
+        return database_->changes() == 0 ? std::nullopt : std::optional(version + 1);
+    }
+
+    bool take_back(const Added& added) {
+        sqlite::Statement remove(*database_, "DELETE FROM tasks WHERE id = ?1 AND version = ?2");
+        remove.bind(1, added.id).bind(2, added.version);
+        remove.run();
+        return database_->changes() == 1;
+    }
+
+    bool take_back(const Changed& changed) {
+        const auto version =
+            write_fields(changed.before.id, changed.after, changed.before, changed.version);
+        if (!version) {
+            return false;
+        }
+        moves_.push_back({changed.before.id, changed.before.version, *version});
+        return true;
+    }
+
+    bool take_back(const Removed& removed) {
+        const Task& task = removed.task;
+        sqlite::Statement insert(*database_,
+                                 "INSERT OR IGNORE INTO tasks (id, text, priority, category, due,"
+                                 " done, created, changed, version)"
+                                 " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+        // A screen still holding the removed task's version must not match
+        // the task brought back.
+        insert.bind(1, task.id)
+            .bind(2, stored(task.text))
+            .bind(3, task.priority)
+            .bind(4, stored(task.category))
+            .bind(5, stored(task.due))
+            .bind(6, stored(task.done))
+            .bind(7, task.created)
+            .bind(8, now())
+            .bind(9, task.version + 1);
+        insert.run();
+        if (database_->changes() == 0) {
+            return false;
+        }
+        if (removed.notes) {
+            write_notes(task.id, removed.notes);
+        }
+        moves_.push_back({task.id, task.version, task.version + 1});
+        return true;
+    }
+
+    bool take_back(const NotesSet& notes) {
+        const auto version = raise_version(notes.id, notes.version);
+        if (!version) {
+            return false;
+        }
+        write_notes(notes.id, notes.before);
+        moves_.push_back({notes.id, notes.version_before, *version});
+        return true;
+    }
+
+    bool take_back(const Renamed& renamed) {
+        sqlite::Statement restore(*database_,
+                                  "UPDATE tasks SET category = ?1, changed = ?2,"
+                                  " version = version + 1 WHERE id = ?3 AND version = ?4");
+        for (const auto& task : renamed.tasks) {
+            restore.bind(1, renamed.from).bind(2, now()).bind(3, task.id).bind(4, task.version);
+            restore.run();
+            if (database_->changes() == 0) {
+                return false;  // the transaction is rolled back whole
+            }
+            moves_.push_back({task.id, task.version_before, task.version + 1});
+        }
+        return true;
+    }
+
+    void committed() { ++own_commits_; }
+
+    std::filesystem::path path_;
+    std::unique_ptr<sqlite::Database> database_;
+    std::vector<UndoStep> undo_log_;
+    std::vector<VersionMove> moves_;  // of the step being undone
+    std::int64_t own_commits_ = 0;
+};
+
+// A task file about to be opened: a new one is created here with mode 0600
+// (an existing empty one, as a failed first start may leave, is new too).
+struct NewFile {
+    bool is_new = false;
+    bool made_here = false;
+};
+
+NewFile create_if_missing(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return {true, true};
+    }
+    if (errno != EEXIST) {
+        throw StoreError(path.filename().string() + ": " + std::strerror(errno));
+    }
+    struct stat status {};
+    return {::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size == 0,
+            false};
+}
+
+// Looks at an existing file without writing to it: a file that is not a
+// task file, is of a newer version, or is damaged is refused untouched.
+void check_before_writing(sqlite::Database& database, const std::filesystem::path& path,
+                          Date today) {
+    if (database.integer("PRAGMA application_id") != task_file_application_id) {
+        throw StoreError(database.name() + " is not a task file");
+    }
+    const auto version = database.integer("PRAGMA user_version");
+    if (version > current_schema_version()) {
+        throw StoreError(database.name() + " was written by a newer Taskwright (file version " +
+                         std::to_string(version) + ", this one reads up to " +
+                         std::to_string(current_schema_version()) + ")");
+    }
+    // Once a day, before the day's backup: a damaged file is neither opened
+    // for writing nor allowed to push a sound copy out of the seven kept.
+    if (!std::filesystem::exists(backup_path(path, today))) {
+        if (database.integer("SELECT count(*) FROM pragma_quick_check WHERE quick_check <> 'ok'") >
+            0) {
+            throw StoreError(damaged_message(path));
+        }
+        make_daily_backup(database, path, today);
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<TaskStore> TaskStore::open(const std::filesystem::path& path, Date today) {
+    const NewFile file = create_if_missing(path);
+    auto database = std::make_unique<sqlite::Database>(path, SQLITE_OPEN_READWRITE);
+    sqlite3_busy_timeout(database->handle(), busy_wait_milliseconds);
+    try {
+        if (!file.is_new) {
+            check_before_writing(*database, path, today);
+        }
+        database->execute("PRAGMA journal_mode = WAL");
+        // FULL: a commit is on the disk before the screen says so, power cut
+        // included.
+        database->execute("PRAGMA synchronous = FULL");
+        database->execute("PRAGMA foreign_keys = ON");
+        bring_schema_up_to_date(*database);
+    } catch (const StoreError&) {
+        if (file.made_here) {
+            database.reset();
+            std::filesystem::remove(path);
+        }
+        throw;
+    }
+    return std::make_unique<SqliteTaskStore>(path, std::move(database));
+}
+
+}  // namespace tracker
