@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "dates/date.h"
-#include "store/task.h"
+#include "store/task_store.h"
 
 namespace tracker {
 
@@ -32,10 +32,6 @@ bool is_overdue(const Task& task, Date today);
 bool is_due_today(const Task& task, Date today);
 
 // "23 open, 4 due": the open tasks, and those of them due today or before.
-struct TaskCounts {
-    int open = 0;
-    int due = 0;
-};
 TaskCounts count_tasks(const std::vector<Task>& tasks, Date today);
 
 // The top row: "Taskwright 2.0      HOME.TSK      Thu 03/13/86      23 open, 4 due".
