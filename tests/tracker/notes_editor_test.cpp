@@ -106,32 +106,34 @@ INSTANTIATE_TEST_SUITE_P(
                    "aaa xxxx bbb ccc ddd eee", "aaa xxxx |bbb ccc |ddd eee", 9},
         ScriptCase{"ReflowsAfterADeleteMidParagraph", "aaa xxxx bbb ccc ddd eee", 4,
                    "{DEL}{DEL}{DEL}{DEL}{DEL}", "aaa bbb ccc ddd eee", "aaa bbb |ccc ddd |eee", 4},
-        ScriptCase{"BackspaceJoinsWordsAndReflows", "aaa bbb ccc ddd", 8, "{BS}",
-                   "aaa bbbccc ddd", "aaa bbbccc|ddd", 7},
+        ScriptCase{"BackspaceJoinsWordsAndReflows", "aaa bbb ccc ddd", 8, "{BS}", "aaa bbbccc ddd",
+                   "aaa bbbccc|ddd", 7},
         ScriptCase{"HardReturnsEndParagraphs", "", 0, "one two three{CR}{CR}four",
                    "one two three\n\nfour", "one two |three||four", 19},
         ScriptCase{"DeletingAHardReturnJoinsParagraphs", "one two\nthree four", 7, "{DEL}",
                    "one twothree four", "one |twothree |four", 7},
         ScriptCase{"EditOnlyTouchesItsParagraph", "aa bb cc dd\nee ff gg hh", 0, "x",
                    "xaa bb cc dd\nee ff gg hh", "xaa bb cc |dd|ee ff gg |hh", 1},
-        ScriptCase{"OvertypeReplacesButNotAHardReturn", "abc\ndef", 1, "{INS}XYZ",
-                   "aXYZ\ndef", "aXYZ|def", 4},
-        ScriptCase{"DownKeepsTheColumn", "aaaa bbbb cccc\nd\neeeeeeee", 7,
-                   "{DOWN}{DOWN}{DOWN}?", "aaaa bbbb cccc\nd\neeeeeee?e",
-                   "aaaa bbbb |cccc|d|eeeeeee?e", 25},
+        ScriptCase{"OvertypeReplacesButNotAHardReturn", "abc\ndef", 1, "{INS}XYZ", "aXYZ\ndef",
+                   "aXYZ|def", 4},
+        ScriptCase{"DownKeepsTheColumn", "aaaa bbbb cccc\nd\neeeeeeee", 7, "{DOWN}{DOWN}{DOWN}?",
+                   "aaaa bbbb cccc\nd\neeeeeee?e", "aaaa bbbb |cccc|d|eeeeeee?e", 25},
         ScriptCase{"BlockCopiedAcrossTheWrap", "one two three four", 4,
                    "{MARK}{DOWN}{MARK}{END}{COPY}", "one two three fourtwo thre",
                    "one two |three |fourtwo |thre", 18},
         ScriptCase{"BlockMovedAcrossTheWrap", "alpha beta gamma delta", 0,
                    "{RIGHT}{RIGHT}{RIGHT}{RIGHT}{RIGHT}{RIGHT}{MARK}{DOWN}{MARK}{DOWN}{END}{MOVE}",
                    "alpha  deltabeta gamma", "alpha  |deltabeta |gamma", 12},
-        ScriptCase{"BlockDeletedThenUndone", "keep this and that", 5, "{MARK}{RIGHT}{RIGHT}{RIGHT}"
-                   "{RIGHT}{RIGHT}{MARK}{KILL}{UNDO}", "keep this and that",
-                   "keep this |and that", 5},
+        ScriptCase{"BlockDeletedThenUndone", "keep this and that", 5,
+                   "{MARK}{RIGHT}{RIGHT}{RIGHT}"
+                   "{RIGHT}{RIGHT}{MARK}{KILL}{UNDO}",
+                   "keep this and that", "keep this |and that", 5},
         ScriptCase{"RunOfBackspacesIsOneDeletion", "abcdef", 6, "{BS}{BS}{BS}{HOME}{UNDO}",
                    "abcdef", "abcdef", 3},
-        ScriptCase{"MoveRefusedInsideTheBlock", "abcdef", 1, "{MARK}{RIGHT}{RIGHT}{RIGHT}{MARK}"
-                   "{LEFT}{MOVE}", "abcdef", "abcdef", 3}));
+        ScriptCase{"MoveRefusedInsideTheBlock", "abcdef", 1,
+                   "{MARK}{RIGHT}{RIGHT}{RIGHT}{MARK}"
+                   "{LEFT}{MOVE}",
+                   "abcdef", "abcdef", 3}));
 
 TEST(NotesUndo, KeepsTheLastTenDeletionsNewestFirst) {
     NotesEditor editor("abcdefghijkl", DeletionHistory{}, 20);
@@ -180,10 +182,11 @@ class NotesReplaceAll : public testing::TestWithParam<ReplaceCase> {};
 TEST_P(NotesReplaceAll, ReplacesEveryOccurrence) {
     const ReplaceCase& c = GetParam();
     // "Cafe CAFE cafe \x80a \x87a" holds capitals and small letters of code page 437.
-    NotesEditor editor("Cafe CAFE cafe \x80"
-                       "a \x87"
-                       "a",
-                       DeletionHistory{}, 10);
+    NotesEditor editor(
+        "Cafe CAFE cafe \x80"
+        "a \x87"
+        "a",
+        DeletionHistory{}, 10);
     std::size_t replaced = 0;
     const Outcome outcome = editor.replace_all(c.phrase, c.with, c.match_case, 0, replaced);
     EXPECT_EQ(outcome, c.replaced == 0 ? Outcome::not_found : Outcome::done);
@@ -191,31 +194,32 @@ TEST_P(NotesReplaceAll, ReplacesEveryOccurrence) {
     EXPECT_EQ(editor.text().text(), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, NotesReplaceAll,
-    testing::Values(ReplaceCase{"WithRegardToCapitals", "cafe", "tea", true,
-                                "Cafe CAFE tea \x80"
-                                "a \x87"
-                                "a",
-                                1},
-                    ReplaceCase{"WithoutRegardToCapitals", "cafe", "tea", false,
-                                "tea tea tea \x80"
-                                "a \x87"
-                                "a",
-                                3},
-                    ReplaceCase{"CodePageLettersFolded", "\x87"
-                                                        "a",
-                                "ca", false, "Cafe CAFE cafe ca ca", 2},
-                    ReplaceCase{"ReplacementHoldingThePhrase", "a", "aa", true,
-                                "Caafe CAFE caafe \x80"
-                                "aa \x87"
-                                "aa",
-                                4},
-                    ReplaceCase{"NothingFound", "tea", "x", false,
-                                "Cafe CAFE cafe \x80"
-                                "a \x87"
-                                "a",
-                                0}));
+INSTANTIATE_TEST_SUITE_P(Cases, NotesReplaceAll,
+                         testing::Values(ReplaceCase{"WithRegardToCapitals", "cafe", "tea", true,
+                                                     "Cafe CAFE tea \x80"
+                                                     "a \x87"
+                                                     "a",
+                                                     1},
+                                         ReplaceCase{"WithoutRegardToCapitals", "cafe", "tea",
+                                                     false,
+                                                     "tea tea tea \x80"
+                                                     "a \x87"
+                                                     "a",
+                                                     3},
+                                         ReplaceCase{"CodePageLettersFolded",
+                                                     "\x87"
+                                                     "a",
+                                                     "ca", false, "Cafe CAFE cafe ca ca", 2},
+                                         ReplaceCase{"ReplacementHoldingThePhrase", "a", "aa", true,
+                                                     "Caafe CAFE caafe \x80"
+                                                     "aa \x87"
+                                                     "aa",
+                                                     4},
+                                         ReplaceCase{"NothingFound", "tea", "x", false,
+                                                     "Cafe CAFE cafe \x80"
+                                                     "a \x87"
+                                                     "a",
+                                                     0}));
 
 TEST(NotesReplaceAll, RefusesWholeWhenTheResultPassesTheLimit) {
     std::string text(max_notes_bytes - 10, 'x');

@@ -81,8 +81,8 @@ private:
 };
 
 ImportRefusal refusal(std::size_t line, bool utf8) {
-    return ImportRefusal{line, utf8 ? "a character that code page 437 does not have"
-                                    : "a control character"};
+    return ImportRefusal{
+        line, utf8 ? "a character that code page 437 does not have" : "a control character"};
 }
 
 }  // namespace
@@ -119,7 +119,8 @@ std::string notes_as_utf8(std::string_view notes) {
         if (byte == '\n') {
             out += '\n';
         } else {
-            console::append_utf8(out, console::code_page_437_glyphs[static_cast<std::uint8_t>(byte)]);
+            console::append_utf8(out,
+                                 console::code_page_437_glyphs[static_cast<std::uint8_t>(byte)]);
         }
     }
     return out;
