@@ -45,6 +45,15 @@ Viewport TerminalBackend::viewport(const Screen& screen) const {
 }
 
 Key TerminalBackend::read_key(Screen& screen) {
+    return *next_key(screen, std::nullopt);
+}
+
+std::optional<Key> TerminalBackend::read_key_within(Screen& screen,
+                                                    std::chrono::milliseconds wait) {
+    return next_key(screen, std::chrono::steady_clock::now() + wait);
+}
+
+std::optional<Key> TerminalBackend::next_key(Screen& screen, std::optional<Deadline> deadline) {
     for (;;) {
         if (input_ended_) {
             return escape_key;
@@ -66,7 +75,16 @@ Key TerminalBackend::read_key(Screen& screen) {
         }
         // Nothing left to decode: show the screen, then wait.
         show(screen);
-        wait_for_input();
+        std::optional<KeyDecoder::Duration> at_most;
+        if (deadline) {
+            const auto left = std::chrono::duration_cast<KeyDecoder::Duration>(
+                *deadline - std::chrono::steady_clock::now());
+            if (left <= KeyDecoder::Duration{0}) {
+                return std::nullopt;
+            }
+            at_most = left;
+        }
+        wait_for_input(at_most);
     }
 }
 
@@ -94,11 +112,16 @@ void TerminalBackend::show(Screen& screen) {
     write_all(out);
 }
 
-void TerminalBackend::wait_for_input() {
+void TerminalBackend::wait_for_input(std::optional<KeyDecoder::Duration> at_most) {
     std::array<pollfd, 2> watched = {pollfd{input_, POLLIN, 0},
                                      pollfd{relay_.wake_descriptor(), POLLIN, 0}};
     const std::optional<KeyDecoder::Duration> wait = decoder_.wait_left();
-    const int timeout = wait ? static_cast<int>(wait->count()) : -1;
+    int timeout = wait ? static_cast<int>(wait->count()) : -1;
+    bool decoder_decides = wait.has_value();
+    if (at_most && (timeout < 0 || at_most->count() < timeout)) {
+        timeout = static_cast<int>(at_most->count());
+        decoder_decides = false;  // the caller's time runs out first, not the decoder's
+    }
     const auto start = std::chrono::steady_clock::now();
     const int ready = ::poll(watched.data(), watched.size(), timeout);
     auto elapsed =
@@ -120,7 +143,7 @@ void TerminalBackend::wait_for_input() {
     if (input_ended_) {
         return;
     }
-    if (ready == 0 && wait) {
+    if (ready == 0 && decoder_decides) {
         elapsed = std::max(elapsed, *wait);  // the wait ran out, whatever the clock says
     }
     for (const Key key : decoder_.elapse(elapsed)) {

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 
 #include "console/keys/key_decoder.h"
@@ -63,6 +65,7 @@ public:
     bool ok() const { return ok_; }
 
     Key read_key(Screen& screen) override;
+    std::optional<Key> read_key_within(Screen& screen, std::chrono::milliseconds wait) override;
     void terminate(Screen& screen) override;
     void invalidate() override { painter_.invalidate(); }
     bool input_ended() const override { return input_ended_; }
@@ -87,7 +90,9 @@ private:
     bool too_small() const;
     Viewport viewport(const Screen& screen) const;
     void show(Screen& screen);
-    void wait_for_input();
+    using Deadline = std::chrono::steady_clock::time_point;
+    std::optional<Key> next_key(Screen& screen, std::optional<Deadline> deadline);
+    void wait_for_input(std::optional<KeyDecoder::Duration> at_most);
     void handle_signals();
     bool take_terminal();
     void prepare_rescue();
