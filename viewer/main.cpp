@@ -1,31 +1,15 @@
 // The program entry: the viewer on the terminal it was started in.
 
 #include <unistd.h>
-#include <csignal>
 #include <cstdio>
 
 #include "console/files/posix_files.h"
 #include "console/screen/console.h"
+#include "console/terminal/die_by_signal.h"
 #include "console/terminal/terminal_backend.h"
 #include "document/image.h"
 #include "main_loop.h"
 #include "viewer.h"
-
-namespace {
-
-// Ends the process by `number` with its default action, as if the signal had
-// never been caught: the caller's shell then sees why the viewer ended.
-[[noreturn]] void die_by(int number) {
-    std::signal(number, SIG_DFL);
-    sigset_t only{};
-    sigemptyset(&only);
-    sigaddset(&only, number);
-    sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    std::raise(number);
-    _exit(128 + number);  // should the default action not end the process
-}
-
-}  // namespace
 
 int main() {
     if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
@@ -47,7 +31,7 @@ int main() {
         ending_signal = backend.ending_signal();
     }
     if (ending_signal != 0) {
-        die_by(ending_signal);
+        console::die_by_signal(ending_signal);
     }
     return 0;
 }

@@ -25,20 +25,20 @@ constexpr std::array commands = {
             [](ListScreen& s) { s.add_task(); }},
     Command{by_scan(scan::f3), "F3", Menu::task, "&Edit the task", "edit the task",
             [](ListScreen& s) { s.edit_task(); }},
-    Command{by_scan(scan::f4), "F4", Menu::task, "&Done or reopen", "mark the task done, or reopen it",
-            [](ListScreen& s) { s.toggle_done(); }},
+    Command{by_scan(scan::f4), "F4", Menu::task, "&Done or reopen",
+            "mark the task done, or reopen it", [](ListScreen& s) { s.toggle_done(); }},
     Command{by_character('+'), "+", Menu::task, "&Raise priority", "raise the priority",
             [](ListScreen& s) { s.change_priority(-1); }},
     Command{by_character('-'), "-", Menu::task, "&Lower priority", "lower the priority",
             [](ListScreen& s) { s.change_priority(+1); }},
-    Command{by_scan(scan::del), "Del", Menu::task, "Dele&te the task", "delete the task (asks first)",
-            [](ListScreen& s) { s.delete_task(); }},
-    Command{by_character('u'), "U", Menu::task, "&Undo", "undo the last change (again for the one before)",
-            [](ListScreen& s) { s.undo(); }},
-    Command{{}, "", Menu::task, "Re&name a category", "",
-            [](ListScreen& s) { s.rename_category(); }},
-    Command{by_scan(scan::f), "Alt-F", Menu::file, "&Open another task file", "open another task file",
-            [](ListScreen& s) { s.open_other_file(); }},
+    Command{by_scan(scan::del), "Del", Menu::task, "Dele&te the task",
+            "delete the task (asks first)", [](ListScreen& s) { s.delete_task(); }},
+    Command{by_character('u'), "U", Menu::task, "&Undo",
+            "undo the last change (again for the one before)", [](ListScreen& s) { s.undo(); }},
+    Command{
+        {}, "", Menu::task, "Re&name a category", "", [](ListScreen& s) { s.rename_category(); }},
+    Command{by_scan(scan::f), "Alt-F", Menu::file, "&Open another task file",
+            "open another task file", [](ListScreen& s) { s.open_other_file(); }},
     Command{by_scan(scan::x), "Alt-X", Menu::file, "E&xit", "quit",
             [](ListScreen& s) { s.quit(); }},
     Command{by_scan(scan::f10), "F10", Menu::none, "", "the main menu",
@@ -58,9 +58,9 @@ constexpr std::array commands = {
 };
 
 constexpr std::array key_labels = {
-    KeyLabel{"F1", "Help"},   KeyLabel{"F2", "Add"},    KeyLabel{"F3", "Edit"},
-    KeyLabel{"F4", "Done"},   KeyLabel{"F5", "Sort"},   KeyLabel{"F6", "Filter"},
-    KeyLabel{"F7", "Notes"},  KeyLabel{"F8", "Print"},  KeyLabel{"F10", "Menu"},
+    KeyLabel{"F1", "Help"},  KeyLabel{"F2", "Add"},   KeyLabel{"F3", "Edit"},
+    KeyLabel{"F4", "Done"},  KeyLabel{"F5", "Sort"},  KeyLabel{"F6", "Filter"},
+    KeyLabel{"F7", "Notes"}, KeyLabel{"F8", "Print"}, KeyLabel{"F10", "Menu"},
 };
 
 bool is_letter(std::uint8_t character) {

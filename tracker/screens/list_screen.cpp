@@ -60,7 +60,7 @@ void ListScreen::act_on(console::Key key) {
         command->run(*this);
     } catch (const StoreError& error) {
         message_ = error.what();
-        reload(selected_task() ? std::optional(selected_task()->id) : std::nullopt);
+        reload(selected_id());
     }
 }
 
@@ -68,37 +68,38 @@ void ListScreen::reload_if_changed() {
     const std::int64_t version = store_->data_version();
     if (version != seen_version_) {
         seen_version_ = version;
-        reload(selected_task() ? std::optional(selected_task()->id) : std::nullopt);
+        reload(selected_id());
     }
 }
 
 void ListScreen::reload(std::optional<TaskId> keep) {
-    tasks_ = store_->all_tasks();
-    counts_ = count_tasks(tasks_, today_);
-    std::size_t index = std::min(selected_, tasks_.empty() ? 0 : tasks_.size() - 1);
+    count_ = store_->task_count();
+    counts_ = store_->counts(today_);
+    select_index(selected_);
     if (keep) {
-        const auto found = std::find_if(tasks_.begin(), tasks_.end(),
+        const auto found = std::find_if(window_.begin(), window_.end(),
                                         [&](const Task& task) { return task.id == *keep; });
-        if (found != tasks_.end()) {
-            index = static_cast<std::size_t>(found - tasks_.begin());
+        if (found != window_.end()) {
+            selected_ = top_ + static_cast<std::size_t>(found - window_.begin());
         }
     }
-    select_index(index);
 }
 
 void ListScreen::select_index(std::size_t index) {
-    selected_ = tasks_.empty() ? 0 : std::min(index, tasks_.size() - 1);
+    selected_ = count_ == 0 ? 0 : std::min(index, count_ - 1);
     const auto rows = static_cast<std::size_t>(list_rows);
     if (selected_ < top_) {
         top_ = selected_;
     } else if (selected_ >= top_ + rows) {
         top_ = selected_ - rows + 1;
     }
-    if (tasks_.size() <= rows) {
-        top_ = 0;
-    } else {
-        top_ = std::min(top_, tasks_.size() - rows);
-    }
+    top_ = count_ <= rows ? 0 : std::min(top_, count_ - rows);
+    window_ = store_->tasks(top_, rows);
+}
+
+std::optional<TaskId> ListScreen::selected_id() const {
+    const Task* task = selected_task();
+    return task ? std::optional(task->id) : std::nullopt;
 }
 
 void ListScreen::move_selection(int rows) {
@@ -111,7 +112,8 @@ void ListScreen::move_selection(int rows) {
 }
 
 const Task* ListScreen::selected_task() const {
-    return tasks_.empty() ? nullptr : &tasks_[selected_];
+    const std::size_t place = selected_ - top_;
+    return place < window_.size() ? &window_[place] : nullptr;
 }
 
 void ListScreen::draw() {
@@ -124,10 +126,10 @@ void ListScreen::draw() {
     }
     write_text(console_, heads_row, 0, column_heads(ListColumns(format_)), palette_.heads);
     for (int i = 0; i < list_rows; ++i) {
-        const std::size_t index = top_ + static_cast<std::size_t>(i);
+        const auto place = static_cast<std::size_t>(i);
         const int row = first_list_row + i;
-        if (index < tasks_.size()) {
-            draw_task(row, tasks_[index], index == selected_);
+        if (place < window_.size()) {
+            draw_task(row, window_[place], top_ + place == selected_);
         } else {
             clear_row(console_, row, palette_.list);
         }
@@ -188,9 +190,9 @@ void ListScreen::add_task() {
     }
     const std::vector<std::string> categories = store_->categories();
     draw();
-    const auto stored = run_task_form(
-        FormSetting{console_, palette_, today_, format_, categories, insert_mode_}, task,
-        "Add a task");
+    const auto stored =
+        run_task_form(FormSetting{console_, palette_, today_, format_, categories, insert_mode_},
+                      task, "Add a task");
     if (stored) {
         const Task added = store_->add(*stored);
         reload(added.id);
@@ -205,9 +207,9 @@ void ListScreen::edit_task() {
     const Task before = *selected;
     const std::vector<std::string> categories = store_->categories();
     draw();
-    const auto after = run_task_form(
-        FormSetting{console_, palette_, today_, format_, categories, insert_mode_}, before,
-        "Edit the task");
+    const auto after =
+        run_task_form(FormSetting{console_, palette_, today_, format_, categories, insert_mode_},
+                      before, "Edit the task");
     if (after) {
         store_change(before, *after);
     }
@@ -263,7 +265,7 @@ void ListScreen::undo() {
     if (!store_->undo()) {
         message_ = "Another program changed the task since: nothing was undone";
     }
-    reload(selected_task() ? std::optional(selected_task()->id) : std::nullopt);
+    reload(selected_id());
 }
 
 void ListScreen::store_change(const Task& before, const Task& after) {
@@ -288,9 +290,9 @@ void ListScreen::rename_category() {
     const Task* selected = selected_task();
     const std::string current = selected ? selected->category : std::string();
     draw();
-    const auto from = ask_text(console_, palette_, message_row, "Rename the category:", current,
-                               static_cast<int>(max_category_length), insert_mode_,
-                               store_->categories());
+    const auto from =
+        ask_text(console_, palette_, message_row, "Rename the category:", current,
+                 static_cast<int>(max_category_length), insert_mode_, store_->categories());
     if (!from || from->empty()) {
         return;
     }
@@ -317,7 +319,7 @@ void ListScreen::rename_category() {
         return;
     }
     store_->rename_category(*found, check.task->category);
-    reload(selected_task() ? std::optional(selected_task()->id) : std::nullopt);
+    reload(selected_id());
     message_ = "Category " + *found + " is now " +
                (check.task->category.empty() ? std::string("none") : check.task->category);
 }
@@ -327,9 +329,8 @@ void ListScreen::open_other_file() {
     const std::vector<std::string> offered =
         console::files_with_extension(folder.empty() ? "." : folder, ".tsk");
     draw();
-    const auto name =
-        ask_text(console_, palette_, message_row, "Open the task file:", "", 64, insert_mode_,
-                 offered);
+    const auto name = ask_text(console_, palette_, message_row, "Open the task file:", "", 64,
+                               insert_mode_, offered);
     if (!name || name->empty()) {
         return;
     }

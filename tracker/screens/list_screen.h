@@ -46,9 +46,10 @@ public:
     void quit() { quitting_ = true; }
     void move_selection(int rows);
     void select_first() { select_index(0); }
-    void select_last() { select_index(tasks_.empty() ? 0 : tasks_.size() - 1); }
+    void select_last() { select_index(count_ == 0 ? 0 : count_ - 1); }
 
-    const std::vector<Task>& tasks() const { return tasks_; }
+    // The tasks on the screen, and the selected one's place in the whole list.
+    const std::vector<Task>& shown_tasks() const { return window_; }
     std::size_t selected() const { return selected_; }
     const TaskStore& store() const { return *store_; }
 
@@ -59,6 +60,7 @@ private:
     void reload_if_changed();
     void reload(std::optional<TaskId> keep);
     void select_index(std::size_t index);
+    std::optional<TaskId> selected_id() const;
     const Task* selected_task() const;
     // Stores an edit; tells of a conflict and shows the other program's version.
     void store_change(const Task& before, const Task& after);
@@ -70,7 +72,10 @@ private:
     Date today_;
     DateFormat format_;
     Palette palette_;
-    std::vector<Task> tasks_;
+    // Only the tasks on the screen are read: a file of 100,000 tasks is
+    // never held whole.
+    std::vector<Task> window_;
+    std::size_t count_ = 0;
     TaskCounts counts_;
     std::size_t selected_ = 0;
     std::size_t top_ = 0;  // the first task shown

@@ -21,7 +21,8 @@ ListColumns::ListColumns(DateFormat format)
     : date_width(static_cast<int>(format_date(first_date, format).size())) {
     done = due + date_width + column_gap;
     category = done + date_width + column_gap;
-    text = category + static_cast<int>(max_category_length) + column_gap;
+    // A full ten-letter category keeps one blank before the text.
+    text = category + static_cast<int>(max_category_length) + 1;
 }
 
 std::string column_heads(const ListColumns& columns) {
@@ -47,7 +48,8 @@ std::string task_row(const Task& task, Date today, DateFormat format) {
     std::string row(row_width, ' ');
     put(row, 1, std::to_string(task.priority));
     if (task.due) {
-        put(row, columns.due, format_date(*task.due, format) + (is_overdue(task, today) ? "!" : ""));
+        put(row, columns.due,
+            format_date(*task.due, format) + (is_overdue(task, today) ? "!" : ""));
     }
     if (task.done) {
         put(row, columns.done, format_date(*task.done, format));
@@ -61,19 +63,6 @@ std::string task_row(const Task& task, Date today, DateFormat format) {
         put(row, columns.text, task.text);
     }
     return row;
-}
-
-TaskCounts count_tasks(const std::vector<Task>& tasks, Date today) {
-    TaskCounts counts;
-    for (const Task& task : tasks) {
-        if (!task.is_done()) {
-            ++counts.open;
-            if (task.due && *task.due <= today) {
-                ++counts.due;
-            }
-        }
-    }
-    return counts;
 }
 
 std::string top_row(const std::string& file_name, Date today, DateFormat format,

@@ -16,7 +16,7 @@ struct ListColumns {
     int due = 5;
     int done = 15;
     int category = 25;
-    int text = 35;
+    int text = 36;
     int date_width = 8;
 };
 
@@ -31,11 +31,7 @@ std::string task_row(const Task& task, Date today, DateFormat format);
 bool is_overdue(const Task& task, Date today);
 bool is_due_today(const Task& task, Date today);
 
-// "23 open, 4 due": the open tasks, and those of them due today or before.
-TaskCounts count_tasks(const std::vector<Task>& tasks, Date today);
-
 // The top row: "Taskwright 2.0      HOME.TSK      Thu 03/13/86      23 open, 4 due".
-std::string top_row(const std::string& file_name, Date today, DateFormat format,
-                    TaskCounts counts);
+std::string top_row(const std::string& file_name, Date today, DateFormat format, TaskCounts counts);
 
 }  // namespace tracker

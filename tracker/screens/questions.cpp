@@ -12,8 +12,7 @@ namespace {
 constexpr int choices_shown = 15;
 
 void draw_choices(console::Console& console, const Palette& palette, int bottom,
-                  const std::vector<std::string>& choices, std::size_t chosen,
-                  std::size_t first) {
+                  const std::vector<std::string>& choices, std::size_t chosen, std::size_t first) {
     const int rows = static_cast<int>(std::min<std::size_t>(choices.size(), choices_shown));
     const int top = bottom - rows - 1;
     draw_window(console, top, 10, bottom, 69, palette.window, "");
@@ -51,9 +50,8 @@ bool ask_yes_no(console::Console& console, const Palette& palette, int row,
 }
 
 std::optional<std::string> ask_text(console::Console& console, const Palette& palette, int row,
-                                    std::string_view prompt, std::string_view initial,
-                                    int capacity, bool& insert_mode,
-                                    const std::vector<std::string>& choices) {
+                                    std::string_view prompt, std::string_view initial, int capacity,
+                                    bool& insert_mode, const std::vector<std::string>& choices) {
     clear_row(console, row, palette.message);
     write_text(console, row, 1, prompt, palette.message);
     console::PromptField field(static_cast<std::uint8_t>(capacity));

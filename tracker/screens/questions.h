@@ -20,8 +20,8 @@ bool ask_yes_no(console::Console& console, const Palette& palette, int row,
 // `initial`; Enter gives the text, Esc nothing. `choices`, when there are
 // any, are listed in a window above the row and Up and Down put one in the field.
 std::optional<std::string> ask_text(console::Console& console, const Palette& palette, int row,
-                                    std::string_view prompt, std::string_view initial,
-                                    int capacity, bool& insert_mode,
+                                    std::string_view prompt, std::string_view initial, int capacity,
+                                    bool& insert_mode,
                                     const std::vector<std::string>& choices = {});
 
 // A window of lines that stays until a key is pressed.

@@ -102,8 +102,8 @@ FormCheck check_form(const FormValues& values, const Task& base, Date today, Dat
         date = parse_date(text, today, format);
         if (!date) {
             check.wrong_field = field;
-            check.message = std::string(field == FormField::due ? "Due: " : "Done: ") +
-                            date_hint(format);
+            check.message =
+                std::string(field == FormField::due ? "Due: " : "Done: ") + date_hint(format);
             return check;
         }
     }
@@ -243,8 +243,9 @@ private:
         const std::string offered = offer();
         console::PromptField& category = field(FormField::category);
         const bool at_end = editor.index() == category.text_length();
-        const bool takes = key.character == 0 && (key.scan_code == console::scan::end ||
-                                                  (key.scan_code == console::scan::right && at_end));
+        const bool takes =
+            key.character == 0 && (key.scan_code == console::scan::end ||
+                                   (key.scan_code == console::scan::right && at_end));
         if (offered.empty() || !takes || offered.size() == category.text_length()) {
             return false;
         }
@@ -280,8 +281,8 @@ private:
     }
 
     void draw_frame() {
-        draw_window(console_, window_top, window_left, window_bottom, window_right,
-                    palette_.window, title_);
+        draw_window(console_, window_top, window_left, window_bottom, window_right, palette_.window,
+                    title_);
         for (const FieldPlace& place : places) {
             write_text(console_, place.row, 3, place.label, palette_.window);
         }
