@@ -37,58 +37,82 @@ struct NotesCommand {
 
 constexpr std::array notes_commands = {
     NotesCommand{{console::scan::f1, 0}, "F1", "These keys", [](NotesWindow& w) { w.show_help(); }},
-    NotesCommand{{console::scan::f1 + 1, 0}, "F2", "Date and time stamp",
-                 [](NotesWindow& w) { w.stamp(); }},
-    NotesCommand{{console::scan::f1 + 2, 0}, "F3", "Mark a block: start, then end",
+    NotesCommand{
+        {console::scan::f1 + 1, 0}, "F2", "Date and time stamp", [](NotesWindow& w) { w.stamp(); }},
+    NotesCommand{{console::scan::f1 + 2, 0},
+                 "F3",
+                 "Mark a block: start, then end",
                  [](NotesWindow& w) { w.mark(); }},
-    NotesCommand{{console::scan::f1 + 3, 0}, "F4", "Block: copy, move, delete, write to a file",
+    NotesCommand{{console::scan::f1 + 3, 0},
+                 "F4",
+                 "Block: copy, move, delete, write to a file",
                  [](NotesWindow& w) { w.block_menu(); }},
     NotesCommand{{console::scan::f1 + 4, 0}, "F5", "Find", [](NotesWindow& w) { w.find(); }},
-    NotesCommand{{shift_f5, 0}, "Shift+F5", "Find the same again",
-                 [](NotesWindow& w) { w.find_again(); }},
-    NotesCommand{{console::scan::f1 + 5, 0}, "F6", "Replace, one at a time or all",
+    NotesCommand{
+        {shift_f5, 0}, "Shift+F5", "Find the same again", [](NotesWindow& w) { w.find_again(); }},
+    NotesCommand{{console::scan::f1 + 5, 0},
+                 "F6",
+                 "Replace, one at a time or all",
                  [](NotesWindow& w) { w.replace(); }},
-    NotesCommand{{console::scan::f1 + 6, 0}, "F7", "Read a text file in at the cursor",
+    NotesCommand{{console::scan::f1 + 6, 0},
+                 "F7",
+                 "Read a text file in at the cursor",
                  [](NotesWindow& w) { w.read_file(); }},
-    NotesCommand{{console::scan::f1 + 8, 0}, "F9", "Undo the last deletion (ten are kept)",
+    NotesCommand{{console::scan::f1 + 8, 0},
+                 "F9",
+                 "Undo the last deletion (ten are kept)",
                  [](NotesWindow& w) { w.undo(); }},
-    NotesCommand{{console::scan::f10, 0}, "F10", "Margins",
-                 [](NotesWindow& w) { w.set_margins(); }},
-    NotesCommand{{console::scan::insert, 0}, "Ins", "Insert or overtype",
+    NotesCommand{
+        {console::scan::f10, 0}, "F10", "Margins", [](NotesWindow& w) { w.set_margins(); }},
+    NotesCommand{{console::scan::insert, 0},
+                 "Ins",
+                 "Insert or overtype",
                  [](NotesWindow& w) { w.editor().toggle_insert(); }},
-    NotesCommand{{console::scan::del, 0}, "Del", "Delete the character at the cursor",
+    NotesCommand{{console::scan::del, 0},
+                 "Del",
+                 "Delete the character at the cursor",
                  [](NotesWindow& w) { w.editor().delete_forward(); }},
-    NotesCommand{{console::scan::backspace, 0}, "Backspace", "Delete the character before it",
+    NotesCommand{{0, console::character::backspace},
+                 "Backspace",
+                 "Delete the character before it",
                  [](NotesWindow& w) { w.editor().delete_backward(); }},
-    NotesCommand{{console::scan::left, 0}, "Left", "", [](NotesWindow& w) { w.editor().move_left(); }},
-    NotesCommand{{console::scan::right, 0}, "Right", "",
-                 [](NotesWindow& w) { w.editor().move_right(); }},
+    NotesCommand{
+        {console::scan::left, 0}, "Left", "", [](NotesWindow& w) { w.editor().move_left(); }},
+    NotesCommand{
+        {console::scan::right, 0}, "Right", "", [](NotesWindow& w) { w.editor().move_right(); }},
     NotesCommand{{console::scan::up, 0}, "Up", "", [](NotesWindow& w) { w.editor().move_up(); }},
-    NotesCommand{{console::scan::down, 0}, "Down", "Move the cursor",
+    NotesCommand{{console::scan::down, 0},
+                 "Down",
+                 "Move the cursor",
                  [](NotesWindow& w) { w.editor().move_down(); }},
-    NotesCommand{{console::scan::home, 0}, "Home", "",
-                 [](NotesWindow& w) { w.editor().move_home(); }},
-    NotesCommand{{console::scan::end, 0}, "End", "Start or end of the line",
+    NotesCommand{
+        {console::scan::home, 0}, "Home", "", [](NotesWindow& w) { w.editor().move_home(); }},
+    NotesCommand{{console::scan::end, 0},
+                 "End",
+                 "Start or end of the line",
                  [](NotesWindow& w) { w.editor().move_end(); }},
     NotesCommand{{console::scan::page_up, 0}, "PgUp", "", [](NotesWindow& w) { w.page(-1); }},
-    NotesCommand{{console::scan::page_down, 0}, "PgDn", "A screen up or down",
+    NotesCommand{{console::scan::page_down, 0},
+                 "PgDn",
+                 "A screen up or down",
                  [](NotesWindow& w) { w.page(1); }},
-    NotesCommand{{console::scan::escape, 0}, "Esc", "Close the notes (they are kept)",
+    NotesCommand{{0, console::character::escape},
+                 "Esc",
+                 "Close the notes (they are kept)",
                  [](NotesWindow& w) { w.close(); }},
 };
 
 constexpr std::array<KeyLabel, 8> notes_key_line = {
-    KeyLabel{"F1", "Help"},  KeyLabel{"F2", "Stamp"},   KeyLabel{"F3", "Mark"},
-    KeyLabel{"F4", "Block"}, KeyLabel{"F5", "Find"},    KeyLabel{"F6", "Replace"},
+    KeyLabel{"F1", "Help"},  KeyLabel{"F2", "Stamp"}, KeyLabel{"F3", "Mark"},
+    KeyLabel{"F4", "Block"}, KeyLabel{"F5", "Find"},  KeyLabel{"F6", "Replace"},
     KeyLabel{"F7", "Read"},  KeyLabel{"F9", "Undo"},
 };
 
 const NotesCommand* notes_command_for(console::Key key) {
     for (const NotesCommand& command : notes_commands) {
-        const bool by_scan = command.key.scan_code != 0 && plain_key(key, command.key.scan_code);
-        const bool escape = command.key.scan_code == console::scan::escape &&
-                            key.character == console::character::escape;
-        if (by_scan || escape) {
+        const bool matches = command.key.character != 0 ? key.character == command.key.character
+                                                        : plain_key(key, command.key.scan_code);
+        if (matches) {
             return &command;
         }
     }
@@ -110,8 +134,8 @@ std::optional<int> number_in(std::string_view text) {
 
 }  // namespace
 
-NotesWindow::NotesWindow(console::Console& console, TaskStore& store, Task task,
-                         DateFormat format, Palette palette, Clock clock)
+NotesWindow::NotesWindow(console::Console& console, TaskStore& store, Task task, DateFormat format,
+                         Palette palette, Clock clock)
     : console_(console),
       store_(store),
       task_(std::move(task)),
@@ -223,9 +247,9 @@ void NotesWindow::draw() {
     }
     draw_key_line();
     const std::size_t line = text.line_of(editor_.cursor());
-    const int column = std::min(
-        left_margin_ + static_cast<int>(editor_.cursor() - text.line_start(line)),
-        console::Screen::columns - 1);
+    const int column =
+        std::min(left_margin_ + static_cast<int>(editor_.cursor() - text.line_start(line)),
+                 console::Screen::columns - 1);
     console_.set_cursor(first_text_row + static_cast<int>(line - top_line_), column);
 }
 
@@ -274,7 +298,8 @@ void NotesWindow::save() {
             saved_revision_ = editor_.revision();
         } else {
             conflict_ = true;
-            message_ = "Another program changed this task: your notes are kept here until you close";
+            message_ =
+                "Another program changed this task: your notes are kept here until you close";
         }
     } catch (const StoreError& error) {
         message_ = std::string("Not saved: ") + error.what();
@@ -401,8 +426,7 @@ void NotesWindow::replace() {
     last_match_case_ = ask_capitals();
     if (ask_yes_no(console_, palette_, key_line_row, "Replace all at once?", false)) {
         std::size_t replaced = 0;
-        const Outcome outcome =
-            editor_.replace_all(*phrase, *with, last_match_case_, 0, replaced);
+        const Outcome outcome = editor_.replace_all(*phrase, *with, last_match_case_, 0, replaced);
         tell(outcome);
         if (outcome == Outcome::done) {
             message_ = std::to_string(replaced) + " replaced";

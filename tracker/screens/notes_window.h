@@ -61,8 +61,7 @@ private:
     std::optional<std::string> ask(std::string_view prompt, std::string_view initial);
     bool ask_capitals();
     void write_block();
-    void replace_one_at_a_time(const std::string& phrase, const std::string& with,
-                               bool match_case);
+    void replace_one_at_a_time(const std::string& phrase, const std::string& with, bool match_case);
 
     console::Console& console_;
     TaskStore& store_;
