@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "list_screen_harness.h"
+#include "notes/notes_printout.h"
 
 namespace {
 
@@ -18,6 +20,7 @@ using test_support::keys;
 
 inline constexpr console::Key key_f6{0x40, 0};
 inline constexpr console::Key key_f7{0x41, 0};
+inline constexpr console::Key key_f8{0x42, 0};
 inline constexpr console::Key key_f9{0x43, 0};
 inline constexpr console::Key key_insert{0x52, 0};
 inline constexpr console::Key key_left{0x4B, 0};
@@ -171,6 +174,39 @@ TEST(NotesWindow, AFileWithACharacterOutsideCodePage437IsRefusedNamingTheLine) {
     h.run(keys(key_f7, key_f7) + typed(letter) + keys(key_enter));
     EXPECT_NE(h.row(24).find("line 2"), std::string::npos) << h.row(24);
     EXPECT_EQ(h.store().notes(task.id), "");
+}
+
+TEST(NotesWindow, PrintsTheTaskWithItsNotesInPagesOf66Lines) {
+    ListScreenHarness h;
+    tracker::Task task = h.add("Call the roofer", 2, "HOUSE");
+    std::string notes;
+    for (int i = 1; i <= 100; ++i) {
+        notes += "call " + std::to_string(i) + "\r\n";
+    }
+    ASSERT_EQ(h.store().set_notes(task, notes), tracker::ChangeOutcome::stored);
+    h.run(keys(key_f7, key_f8) + typed("t") + keys(key_enter));
+    ASSERT_EQ(h.files.files.count("PRN"), 1u) << h.row(24);
+    const std::vector<std::uint8_t>& bytes = h.files.files.at("PRN");
+    const std::string printed(bytes.begin(), bytes.end());
+    EXPECT_TRUE(printed.starts_with("Notes: Call the roofer")) << printed.substr(0, 80);
+    EXPECT_NE(
+        printed.find("Page 1\n\nTask:      Call the roofer\nPriority:  2\nCategory:  HOUSE\n"),
+        std::string::npos)
+        << printed.substr(0, 200);
+    EXPECT_NE(printed.find("call 100\n"), std::string::npos);
+    std::size_t pages = 0;
+    std::size_t page_start = 0;
+    for (std::size_t at = printed.find('\f'); at != std::string::npos;
+         at = printed.find('\f', page_start)) {
+        const auto lines = std::count(printed.begin() + static_cast<std::ptrdiff_t>(page_start),
+                                      printed.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+        EXPECT_LE(lines, tracker::page_lines);
+        ++pages;
+        page_start = at + 1;
+    }
+    EXPECT_EQ(pages, 2u);
+    EXPECT_EQ(page_start, printed.size());
+    EXPECT_NE(printed.find("Page 2"), std::string::npos);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "commands.h"
 #include "console/files/whole_file.h"
+#include "notes/notes_printout.h"
 #include "notes/stored_notes.h"
 #include "notes/text_import.h"
 #include "questions.h"
@@ -58,6 +59,10 @@ constexpr std::array notes_commands = {
                  "F7",
                  "Read a text file in at the cursor",
                  [](NotesWindow& w) { w.read_file(); }},
+    NotesCommand{{console::scan::f1 + 7, 0},
+                 "F8",
+                 "Print the notes alone or with the task",
+                 [](NotesWindow& w) { w.print(); }},
     NotesCommand{{console::scan::f1 + 8, 0},
                  "F9",
                  "Undo the last deletion (ten are kept)",
@@ -102,10 +107,10 @@ constexpr std::array notes_commands = {
                  [](NotesWindow& w) { w.close(); }},
 };
 
-constexpr std::array<KeyLabel, 8> notes_key_line = {
+constexpr std::array<KeyLabel, 9> notes_key_line = {
     KeyLabel{"F1", "Help"},  KeyLabel{"F2", "Stamp"}, KeyLabel{"F3", "Mark"},
     KeyLabel{"F4", "Block"}, KeyLabel{"F5", "Find"},  KeyLabel{"F6", "Replace"},
-    KeyLabel{"F7", "Read"},  KeyLabel{"F9", "Undo"},
+    KeyLabel{"F7", "Read"},  KeyLabel{"F8", "Print"}, KeyLabel{"F9", "Undo"},
 };
 
 const NotesCommand* notes_command_for(console::Key key) {
@@ -280,8 +285,6 @@ void NotesWindow::draw_key_line() {
         write_text(console_, key_line_row, column, label.label, palette_.key_line);
         column += static_cast<int>(label.label.size()) + 1;
     }
-    write_text(console_, key_line_row, column, "Esc", palette_.key_name);
-    write_text(console_, key_line_row, column + 4, "Close", palette_.key_line);
 }
 
 void NotesWindow::save_if_changed() {
@@ -498,6 +501,42 @@ void NotesWindow::read_file() {
         return;
     }
     tell(editor_.insert_text(std::get<std::string>(notes)));
+}
+
+void NotesWindow::print() {
+    clear_row(console_, key_line_row, palette_.message);
+    write_text(console_, key_line_row, 1,
+               "Print: N the notes alone, T the task with its notes, Esc", palette_.message);
+    bool with_task = false;
+    for (;;) {
+        const console::Key key = console_.read_key();
+        if (key.character == console::character::escape || console_.input_ended()) {
+            return;
+        }
+        if ((key.character | 0x20) == 'n' || (key.character | 0x20) == 't') {
+            with_task = (key.character | 0x20) == 't';
+            break;
+        }
+    }
+    const auto target = ask("Print to (PRN, LPT1, LPT2 or a file):", "PRN");
+    if (!target || target->empty()) {
+        return;
+    }
+    const std::time_t now = clock_();
+    std::tm local{};
+    localtime_r(&now, &local);
+    const Date today{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+    const std::string pages = notes_printout(
+        task_, editor_.text().text(), right_margin_ - left_margin_ + 1, with_task, today, format_);
+    const auto handle = console_.create_file(target->c_str());
+    if (!handle) {
+        message_ = "Cannot print to " + *target;
+        return;
+    }
+    console_.write_bytes(*handle, reinterpret_cast<const std::uint8_t*>(pages.data()),
+                         pages.size());
+    console_.close_file(*handle);
+    message_ = "Printed to " + *target;
 }
 
 void NotesWindow::undo() {

@@ -43,6 +43,7 @@ public:
     void find_again();
     void replace();
     void read_file();
+    void print();
     void undo();
     void set_margins();
     void close() { closing_ = true; }
