@@ -77,7 +77,8 @@ std::optional<Key> TerminalBackend::next_key(Screen& screen, std::optional<Deadl
         show(screen);
         std::optional<KeyDecoder::Duration> at_most;
         if (deadline) {
-            const auto left = std::chrono::duration_cast<KeyDecoder::Duration>(
+            // Rounded up: a wait cut to whole milliseconds must not end early.
+            const auto left = std::chrono::ceil<KeyDecoder::Duration>(
                 *deadline - std::chrono::steady_clock::now());
             if (left <= KeyDecoder::Duration{0}) {
                 return std::nullopt;
