@@ -106,6 +106,29 @@ TEST(TerminalBackend, ShowsTheScreenThenHandsOutTheKeysTyped) {
     EXPECT_TRUE(e2e::same_mode(terminal.mode(), terminal.initial));
 }
 
+TEST(TerminalBackend, ATimedReadGivesUpWithoutAKeyAndShowsTheScreenFirst) {
+    PseudoTerminal terminal;
+    TerminalBackend backend(terminal.slave, terminal.slave);
+    ASSERT_TRUE(backend.ok());
+    Screen screen;
+    write_text(screen, 2, "saved");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(backend.read_key_within(screen, std::chrono::milliseconds(30)), std::nullopt);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
+    e2e::VtermScreen shown(25, 80);
+    shown.feed(terminal.written());
+    EXPECT_EQ(shown.row_text(2).substr(0, 5), "saved");
+    // A key typed in time comes as it would from read_key; so does one whose
+    // sequence is still being decided when the caller's time runs out.
+    terminal.type("x");
+    EXPECT_EQ(backend.read_key_within(screen, std::chrono::milliseconds(1000)), (Key{0x2D, 'x'}));
+    terminal.type("\x1b");
+    EXPECT_EQ(backend.read_key_within(screen, std::chrono::milliseconds(1)), std::nullopt);
+    EXPECT_EQ(backend.read_key_within(screen, std::chrono::milliseconds(1000)),
+              console::escape_key);
+    backend.terminate(screen);
+}
+
 TEST(TerminalBackend, ALoneEscapeIsEscapeOnceItsWaitHasPassed) {
     PseudoTerminal terminal;
     TerminalBackend backend(terminal.slave, terminal.slave);

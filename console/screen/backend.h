@@ -1,5 +1,8 @@
 #pragma once
 
+#include <chrono>
+#include <optional>
+
 #include "console/files/cancel_watch.h"
 #include "console/keys/key.h"
 #include "console/screen/screen.h"
@@ -17,6 +20,14 @@ public:
     // ended for good (a hang-up, a terminating signal) it returns Escape, so
     // that whatever is waiting winds up through the viewer's own way out.
     virtual Key read_key(Screen& screen) = 0;
+
+    // Like read_key, but gives up when no key came within `wait`: a window
+    // that keeps its work safe every few seconds waits this way. A backend
+    // whose keys never keep it waiting answers at once.
+    virtual std::optional<Key> read_key_within(Screen& screen, std::chrono::milliseconds wait) {
+        static_cast<void>(wait);
+        return read_key(screen);
+    }
 
     // The program ends: show the final screen and hand the terminal back.
     virtual void terminate(Screen& screen) = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -32,6 +33,9 @@ public:
     void print_dollar_string(const std::uint8_t* text) { screen_.print_dollar_string(text); }
 
     Key read_key() { return backend_.read_key(screen_); }
+    std::optional<Key> read_key_within(std::chrono::milliseconds wait) {
+        return backend_.read_key_within(screen_, wait);
+    }
     void terminate() { backend_.terminate(screen_); }
     bool input_ended() const { return backend_.input_ended(); }
 

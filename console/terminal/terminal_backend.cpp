@@ -49,6 +49,15 @@ Viewport TerminalBackend::viewport(const Screen& screen) const {
 }
 
 Key TerminalBackend::read_key(Screen& screen) {
+    return *next_key(screen, std::nullopt);
+}
+
+std::optional<Key> TerminalBackend::read_key_within(Screen& screen,
+                                                    std::chrono::milliseconds wait) {
+    return next_key(screen, std::chrono::steady_clock::now() + wait);
+}
+
+std::optional<Key> TerminalBackend::next_key(Screen& screen, std::optional<Deadline> deadline) {
     for (;;) {
         if (input_ended_) {
             return escape_key;
@@ -70,7 +79,17 @@ Key TerminalBackend::read_key(Screen& screen) {
         }
         // Nothing left to decode: show the screen, then wait.
         show(screen);
-        wait_for_input(std::nullopt);
+        std::optional<KeyDecoder::Duration> at_most;
+        if (deadline) {
+            // Rounded up: a wait cut to whole milliseconds must not end early.
+            const auto left = std::chrono::ceil<KeyDecoder::Duration>(
+                *deadline - std::chrono::steady_clock::now());
+            if (left <= KeyDecoder::Duration{0}) {
+                return std::nullopt;
+            }
+            at_most = left;
+        }
+        wait_for_input(at_most);
     }
 }
 
@@ -126,15 +145,16 @@ bool TerminalBackend::cancelled_within(int milliseconds) {
     }
 }
 
-void TerminalBackend::wait_for_input(std::optional<KeyDecoder::Duration> limit) {
+void TerminalBackend::wait_for_input(std::optional<KeyDecoder::Duration> at_most) {
     std::array<pollfd, 2> watched = {pollfd{input_, POLLIN, 0},
                                      pollfd{relay_.wake_descriptor(), POLLIN, 0}};
-    std::optional<KeyDecoder::Duration> wait = decoder_.wait_left();
-    if (limit && (!wait || *limit < *wait)) {
-        wait.reset();  // the caller's limit ends this wait, not the decoder's
+    const std::optional<KeyDecoder::Duration> wait = decoder_.wait_left();
+    int timeout = wait ? static_cast<int>(wait->count()) : -1;
+    bool decoder_decides = wait.has_value();
+    if (at_most && (timeout < 0 || at_most->count() < timeout)) {
+        timeout = static_cast<int>(at_most->count());
+        decoder_decides = false;  // the caller's time runs out first, not the decoder's
     }
-    const std::optional<KeyDecoder::Duration> timeout_wait = wait ? wait : limit;
-    const int timeout = timeout_wait ? static_cast<int>(timeout_wait->count()) : -1;
     const auto start = std::chrono::steady_clock::now();
     const int ready = ::poll(watched.data(), watched.size(), timeout);
     auto elapsed =
@@ -156,7 +176,7 @@ void TerminalBackend::wait_for_input(std::optional<KeyDecoder::Duration> limit) 
     if (input_ended_) {
         return;
     }
-    if (ready == 0 && wait) {
+    if (ready == 0 && decoder_decides) {
         elapsed = std::max(elapsed, *wait);  // the wait ran out, whatever the clock says
     }
     for (const Key key : decoder_.elapse(elapsed)) {

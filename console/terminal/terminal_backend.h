@@ -1,9 +1,11 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 
 #include "console/keys/key_decoder.h"
@@ -67,6 +69,7 @@ public:
     bool ok() const { return ok_; }
 
     Key read_key(Screen& screen) override;
+    std::optional<Key> read_key_within(Screen& screen, std::chrono::milliseconds wait) override;
     void terminate(Screen& screen) override;
     void invalidate() override { painter_.invalidate(); }
     bool input_ended() const override { return input_ended_; }
@@ -93,9 +96,11 @@ private:
     bool too_small() const;
     Viewport viewport(const Screen& screen) const;
     void show(Screen& screen);
+    using Deadline = std::chrono::steady_clock::time_point;
+    std::optional<Key> next_key(Screen& screen, std::optional<Deadline> deadline);
     // Waits for input or a signal, at most until the decoder must decide or
-    // `limit` has passed.
-    void wait_for_input(std::optional<KeyDecoder::Duration> limit);
+    // `at_most` has passed.
+    void wait_for_input(std::optional<KeyDecoder::Duration> at_most);
     void handle_signals();
     bool take_terminal();
     void prepare_rescue();

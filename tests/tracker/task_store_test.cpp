@@ -21,7 +21,7 @@ TEST_F(TaskStoreTest, CreatesAPrivateTaskFileInWalModeWithTheCurrentSchema) {
     EXPECT_EQ(mode_of(file_), 0600u);
     RawDatabase raw(file_);
     EXPECT_EQ(raw.value("PRAGMA journal_mode"), "wal");
-    EXPECT_EQ(raw.value("PRAGMA user_version"), "2");
+    EXPECT_EQ(raw.value("PRAGMA user_version"), "3");
     EXPECT_EQ(raw.value("PRAGMA application_id"), std::to_string(0x54574B32));
 }
 
@@ -185,7 +185,7 @@ TEST_F(TaskStoreTest, AFileOfTheFirstSchemaIsConvertedAndKeepsItsTasks) {
     EXPECT_EQ(tasks[0].version, 1);
     EXPECT_EQ(store->set_notes(tasks[0], "receipts"), tracker::ChangeOutcome::stored);
     RawDatabase raw(file_);
-    EXPECT_EQ(raw.value("PRAGMA user_version"), "2");
+    EXPECT_EQ(raw.value("PRAGMA user_version"), "3");
 }
 
 // Files the store must refuse with one line, leaving every byte as it was.
@@ -197,7 +197,7 @@ struct RefusedFile {
 
 void write_newer_task_file(const std::filesystem::path& file) {
     TaskStore::open(file, day_one)->add(make_task("kept"));
-    RawDatabase(file).execute("PRAGMA user_version = 3");
+    RawDatabase(file).execute("PRAGMA user_version = 4");
 }
 
 void write_text_file(const std::filesystem::path& file) {

@@ -37,6 +37,10 @@ constexpr std::array commands = {
             "undo the last change (again for the one before)", [](ListScreen& s) { s.undo(); }},
     Command{
         {}, "", Menu::task, "Re&name a category", "", [](ListScreen& s) { s.rename_category(); }},
+    Command{by_scan(scan::f1 + 6), "F7", Menu::task, "N&otes", "the task's notes",
+            [](ListScreen& s) { s.open_notes(); }},
+    Command{by_character('\r'), "Enter", Menu::none, "", "the task's notes too",
+            [](ListScreen& s) { s.open_notes(); }},
     Command{by_scan(scan::f), "Alt-F", Menu::file, "&Open another task file",
             "open another task file", [](ListScreen& s) { s.open_other_file(); }},
     Command{by_scan(scan::x), "Alt-X", Menu::file, "E&xit", "quit",

@@ -5,6 +5,7 @@
 #include "commands.h"
 #include "console/files/folder_listing.h"
 #include "menu_bar.h"
+#include "notes_window.h"
 #include "questions.h"
 #include "screen_writer.h"
 #include "task_form.h"
@@ -213,6 +214,16 @@ void ListScreen::edit_task() {
     if (after) {
         store_change(before, *after);
     }
+}
+
+void ListScreen::open_notes() {
+    const Task* selected = selected_task();
+    if (selected == nullptr) {
+        return;
+    }
+    NotesWindow window(console_, *store_, *selected, format_, palette_, nullptr);
+    const Task after = window.run();
+    reload(after.id);
 }
 
 void ListScreen::toggle_done() {

@@ -37,6 +37,7 @@ public:
     void add_task();
     void edit_task();
     void toggle_done();
+    void open_notes();
     void change_priority(int step);  // -1 raises (towards 1), +1 lowers
     void delete_task();
     void undo();

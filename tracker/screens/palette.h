@@ -23,6 +23,8 @@ struct Palette {
     std::uint8_t menu_letter = 0x74;
     std::uint8_t menu_chosen = 0x07;
     std::uint8_t menu_chosen_letter = 0x0C;
+    std::uint8_t notes = 0x1F;
+    std::uint8_t notes_block = 0x71;  // marked text in the notes
 };
 
 inline constexpr std::uint8_t blink_bit = 0x80;

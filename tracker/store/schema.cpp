@@ -37,6 +37,15 @@ constexpr std::array schema_patches = {
        CREATE INDEX tasks_by_urgency
            ON tasks (done IS NOT NULL, priority, due IS NULL, due);
        CREATE INDEX tasks_by_category ON tasks (category);)",
+    // 3: the last deletions in each task's notes, which can be undone after
+    // the notes were saved; `seq` 0 is the oldest.
+    R"(CREATE TABLE notes_deletions (
+           task_id INTEGER NOT NULL REFERENCES tasks (id) ON DELETE CASCADE,
+           seq INTEGER NOT NULL,
+           position INTEGER NOT NULL,
+           body TEXT NOT NULL,
+           PRIMARY KEY (task_id, seq)
+       );)",
 };
 
 }  // namespace

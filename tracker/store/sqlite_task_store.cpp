@@ -310,17 +310,24 @@ public:
     }
 
     ChangeOutcome set_notes(const Task& task, const std::string& notes) override {
-        sqlite::Transaction transaction(*database_);
-        const auto version = raise_version(task.id, task.version);
-        if (!version) {
-            return ChangeOutcome::conflict;
+        return write_notes_of(task, notes, nullptr);
+    }
+
+    ChangeOutcome set_notes(const Task& task, const std::string& notes,
+                            const std::vector<NotesDeletion>& deletions) override {
+        return write_notes_of(task, notes, &deletions);
+    }
+
+    std::vector<NotesDeletion> notes_deletions(TaskId id) override {
+        sqlite::Statement query(*database_,
+                                "SELECT position, body FROM notes_deletions WHERE task_id = ?1"
+                                " ORDER BY seq");
+        query.bind(1, id);
+        std::vector<NotesDeletion> deletions;
+        while (query.step()) {
+            deletions.push_back(NotesDeletion{query.integer(0), shown(query.text(1))});
         }
-        const auto before = stored_notes(task.id);
-        write_notes(task.id, notes.empty() ? std::nullopt : std::optional(stored(notes)));
-        transaction.commit();
-        committed();
-        undo_log_.emplace_back(NotesSet{task.id, before, task.version, *version});
-        return ChangeOutcome::stored;
+        return deletions;
     }
 
     std::vector<TaskId> tasks_with_notes_holding(const std::string& phrase,
@@ -396,6 +403,43 @@ private:
             result.push_back(read_task(query));
         }
         return result;
+    }
+
+    // The notes, and the deletions in them when `deletions` is given.
+    ChangeOutcome write_notes_of(const Task& task, const std::string& notes,
+                                 const std::vector<NotesDeletion>* deletions) {
+        sqlite::Transaction transaction(*database_);
+        const auto version = raise_version(task.id, task.version);
+        if (!version) {
+            return ChangeOutcome::conflict;
+        }
+        const auto before = stored_notes(task.id);
+        write_notes(task.id, notes.empty() ? std::nullopt : std::optional(stored(notes)));
+        if (deletions) {
+            write_deletions(task.id, *deletions);
+        }
+        transaction.commit();
+        committed();
+        undo_log_.emplace_back(NotesSet{task.id, before, task.version, *version});
+        return ChangeOutcome::stored;
+    }
+
+    void write_deletions(TaskId id, const std::vector<NotesDeletion>& deletions) {
+        sqlite::Statement remove(*database_, "DELETE FROM notes_deletions WHERE task_id = ?1");
+        remove.bind(1, id);
+        remove.run();
+        sqlite::Statement insert(*database_,
+                                 "INSERT INTO notes_deletions (task_id, seq, position, body)"
+                                 " VALUES (?1, ?2, ?3, ?4)");
+        std::int64_t seq = 0;
+        for (const NotesDeletion& deletion : deletions) {
+            insert.bind(1, id)
+                .bind(2, seq++)
+                .bind(3, deletion.position)
+                .bind(4, stored(deletion.text));
+            insert.run();
+            insert.reset();
+        }
     }
 
     std::optional<std::string> stored_notes(TaskId id) {

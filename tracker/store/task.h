@@ -34,4 +34,13 @@ struct Task {
     bool is_done() const { return done.has_value(); }
 };
 
+// A piece of a task's notes that the user deleted, and where it was, kept so
+// that it can be put back after the notes were saved.
+struct NotesDeletion {
+    std::int64_t position = 0;
+    std::string text;
+
+    friend bool operator==(const NotesDeletion&, const NotesDeletion&) = default;
+};
+
 }  // namespace tracker

@@ -78,6 +78,11 @@ public:
     // told apart only when `match_case`.
     virtual std::vector<TaskId> tasks_with_notes_holding(const std::string& phrase,
                                                          bool match_case) = 0;
+    // The notes and the deletions that can still be undone in them (oldest
+    // first), in one transaction.
+    virtual ChangeOutcome set_notes(const Task& task, const std::string& notes,
+                                    const std::vector<NotesDeletion>& deletions) = 0;
+    virtual std::vector<NotesDeletion> notes_deletions(TaskId id) = 0;
 
     // Values kept in the task file for the program (sort order, saved filters,
     // report designs), by name.

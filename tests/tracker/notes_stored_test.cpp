@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <variant>
+
+#include "notes/notes_editor.h"
+#include "notes/stored_notes.h"
+#include "notes/text_import.h"
+#include "task_file_fixture.h"
+
+namespace tracker_test {
+namespace {
+
+using tracker::NotesEditor;
+using tracker::Outcome;
+
+class NotesStoredTest : public TaskFileTest {};
+
+TEST_F(NotesStoredTest, DeletionsAreUndoneAfterTheProgramStartsAgain) {
+    tracker::TaskId id = 0;
+    {
+        auto store = open_store();
+        tracker::Task task = store->add(make_task("call the bank"));
+        id = task.id;
+        NotesEditor editor("first line\nsecond line\nthird line", {}, 70);
+        editor.move_to(11);
+        editor.mark();
+        editor.move_to(23);
+        editor.mark();
+        ASSERT_EQ(editor.delete_block(), Outcome::done);  // "second line\n"
+        editor.move_to(0);
+        for (int i = 0; i < 6; ++i) {
+            editor.delete_forward();  // "first " as one deletion
+        }
+        ASSERT_EQ(editor.text().text(), "line\nthird line");
+        ASSERT_EQ(tracker::save_notes(*store, task, editor.text().text(), editor.history()),
+                  tracker::ChangeOutcome::stored);
+    }
+    auto store = open_store();
+    EXPECT_EQ(store->notes(id), "line\r\nthird line");
+    auto loaded = tracker::load_notes(*store, id);
+    NotesEditor editor(loaded.text, loaded.history, 70);
+    ASSERT_EQ(editor.history().deletions().size(), 2u);
+    EXPECT_EQ(editor.undo_deletion(), Outcome::done);
+    EXPECT_EQ(editor.text().text(), "first line\nthird line");
+    EXPECT_EQ(editor.undo_deletion(), Outcome::done);
+    EXPECT_EQ(editor.text().text(), "first line\nsecond line\nthird line");
+    EXPECT_EQ(editor.undo_deletion(), Outcome::nothing_to_undo);
+}
+
+TEST_F(NotesStoredTest, AStaleTaskIsNotOverwritten) {
+    auto store = open_store();
+    tracker::Task task = store->add(make_task("shared"));
+    tracker::Task stale = task;
+    ASSERT_EQ(tracker::save_notes(*store, task, "mine", {}), tracker::ChangeOutcome::stored);
+    EXPECT_GT(task.version, stale.version);
+    EXPECT_EQ(tracker::save_notes(*store, stale, "theirs", {}), tracker::ChangeOutcome::conflict);
+    EXPECT_EQ(store->notes(task.id), "mine");
+}
+
+struct ImportCase {
+    const char* name;
+    std::string bytes;
+    std::string notes;         // empty when refused
+    std::size_t refused_line;  // 0 when read
+};
+
+void PrintTo(const ImportCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class TextAsNotes : public testing::TestWithParam<ImportCase> {};
+
+TEST_P(TextAsNotes, ReadsOrNamesTheFirstBadLine) {
+    const ImportCase& c = GetParam();
+    const auto result = tracker::text_as_notes(c.bytes);
+    if (c.refused_line == 0) {
+        ASSERT_TRUE(std::holds_alternative<std::string>(result));
+        EXPECT_EQ(std::get<std::string>(result), c.notes);
+    } else {
+        ASSERT_TRUE(std::holds_alternative<tracker::ImportRefusal>(result));
+        EXPECT_EQ(std::get<tracker::ImportRefusal>(result).line, c.refused_line);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, TextAsNotes,
+    testing::Values(
+        ImportCase{"Utf8WithCodePageLetters", "Caf\xC3\xA9 \xE2\x98\xBA\nok\n",
+                   "Caf\x82 \x01\nok\n", 0},
+        ImportCase{"DosFileInCodePage437", "Caf\x82\r\nline\r\n\x1A", "Caf\x82\nline\n", 0},
+        ImportCase{"ByteOrderMarkAndTabs",
+                   "\xEF\xBB\xBF"
+                   "a\tb",
+                   "a       b", 0},
+        ImportCase{"CharacterOutsideCodePage437", "one\ntwo\nthree \xE2\x82\xAC\n", "", 3},
+        ImportCase{"ControlCharacter", "one\x01two", "", 1},
+        ImportCase{"GlyphOfTheLineEnd", "a\n\xE2\x97\x99", "", 2}));
+
+}  // namespace
+}  // namespace tracker_test

@@ -1,0 +1,212 @@
+// The notes window opened from the task list, driven by scripted keys
+// against the in-memory screen and a task file in a fresh folder.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "list_screen_harness.h"
+#include "notes/notes_printout.h"
+
+namespace {
+
+using namespace tracker_test;
+using test_support::operator+;
+using test_support::keys;
+
+inline constexpr console::Key key_f6{0x40, 0};
+inline constexpr console::Key key_f7{0x41, 0};
+inline constexpr console::Key key_f8{0x42, 0};
+inline constexpr console::Key key_f9{0x43, 0};
+inline constexpr console::Key key_insert{0x52, 0};
+inline constexpr console::Key key_left{0x4B, 0};
+
+struct WindowCase {
+    const char* name;
+    const char* notes;    // before, as the task file holds them
+    const char* margins;  // the task file's setting
+    std::vector<console::Key> script;
+    std::vector<std::string> rows;  // rows 1 on, as shown when the keys ran out
+    int cursor_row;
+    int cursor_column;
+    const char* status;  // the end of the top row
+    const char* stored;  // the notes afterwards
+};
+
+void PrintTo(const WindowCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class NotesWindowScript : public testing::TestWithParam<WindowCase> {};
+
+TEST_P(NotesWindowScript, ShowsAndKeepsTheNotes) {
+    const WindowCase& c = GetParam();
+    ListScreenHarness h;
+    const tracker::Task task = h.add("Call the roofer");
+    if (*c.notes != '\0') {
+        ASSERT_EQ(h.store().set_notes(task, c.notes), tracker::ChangeOutcome::stored);
+    }
+    h.store().set_setting("notes margins", c.margins);
+    h.run(keys(key_f7) + c.script);
+    EXPECT_NE(h.row(0).find("Notes: Call the roofer"), std::string::npos) << h.screen_text();
+    EXPECT_NE(h.row(0).find(c.status), std::string::npos) << h.row(0);
+    for (std::size_t i = 0; i < c.rows.size(); ++i) {
+        EXPECT_EQ(h.row(1 + static_cast<int>(i)).substr(0, 30), c.rows[i]) << "row " << i + 1;
+    }
+    EXPECT_EQ(h.shown.get_cursor(), (console::Position{c.cursor_row, c.cursor_column}));
+    EXPECT_EQ(h.store().notes(task.id), c.stored);
+}
+
+std::string padded(std::string text) {
+    text.resize(30, ' ');
+    return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, NotesWindowScript,
+    testing::Values(WindowCase{"WrapsAtTheUsersMargins",
+                               "",
+                               "2 11",
+                               typed("one two three four five"),
+                               {padded("  one two"), padded("  three four"), padded("  five")},
+                               3,
+                               6,
+                               "Ln 3 Col 5  Ins  23/65536",
+                               "one two three four five"},
+                    WindowCase{"ReflowsAfterAnInsertMidParagraph",
+                               "aaa bbb ccc ddd",
+                               "0 9",
+                               keys(key_right, key_right, key_right, key_right) + typed("xxxx "),
+                               {padded("aaa xxxx"), padded("bbb ccc"), padded("ddd")},
+                               2,
+                               0,
+                               "Ln 2 Col 1  Ins  20/65536",
+                               "aaa xxxx bbb ccc ddd"},
+                    WindowCase{"HardReturnsCountTwoBytes",
+                               "",
+                               "0 9",
+                               typed("ab") + keys(key_enter) + typed("c"),
+                               {padded("ab"), padded("c")},
+                               2,
+                               1,
+                               "Ln 2 Col 2  Ins  5/65536",
+                               "ab\r\nc"},
+                    WindowCase{"InsShownAndOvertypes",
+                               "abcd",
+                               "0 9",
+                               keys(key_insert) + typed("XY"),
+                               {padded("XYcd")},
+                               1,
+                               2,
+                               "Ln 1 Col 3  Ovr  4/65536",
+                               "XYcd"},
+                    WindowCase{
+                        "BlockCopiedAcrossTheWrap",
+                        "one two three four",
+                        "0 9",
+                        keys(key_right, key_right, key_right, key_right, key_f3, key_down, key_f3,
+                             key_end, key_f4) +
+                            typed("c"),
+                        {padded("one two"), padded("three"), padded("fourtwo"), padded("thre")},
+                        3,
+                        4,
+                        "Ln 3 Col 5  Ins  26/65536",
+                        "one two three fourtwo thre"},
+                    WindowCase{"ReplaceAllWithoutCapitals",
+                               "Tea tea TEA",
+                               "0 19",
+                               keys(key_f6) + typed("tea") + keys(key_enter) + typed("cafe") +
+                                   keys(key_enter) + typed("n") + typed("y"),
+                               {padded("cafe cafe cafe")},
+                               1,
+                               0,
+                               "Ln 1 Col 1  Ins  14/65536",
+                               "cafe cafe cafe"},
+                    WindowCase{"ReplaceAllWithCapitals",
+                               "Tea tea TEA",
+                               "0 19",
+                               keys(key_f6) + typed("tea") + keys(key_enter) + typed("cafe") +
+                                   keys(key_enter) + typed("y") + typed("y"),
+                               {padded("Tea cafe TEA")},
+                               1,
+                               0,
+                               "Ln 1 Col 1  Ins  12/65536",
+                               "Tea cafe TEA"},
+                    WindowCase{"DeletionUndone",
+                               "keep this",
+                               "0 19",
+                               keys(key_end, key_backspace, key_backspace, key_left, key_f9),
+                               {padded("keep this")},
+                               1,
+                               7,
+                               "Ln 1 Col 8  Ins  9/65536",
+                               "keep this"}));
+
+TEST(NotesWindow, TheLimitIsTold) {
+    ListScreenHarness h;
+    const tracker::Task task = h.add("Full");
+    const std::string full(tracker::max_notes_bytes - 2, 'x');
+    ASSERT_EQ(h.store().set_notes(task, full), tracker::ChangeOutcome::stored);
+    h.run(keys(key_f7) + typed("ab") + keys(key_enter));
+    EXPECT_NE(h.row(24).find("The notes are full"), std::string::npos) << h.row(24);
+    EXPECT_EQ(h.store().notes(task.id), "ab" + full);
+}
+
+TEST(NotesWindow, EnterOpensTheNotesAndAFileInUtf8IsReadIn) {
+    ListScreenHarness h;
+    const tracker::Task task = h.add("Letter");
+    const std::string letter = h.folder / "letter.txt";
+    std::ofstream(letter) << "Dear Mr. M\xC3\xBCller,\nthanks.\n";
+    h.run(keys(key_enter, key_f7) + typed(letter) + keys(key_enter));
+    EXPECT_EQ(h.row(1).substr(0, 12), " Dear Mr. M\x81");
+    EXPECT_EQ(h.store().notes(task.id), "Dear Mr. M\x81ller,\r\nthanks.\r\n");
+}
+
+TEST(NotesWindow, AFileWithACharacterOutsideCodePage437IsRefusedNamingTheLine) {
+    ListScreenHarness h;
+    const tracker::Task task = h.add("Letter");
+    const std::string letter = h.folder / "euro.txt";
+    std::ofstream(letter) << "fine\nprice: 5 \xE2\x82\xAC\n";
+    h.run(keys(key_f7, key_f7) + typed(letter) + keys(key_enter));
+    EXPECT_NE(h.row(24).find("line 2"), std::string::npos) << h.row(24);
+    EXPECT_EQ(h.store().notes(task.id), "");
+}
+
+TEST(NotesWindow, PrintsTheTaskWithItsNotesInPagesOf66Lines) {
+    ListScreenHarness h;
+    tracker::Task task = h.add("Call the roofer", 2, "HOUSE");
+    std::string notes;
+    for (int i = 1; i <= 100; ++i) {
+        notes += "call " + std::to_string(i) + "\r\n";
+    }
+    ASSERT_EQ(h.store().set_notes(task, notes), tracker::ChangeOutcome::stored);
+    h.run(keys(key_f7, key_f8) + typed("t") + keys(key_enter));
+    ASSERT_EQ(h.files.files.count("PRN"), 1u) << h.row(24);
+    const std::vector<std::uint8_t>& bytes = h.files.files.at("PRN");
+    const std::string printed(bytes.begin(), bytes.end());
+    EXPECT_TRUE(printed.starts_with("Notes: Call the roofer")) << printed.substr(0, 80);
+    EXPECT_NE(
+        printed.find("Page 1\n\nTask:      Call the roofer\nPriority:  2\nCategory:  HOUSE\n"),
+        std::string::npos)
+        << printed.substr(0, 200);
+    EXPECT_NE(printed.find("call 100\n"), std::string::npos);
+    std::size_t pages = 0;
+    std::size_t page_start = 0;
+    for (std::size_t at = printed.find('\f'); at != std::string::npos;
+         at = printed.find('\f', page_start)) {
+        const auto lines = std::count(printed.begin() + static_cast<std::ptrdiff_t>(page_start),
+                                      printed.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+        EXPECT_LE(lines, tracker::page_lines);
+        ++pages;
+        page_start = at + 1;
+    }
+    EXPECT_EQ(pages, 2u);
+    EXPECT_EQ(page_start, printed.size());
+    EXPECT_NE(printed.find("Page 2"), std::string::npos);
+}
+
+}  // namespace

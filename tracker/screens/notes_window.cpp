@@ -1,0 +1,570 @@
+#include "notes_window.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <span>
+#include <string_view>
+#include <variant>
+
+#include "commands.h"
+#include "console/files/whole_file.h"
+#include "notes/notes_printout.h"
+#include "notes/stored_notes.h"
+#include "notes/text_import.h"
+#include "questions.h"
+#include "screen_writer.h"
+
+namespace tracker {
+
+namespace {
+
+constexpr std::uint8_t shift_f5 = console::scan::shift_f1 + 4;
+constexpr std::string_view margins_setting = "notes margins";
+constexpr int narrowest = 10;  // the fewest columns between the margins
+constexpr std::size_t largest_file = 4 * 1024 * 1024;
+
+bool plain_key(console::Key key, std::uint8_t scan_code) {
+    return key.scan_code == scan_code && (key.character == 0 || key.character == 0xE0);
+}
+
+// The window's commands: their keys, as the help shows them, and what they do.
+struct NotesCommand {
+    CommandKey key;
+    std::string_view key_name;
+    std::string_view help;
+    void (*run)(NotesWindow&);
+};
+
+constexpr std::array notes_commands = {
+    NotesCommand{{console::scan::f1, 0}, "F1", "These keys", [](NotesWindow& w) { w.show_help(); }},
+    NotesCommand{
+        {console::scan::f1 + 1, 0}, "F2", "Date and time stamp", [](NotesWindow& w) { w.stamp(); }},
+    NotesCommand{{console::scan::f1 + 2, 0},
+                 "F3",
+                 "Mark a block: start, then end",
+                 [](NotesWindow& w) { w.mark(); }},
+    NotesCommand{{console::scan::f1 + 3, 0},
+                 "F4",
+                 "Block: copy, move, delete, write to a file",
+                 [](NotesWindow& w) { w.block_menu(); }},
+    NotesCommand{{console::scan::f1 + 4, 0}, "F5", "Find", [](NotesWindow& w) { w.find(); }},
+    NotesCommand{
+        {shift_f5, 0}, "Shift+F5", "Find the same again", [](NotesWindow& w) { w.find_again(); }},
+    NotesCommand{{console::scan::f1 + 5, 0},
+                 "F6",
+                 "Replace, one at a time or all",
+                 [](NotesWindow& w) { w.replace(); }},
+    NotesCommand{{console::scan::f1 + 6, 0},
+                 "F7",
+                 "Read a text file in at the cursor",
+                 [](NotesWindow& w) { w.read_file(); }},
+    NotesCommand{{console::scan::f1 + 7, 0},
+                 "F8",
+                 "Print the notes alone or with the task",
+                 [](NotesWindow& w) { w.print(); }},
+    NotesCommand{{console::scan::f1 + 8, 0},
+                 "F9",
+                 "Undo the last deletion (ten are kept)",
+                 [](NotesWindow& w) { w.undo(); }},
+    NotesCommand{
+        {console::scan::f10, 0}, "F10", "Margins", [](NotesWindow& w) { w.set_margins(); }},
+    NotesCommand{{console::scan::insert, 0},
+                 "Ins",
+                 "Insert or overtype",
+                 [](NotesWindow& w) { w.editor().toggle_insert(); }},
+    NotesCommand{{console::scan::del, 0},
+                 "Del",
+                 "Delete the character at the cursor",
+                 [](NotesWindow& w) { w.editor().delete_forward(); }},
+    NotesCommand{{0, console::character::backspace},
+                 "Backspace",
+                 "Delete the character before it",
+                 [](NotesWindow& w) { w.editor().delete_backward(); }},
+    NotesCommand{
+        {console::scan::left, 0}, "Left", "", [](NotesWindow& w) { w.editor().move_left(); }},
+    NotesCommand{
+        {console::scan::right, 0}, "Right", "", [](NotesWindow& w) { w.editor().move_right(); }},
+    NotesCommand{{console::scan::up, 0}, "Up", "", [](NotesWindow& w) { w.editor().move_up(); }},
+    NotesCommand{{console::scan::down, 0},
+                 "Down",
+                 "Move the cursor",
+                 [](NotesWindow& w) { w.editor().move_down(); }},
+    NotesCommand{
+        {console::scan::home, 0}, "Home", "", [](NotesWindow& w) { w.editor().move_home(); }},
+    NotesCommand{{console::scan::end, 0},
+                 "End",
+                 "Start or end of the line",
+                 [](NotesWindow& w) { w.editor().move_end(); }},
+    NotesCommand{{console::scan::page_up, 0}, "PgUp", "", [](NotesWindow& w) { w.page(-1); }},
+    NotesCommand{{console::scan::page_down, 0},
+                 "PgDn",
+                 "A screen up or down",
+                 [](NotesWindow& w) { w.page(1); }},
+    NotesCommand{{0, console::character::escape},
+                 "Esc",
+                 "Close the notes (they are kept)",
+                 [](NotesWindow& w) { w.close(); }},
+};
+
+constexpr std::array<KeyLabel, 9> notes_key_line = {
+    KeyLabel{"F1", "Help"},  KeyLabel{"F2", "Stamp"}, KeyLabel{"F3", "Mark"},
+    KeyLabel{"F4", "Block"}, KeyLabel{"F5", "Find"},  KeyLabel{"F6", "Replace"},
+    KeyLabel{"F7", "Read"},  KeyLabel{"F8", "Print"}, KeyLabel{"F9", "Undo"},
+};
+
+const NotesCommand* notes_command_for(console::Key key) {
+    for (const NotesCommand& command : notes_commands) {
+        const bool matches = command.key.character != 0 ? key.character == command.key.character
+                                                        : plain_key(key, command.key.scan_code);
+        if (matches) {
+            return &command;
+        }
+    }
+    return nullptr;
+}
+
+std::time_t real_clock() {
+    return std::time(nullptr);
+}
+
+std::optional<int> number_in(std::string_view text) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+}  // namespace
+
+NotesWindow::NotesWindow(console::Console& console, TaskStore& store, Task task, DateFormat format,
+                         Palette palette, Clock clock)
+    : console_(console),
+      store_(store),
+      task_(std::move(task)),
+      format_(format),
+      palette_(palette),
+      clock_(clock != nullptr ? clock : real_clock),
+      editor_("", {}, right_margin_ - left_margin_ + 1) {
+    if (const auto margins = store_.setting(std::string(margins_setting))) {
+        const std::string_view text = *margins;
+        const auto blank = text.find(' ');
+        const auto left = number_in(text.substr(0, blank));
+        const auto right =
+            blank == std::string_view::npos ? std::nullopt : number_in(text.substr(blank + 1));
+        if (left && right && *left >= 0 && *right <= console::Screen::columns - 2 &&
+            *right - *left + 1 >= narrowest) {
+            left_margin_ = *left;
+            right_margin_ = *right;
+        }
+    }
+    LoadedNotes loaded = load_notes(store_, task_.id);
+    editor_ = NotesEditor(loaded.text, std::move(loaded.history), right_margin_ - left_margin_ + 1);
+    saved_revision_ = editor_.revision();
+    saved_at_ = std::chrono::steady_clock::now();
+}
+
+Task NotesWindow::run() {
+    while (!closing_) {
+        scroll_to_cursor();
+        draw();
+        const auto key = console_.read_key_within(autosave_interval);
+        if (key) {
+            message_.clear();
+            act_on(*key);
+        }
+        if (std::chrono::steady_clock::now() - saved_at_ >= autosave_interval) {
+            save_if_changed();
+        }
+    }
+    save_if_changed();
+    if (conflict_ && !console_.input_ended() &&
+        ask_yes_no(console_, palette_, key_line_row,
+                   "Another program changed this task. Keep your notes over its?", false)) {
+        if (const auto current = store_.task(task_.id)) {
+            task_ = *current;
+            conflict_ = false;
+            save();
+        }
+    }
+    return task_;
+}
+
+void NotesWindow::act_on(console::Key key) {
+    if (const NotesCommand* command = notes_command_for(key)) {
+        command->run(*this);
+        return;
+    }
+    if (key.character == console::character::enter) {
+        tell(editor_.hard_return());
+    } else if (key.character == '\t') {
+        const std::size_t line = editor_.text().line_of(editor_.cursor());
+        const std::size_t column = editor_.cursor() - editor_.text().line_start(line);
+        tell(editor_.insert_text(std::string(8 - column % 8, ' ')));
+    } else if (key.character >= 0x20 && key.character != 0x7F) {
+        tell(editor_.type(key.character));
+    }
+}
+
+void NotesWindow::tell(Outcome outcome) {
+    message_ = outcome_message(outcome);
+}
+
+void NotesWindow::page(int direction) {
+    editor_.move_lines(direction * (text_rows - 1));
+    const auto rows = static_cast<std::size_t>(text_rows - 1);
+    top_line_ = direction < 0 ? (top_line_ > rows ? top_line_ - rows : 0) : top_line_ + rows;
+}
+
+void NotesWindow::scroll_to_cursor() {
+    const NotesText& text = editor_.text();
+    const std::size_t line = text.line_of(editor_.cursor());
+    const auto rows = static_cast<std::size_t>(text_rows);
+    top_line_ = std::min(top_line_, text.line_count() > rows ? text.line_count() - rows : 0);
+    if (line < top_line_) {
+        top_line_ = line;
+    } else if (line >= top_line_ + rows) {
+        top_line_ = line - rows + 1;
+    }
+}
+
+void NotesWindow::draw() {
+    draw_top_row();
+    const NotesText& text = editor_.text();
+    const auto block = editor_.block();
+    for (int row = 0; row < text_rows; ++row) {
+        const std::size_t line = top_line_ + static_cast<std::size_t>(row);
+        const int screen_row = first_text_row + row;
+        clear_row(console_, screen_row, palette_.notes);
+        if (line >= text.line_count()) {
+            continue;
+        }
+        const std::string shown = text.line_text(line);
+        const std::size_t start = text.line_start(line);
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            const bool marked = block && start + i >= block->begin && start + i < block->end;
+            console_.set_cursor(screen_row, left_margin_ + static_cast<int>(i));
+            console_.put_cell(static_cast<std::uint8_t>(shown[i]),
+                              marked ? palette_.notes_block : palette_.notes, 1);
+        }
+    }
+    draw_key_line();
+    const std::size_t line = text.line_of(editor_.cursor());
+    const int column =
+        std::min(left_margin_ + static_cast<int>(editor_.cursor() - text.line_start(line)),
+                 console::Screen::columns - 1);
+    console_.set_cursor(first_text_row + static_cast<int>(line - top_line_), column);
+}
+
+void NotesWindow::draw_top_row() {
+    clear_row(console_, 0, palette_.top_row);
+    write_text(console_, 0, 1, "Notes: " + task_.text.substr(0, 40), palette_.top_row);
+    const NotesText& text = editor_.text();
+    const std::size_t line = text.line_of(editor_.cursor());
+    const std::string where = "Ln " + std::to_string(line + 1) + " Col " +
+                              std::to_string(editor_.cursor() - text.line_start(line) + 1) + "  " +
+                              (editor_.insert_mode() ? "Ins" : "Ovr") + "  " +
+                              std::to_string(text.counted_size()) + "/65536";
+    write_text(console_, 0, console::Screen::columns - 1 - static_cast<int>(where.size()), where,
+               palette_.top_row);
+}
+
+void NotesWindow::draw_key_line() {
+    if (!message_.empty()) {
+        clear_row(console_, key_line_row, palette_.message);
+        write_text(console_, key_line_row, 1, message_, palette_.message);
+        return;
+    }
+    clear_row(console_, key_line_row, palette_.key_line);
+    int column = 0;
+    for (const KeyLabel& label : notes_key_line) {
+        write_text(console_, key_line_row, column, label.key_name, palette_.key_name);
+        column += static_cast<int>(label.key_name.size()) + 1;
+        write_text(console_, key_line_row, column, label.label, palette_.key_line);
+        column += static_cast<int>(label.label.size()) + 1;
+    }
+}
+
+void NotesWindow::save_if_changed() {
+    if (editor_.revision() != saved_revision_ && !conflict_) {
+        save();
+    }
+    saved_at_ = std::chrono::steady_clock::now();
+}
+
+void NotesWindow::save() {
+    try {
+        if (save_notes(store_, task_, editor_.text().text(), editor_.history()) ==
+            ChangeOutcome::stored) {
+            saved_revision_ = editor_.revision();
+        } else {
+            conflict_ = true;
+            message_ =
+                "Another program changed this task: your notes are kept here until you close";
+        }
+    } catch (const StoreError& error) {
+        message_ = std::string("Not saved: ") + error.what();
+    }
+}
+
+std::optional<std::string> NotesWindow::ask(std::string_view prompt, std::string_view initial) {
+    const int capacity = console::Screen::columns - 3 - static_cast<int>(prompt.size());
+    return ask_text(console_, palette_, key_line_row, prompt, initial, capacity, prompt_insert_);
+}
+
+bool NotesWindow::ask_capitals() {
+    return ask_yes_no(console_, palette_, key_line_row, "Capitals must match?", false);
+}
+
+void NotesWindow::show_help() {
+    std::vector<std::string> lines;
+    std::string pending;
+    for (const NotesCommand& command : notes_commands) {
+        pending += pending.empty() ? "" : ", ";
+        pending += command.key_name;
+        if (!command.help.empty()) {
+            pending.resize(std::max<std::size_t>(pending.size(), 20), ' ');
+            lines.push_back(pending + std::string(command.help));
+            pending.clear();
+        }
+    }
+    lines.push_back("Enter ends a paragraph; text wraps at the margins.");
+    show_lines(console_, palette_, "Notes keys", lines);
+}
+
+void NotesWindow::stamp() {
+    const std::time_t now = clock_();
+    std::tm local{};
+    localtime_r(&now, &local);
+    const Date day{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+    std::array<char, 8> time{};
+    std::strftime(time.data(), time.size(), "%H:%M", &local);
+    tell(editor_.insert_text(format_date(day, format_) + " " + time.data() + " "));
+}
+
+void NotesWindow::mark() {
+    editor_.mark();
+    message_ = editor_.marking() ? "Move to the block's end and press F3 again" : "";
+}
+
+void NotesWindow::block_menu() {
+    if (!editor_.block() || editor_.marking()) {
+        tell(Outcome::no_block);
+        return;
+    }
+    clear_row(console_, key_line_row, palette_.message);
+    write_text(console_, key_line_row, 1,
+               "Block: C copy here, M move here, D delete, W write to a file, U unmark, Esc",
+               palette_.message);
+    for (;;) {
+        const console::Key key = console_.read_key();
+        switch (key.character | 0x20) {
+            case 'c':
+                tell(editor_.copy_block());
+                return;
+            case 'm':
+                tell(editor_.move_block());
+                return;
+            case 'd':
+                tell(editor_.delete_block());
+                return;
+            case 'w':
+                write_block();
+                return;
+            case 'u':
+                editor_.unmark();
+                return;
+            default:
+                if (key.character == console::character::escape || console_.input_ended()) {
+                    return;
+                }
+        }
+    }
+}
+
+void NotesWindow::write_block() {
+    const auto name = ask("Write the block to the file:", "");
+    if (!name || name->empty()) {
+        return;
+    }
+    // The file is the user's own text: private, as the notes are.
+    if (const auto failed =
+            console::write_whole_file(*name, notes_as_utf8(editor_.block_text()), 0600)) {
+        message_ = "Not written: " + *failed;
+        return;
+    }
+    message_ = "Block written to " + *name;
+}
+
+void NotesWindow::find() {
+    const auto phrase = ask("Find:", last_phrase_);
+    if (!phrase || phrase->empty()) {
+        return;
+    }
+    last_phrase_ = *phrase;
+    last_match_case_ = ask_capitals();
+    tell(editor_.find(last_phrase_, last_match_case_));
+}
+
+void NotesWindow::find_again() {
+    if (last_phrase_.empty()) {
+        find();
+        return;
+    }
+    tell(editor_.find(last_phrase_, last_match_case_));
+}
+
+void NotesWindow::replace() {
+    const auto phrase = ask("Replace:", last_phrase_);
+    if (!phrase || phrase->empty()) {
+        return;
+    }
+    const auto with = ask("With:", "");
+    if (!with) {
+        return;
+    }
+    last_phrase_ = *phrase;
+    last_match_case_ = ask_capitals();
+    if (ask_yes_no(console_, palette_, key_line_row, "Replace all at once?", false)) {
+        std::size_t replaced = 0;
+        const Outcome outcome = editor_.replace_all(*phrase, *with, last_match_case_, 0, replaced);
+        tell(outcome);
+        if (outcome == Outcome::done) {
+            message_ = std::to_string(replaced) + " replaced";
+        }
+        return;
+    }
+    replace_one_at_a_time(*phrase, *with, last_match_case_);
+}
+
+void NotesWindow::replace_one_at_a_time(const std::string& phrase, const std::string& with,
+                                        bool match_case) {
+    std::size_t replaced = 0;
+    const std::size_t start = editor_.cursor();
+    bool wrapped = false;
+    for (;;) {
+        const std::size_t before = editor_.cursor();
+        if (editor_.find(phrase, match_case) != Outcome::done) {
+            break;
+        }
+        // Once the search came round past where it began, every one was seen.
+        wrapped = wrapped || editor_.cursor() < before;
+        if (wrapped && editor_.cursor() >= start) {
+            break;
+        }
+        scroll_to_cursor();
+        draw();
+        clear_row(console_, key_line_row, palette_.message);
+        write_text(console_, key_line_row, 1, "Replace this one? Y yes, N no, A all the rest, Esc",
+                   palette_.message);
+        const console::Key key = console_.read_key();
+        const int answer = key.character | 0x20;
+        if (answer == 'y') {
+            if (editor_.replace_found(with) != Outcome::done) {
+                tell(Outcome::full);
+                return;
+            }
+            ++replaced;
+        } else if (answer == 'a') {
+            std::size_t rest = 0;
+            if (editor_.replace_all(phrase, with, match_case, editor_.cursor(), rest) ==
+                Outcome::full) {
+                tell(Outcome::full);
+                return;
+            }
+            replaced += rest;
+            break;
+        } else if (answer != 'n') {
+            break;
+        }
+    }
+    message_ = std::to_string(replaced) + " replaced";
+}
+
+void NotesWindow::read_file() {
+    const auto name = ask("Read in the file:", "");
+    if (!name || name->empty()) {
+        return;
+    }
+    const console::FileContents contents = console::read_whole_file(*name, largest_file);
+    if (contents.status != console::FileContents::Status::read) {
+        message_ = contents.status == console::FileContents::Status::missing
+                       ? "No such file: " + *name
+                       : "Cannot read " + *name + ": " + contents.reason;
+        return;
+    }
+    const auto notes = text_as_notes(contents.bytes);
+    if (const auto* refusal = std::get_if<ImportRefusal>(&notes)) {
+        message_ = "Not read: line " + std::to_string(refusal->line) + " holds " + refusal->reason;
+        return;
+    }
+    tell(editor_.insert_text(std::get<std::string>(notes)));
+}
+
+void NotesWindow::print() {
+    clear_row(console_, key_line_row, palette_.message);
+    write_text(console_, key_line_row, 1,
+               "Print: N the notes alone, T the task with its notes, Esc", palette_.message);
+    bool with_task = false;
+    for (;;) {
+        const console::Key key = console_.read_key();
+        if (key.character == console::character::escape || console_.input_ended()) {
+            return;
+        }
+        if ((key.character | 0x20) == 'n' || (key.character | 0x20) == 't') {
+            with_task = (key.character | 0x20) == 't';
+            break;
+        }
+    }
+    const auto target = ask("Print to (PRN, LPT1, LPT2 or a file):", "PRN");
+    if (!target || target->empty()) {
+        return;
+    }
+    const std::time_t now = clock_();
+    std::tm local{};
+    localtime_r(&now, &local);
+    const Date today{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+    const std::string pages = notes_printout(
+        task_, editor_.text().text(), right_margin_ - left_margin_ + 1, with_task, today, format_);
+    const auto handle = console_.create_file(target->c_str());
+    if (!handle) {
+        message_ = "Cannot print to " + *target;
+        return;
+    }
+    console_.write_bytes(*handle, reinterpret_cast<const std::uint8_t*>(pages.data()),
+                         pages.size());
+    console_.close_file(*handle);
+    message_ = "Printed to " + *target;
+}
+
+void NotesWindow::undo() {
+    tell(editor_.undo_deletion());
+}
+
+void NotesWindow::set_margins() {
+    const auto left = ask("Left margin (column):", std::to_string(left_margin_));
+    if (!left) {
+        return;
+    }
+    const auto right = ask("Right margin (column):", std::to_string(right_margin_));
+    if (!right) {
+        return;
+    }
+    const auto l = number_in(*left);
+    const auto r = number_in(*right);
+    const int widest = console::Screen::columns - 2;
+    if (!l || !r || *l < 0 || *r > widest || *r - *l + 1 < narrowest) {
+        message_ = "Margins run from column 0 to " + std::to_string(widest) + ", at least " +
+                   std::to_string(narrowest) + " columns apart";
+        return;
+    }
+    left_margin_ = *l;
+    right_margin_ = *r;
+    editor_.set_width(right_margin_ - left_margin_ + 1);
+    store_.set_setting(std::string(margins_setting),
+                       std::to_string(left_margin_) + " " + std::to_string(right_margin_));
+}
+
+}  // namespace tracker

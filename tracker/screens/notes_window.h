@@ -1,0 +1,87 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+#include "console/screen/console.h"
+#include "dates/date.h"
+#include "notes/notes_editor.h"
+#include "palette.h"
+#include "store/task_store.h"
+
+namespace tracker {
+
+// The notes of one task in a window that fills the screen: the top row names
+// the task and tells the line, the column, the mode and the size; the key
+// line is at the bottom. The notes are written to the task file when the
+// window closes, and every few seconds while it is open, so that a crash
+// loses at most those seconds.
+class NotesWindow {
+public:
+    static constexpr int first_text_row = 1;
+    static constexpr int text_rows = 23;
+    static constexpr int key_line_row = 24;
+    static constexpr std::chrono::seconds autosave_interval{3};
+
+    // The time a stamp shows; the real clock unless a test fixes it.
+    using Clock = std::time_t (*)();
+
+    NotesWindow(console::Console& console, TaskStore& store, Task task, DateFormat format,
+                Palette palette, Clock clock);
+
+    // Runs until Esc; the task as stored afterwards.
+    Task run();
+
+    // The commands, as the key table calls them.
+    void show_help();
+    void stamp();
+    void mark();
+    void block_menu();
+    void find();
+    void find_again();
+    void replace();
+    void read_file();
+    void print();
+    void undo();
+    void set_margins();
+    void close() { closing_ = true; }
+    NotesEditor& editor() { return editor_; }
+    void page(int direction);
+
+private:
+    void act_on(console::Key key);
+    void draw();
+    void draw_top_row();
+    void draw_key_line();
+    void scroll_to_cursor();
+    void tell(Outcome outcome);
+    void save_if_changed();
+    void save();
+    std::optional<std::string> ask(std::string_view prompt, std::string_view initial);
+    bool ask_capitals();
+    void write_block();
+    void replace_one_at_a_time(const std::string& phrase, const std::string& with, bool match_case);
+
+    console::Console& console_;
+    TaskStore& store_;
+    Task task_;
+    DateFormat format_;
+    Palette palette_;
+    Clock clock_;
+    int left_margin_ = 1;
+    int right_margin_ = 76;
+    NotesEditor editor_;
+    std::uint64_t saved_revision_ = 0;
+    std::chrono::steady_clock::time_point saved_at_;
+    bool conflict_ = false;
+    std::size_t top_line_ = 0;
+    std::string message_;
+    std::string last_phrase_;
+    bool last_match_case_ = false;
+    bool prompt_insert_ = true;
+    bool closing_ = false;
+};
+
+}  // namespace tracker
