@@ -3,10 +3,13 @@
 set(CPACK_PACKAGE_NAME "tallowbrook")
 set(CPACK_PACKAGE_VENDOR "Tallowbrook Software")
 set(CPACK_PACKAGE_CONTACT "Tallowbrook Software <support@tallowbrook.invalid>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "text-screen programs: a catalog viewer and its document builder")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "text-screen programs: a task tracker, a catalog viewer, a document builder")
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
     "Programs for the 25 by 80 PC-style text screen on a terminal:"
-    "${VIEWER_PROGRAM_NAME}, a full-screen viewer of the document built into it,"
+    "taskwright, a task tracker that keeps tasks with priorities, categories,"
+    "due dates and notes in a task file and shows what needs doing today;"
+    "${VIEWER_PROGRAM_NAME}, a full-screen viewer of the document built into it;"
     "and document-builder, which checks a prepared text and turns it into the"
     "image a viewer carries.")
 set(CPACK_STRIP_FILES ON)

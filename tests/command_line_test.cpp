@@ -1,5 +1,5 @@
-// Both programs' command lines as a user tries them first: --help, --version,
-// and arguments the viewer does not take. Each runs the built program with no
+// The programs' command lines as a user tries them first: --help, --version,
+// and arguments they do not take. Each runs the built program with no
 // terminal, and checks what lands on stdout and stderr and the exit status.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -90,7 +90,10 @@ class CommandLineTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(CommandLineTest, AnswersOnTheRightStreamWithItsStatus) {
     const Case& c = GetParam();
-    const std::string binary = c.program == viewer ? VIEWER_BINARY : DOCUMENT_BUILDER_BINARY;
+    const std::string program = c.program;
+    const std::string binary = program == viewer         ? VIEWER_BINARY
+                               : program == "taskwright" ? TASKWRIGHT_BINARY
+                                                         : DOCUMENT_BUILDER_BINARY;
     const Outcome outcome = run(binary, c.arguments);
     EXPECT_EQ(outcome.status, c.status);
     EXPECT_EQ(outcome.err, c.err);
@@ -139,7 +142,26 @@ INSTANTIATE_TEST_SUITE_P(
              "document-builder " + version + "\n",
              "",
              0},
-        Case{"BuilderHelp", "document-builder", {"--help"}, "usage: document-builder [", "", 0}),
+        Case{"BuilderHelp", "document-builder", {"--help"}, "usage: document-builder [", "", 0},
+        Case{"TaskwrightHelp", "taskwright", {"--help"}, "Usage: taskwright [FILE]  ", "", 0},
+        Case{"TaskwrightVersion",
+             "taskwright",
+             {"--version"},
+             "taskwright " + version + "\n",
+             "",
+             0},
+        Case{"TaskwrightUnknownOption",
+             "taskwright",
+             {"-x"},
+             "",
+             "taskwright: unknown option '-x'\nTry 'taskwright --help'.\n",
+             2},
+        Case{"TaskwrightTwoFiles",
+             "taskwright",
+             {"home.tsk", "office.tsk"},
+             "",
+             "taskwright: one task file at most\nTry 'taskwright --help'.\n",
+             2}),
     [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
 
 // The help the viewer cannot write is not reported as shown.

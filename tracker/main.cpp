@@ -16,9 +16,9 @@
 #include "console/terminal/die_by_signal.h"
 #include "console/terminal/terminal_backend.h"
 #include "dates/date.h"
+#include "project_version.h"
 #include "screens/list_screen.h"
 #include "store/task_store.h"
-#include "version.h"
 
 namespace {
 
@@ -29,7 +29,8 @@ constexpr std::string_view usage_text =
     "                                  put the backup of DATE (YYYY-MM-DD) in FILE's place\n"
     "       taskwright --help | --version\n"
     "Without FILE: the default task file, HOME.TSK in $XDG_DATA_HOME/taskwright\n"
-    "(~/.local/share/taskwright when unset).\n";
+    "(~/.local/share/taskwright when unset).\n"
+    "The manual: man taskwright\n";
 
 constexpr tracker::DateFormat date_format = tracker::DateFormat::month_day_year;
 
@@ -96,7 +97,7 @@ int run(const std::vector<std::string_view>& arguments) {
         return 0;
     }
     if (arguments.size() == 1 && arguments[0] == "--version") {
-        std::printf("taskwright %s\n", std::string(tracker::taskwright_version).c_str());
+        std::printf("taskwright %s\n", project::version);
         return 0;
     }
     if (!arguments.empty() && arguments[0] == "--check") {
