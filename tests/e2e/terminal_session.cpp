@@ -389,10 +389,16 @@ void TerminalSession::resize(int rows, int columns) {
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows);
     size.ws_col = static_cast<unsigned short>(columns);
+    // The system tells the program only of a change of size.
+    const bool changed = rows != screen_.rows() || columns != screen_.columns();
     // The emulator first, as a real terminal resizes before the program hears of it.
     screen_.resize(rows, columns);
-    // Every resize is answered with a repaint; until then the program is not idle.
-    repainted_after_ = bytes_written_by(pid_).value_or(0);
+    // Every change is answered with a repaint; until then the program is not
+    // idle. Counted before the program can hear of it, so that the answer
+    // always lies beyond the count.
+    if (changed) {
+        repainted_after_ = bytes_written_by(pid_).value_or(0);
+    }
     ioctl(master_, TIOCSWINSZ, &size);
 }
 

@@ -1,5 +1,6 @@
 #include "vterm_screen.h"
 
+#include <algorithm>
 #include <array>
 
 #include <vterm.h>
@@ -22,6 +23,24 @@ int colour_index(const VTermColor& colour, bool foreground) {
         return -1;
     }
     return colour.indexed.idx;
+}
+
+// How many bytes at the end of `bytes` begin a UTF-8 character that is not
+// complete yet.
+std::size_t unfinished_tail(std::string_view bytes) {
+    const std::size_t longest = std::min<std::size_t>(bytes.size(), 3);
+    for (std::size_t back = 1; back <= longest; ++back) {
+        const auto byte = static_cast<unsigned char>(bytes[bytes.size() - back]);
+        if ((byte & 0xC0u) == 0x80u) {
+            continue;  // a continuation byte: its lead is further back
+        }
+        const std::size_t length = (byte & 0xE0u) == 0xC0u   ? 2
+                                   : (byte & 0xF0u) == 0xE0u ? 3
+                                   : (byte & 0xF8u) == 0xF0u ? 4
+                                                             : 1;
+        return length > back ? back : 0;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -51,8 +70,19 @@ VtermScreen::~VtermScreen() {
     vterm_free(vterm_);
 }
 
+// The emulator only gets whole characters: the libvterm of some systems
+// (0.1.x) decodes a piece that starts with ASCII and ends inside a character
+// apart from the piece that completes it, and shows both halves as U+FFFD.
 void VtermScreen::feed(std::string_view bytes) {
-    vterm_input_write(vterm_, bytes.data(), bytes.size());
+    std::string joined;
+    if (!unfinished_.empty()) {
+        joined = unfinished_;
+        joined += bytes;
+        bytes = joined;
+    }
+    const std::size_t tail = unfinished_tail(bytes);
+    unfinished_.assign(bytes.substr(bytes.size() - tail));
+    vterm_input_write(vterm_, bytes.data(), bytes.size() - tail);
 }
 
 void VtermScreen::resize(int rows, int columns) {

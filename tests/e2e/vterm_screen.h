@@ -37,6 +37,8 @@ public:
     VtermScreen(const VtermScreen&) = delete;
     VtermScreen& operator=(const VtermScreen&) = delete;
 
+    // Bytes as the program wrote them, in pieces cut anywhere (a read of the
+    // terminal may end inside a character).
     void feed(std::string_view bytes);
     void resize(int rows, int columns);
 
@@ -53,6 +55,8 @@ public:
 
 private:
     VTerm* vterm_ = nullptr;
+    // The start of a UTF-8 character whose other bytes are still to come.
+    std::string unfinished_;
     int rows_;
     int columns_;
 };
