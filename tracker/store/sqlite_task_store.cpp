@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -14,6 +15,7 @@
 #include <utility>
 #include <variant>
 
+#include "console/text/case_fold.h"
 #include "console/text/code_page_437.h"
 #include "store/backups.h"
 #include "store/category.h"
@@ -38,6 +40,22 @@ std::string stored(const std::string& text) {
 }
 std::string shown(const std::string& text) {
     return console::code_page_437_from_utf8(text);
+}
+
+bool is_printable_ascii(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c <= '~'; });
+}
+
+// The text matched literally by LIKE ... ESCAPE '\'.
+std::string like_pattern_text(const std::string& text) {
+    std::string pattern;
+    for (const char c : text) {
+        if (c == '%' || c == '_' || c == '\\') {
+            pattern += '\\';
+        }
+        pattern += c;
+    }
+    return pattern;
 }
 
 std::optional<std::string> stored(const std::optional<Date>& date) {
@@ -303,6 +321,40 @@ public:
         committed();
         undo_log_.emplace_back(NotesSet{task.id, before, task.version, *version});
         return ChangeOutcome::stored;
+    }
+
+    std::vector<TaskId> tasks_with_notes_holding(const std::string& phrase,
+                                                 bool match_case) override {
+        std::vector<TaskId> ids;
+        if (match_case) {
+            sqlite::Statement query(*database_,
+                                    "SELECT task_id FROM notes WHERE instr(body, ?1) > 0"
+                                    " ORDER BY task_id");
+            query.bind(1, stored(phrase));
+            while (query.step()) {
+                ids.push_back(query.integer(0));
+            }
+        } else if (is_printable_ascii(phrase)) {
+            // Such a phrase folds as LIKE folds it, so SQLite answers alone;
+            // the phrase's own % and _ are escaped.
+            sqlite::Statement query(*database_,
+                                    "SELECT task_id FROM notes WHERE body LIKE ?1 ESCAPE '\\'"
+                                    " ORDER BY task_id");
+            query.bind(1, "%" + like_pattern_text(phrase) + "%");
+            while (query.step()) {
+                ids.push_back(query.integer(0));
+            }
+        } else {
+            // LIKE folds only A to Z: the notes are folded here.
+            sqlite::Statement query(*database_, "SELECT task_id, body FROM notes ORDER BY task_id");
+            while (query.step()) {
+                if (console::find_phrase(shown(query.text(1)), phrase, false) !=
+                    std::string::npos) {
+                    ids.push_back(query.integer(0));
+                }
+            }
+        }
+        return ids;
     }
 
     std::optional<std::string> setting(const std::string& name) override {

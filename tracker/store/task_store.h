@@ -73,6 +73,11 @@ public:
 
     virtual std::string notes(TaskId id) = 0;
     virtual ChangeOutcome set_notes(const Task& task, const std::string& notes) = 0;
+    // The ids, in ascending order, of the tasks whose notes hold `phrase`
+    // (code page 437 bytes); capitals, code page 437 letters included, are
+    // told apart only when `match_case`.
+    virtual std::vector<TaskId> tasks_with_notes_holding(const std::string& phrase,
+                                                         bool match_case) = 0;
 
     // Values kept in the task file for the program (sort order, saved filters,
     // report designs), by name.

@@ -1,0 +1,51 @@
+#include "view/view_settings.h"
+
+#include "view/spec_text.h"
+#include "view/task_view.h"
+
+namespace tracker {
+
+namespace {
+
+constexpr const char* sort_setting = "list sort";
+constexpr const char* filter_setting = "list filter";
+constexpr const char* saved_filters_setting = "saved filters";
+
+}  // namespace
+
+ViewSettings read_view_settings(TaskStore& store) {
+    ViewSettings settings;
+    if (const auto text = store.setting(sort_setting)) {
+        settings.sort = sort_from_text(*text).value_or(default_sort());
+    }
+    if (const auto text = store.setting(filter_setting)) {
+        settings.filter = filter_from_text(*text).value_or(FilterSpec{});
+    }
+    if (const auto text = store.setting(saved_filters_setting)) {
+        settings.saved = SavedFilters::from_text(*text);
+    }
+    return settings;
+}
+
+void write_sort(TaskStore& store, const SortSpec& sort) {
+    store.set_setting(sort_setting, sort_to_text(sort));
+}
+
+void write_filter(TaskStore& store, const FilterSpec& filter) {
+    store.set_setting(filter_setting, filter_to_text(filter));
+}
+
+void write_saved_filters(TaskStore& store, const SavedFilters& saved) {
+    store.set_setting(saved_filters_setting, saved.to_text());
+}
+
+std::vector<std::size_t> compute_view(TaskStore& store, const std::vector<Task>& tasks,
+                                      const SortSpec& sort, const FilterSpec& filter, Date today) {
+    std::vector<TaskId> notes_matches;
+    if (!filter.phrase.empty() && filter.phrase_place != PhrasePlace::text) {
+        notes_matches = store.tasks_with_notes_holding(filter.phrase, filter.match_case);
+    }
+    return compute_view(tasks, sort, filter, today, std::move(notes_matches));
+}
+
+}  // namespace tracker

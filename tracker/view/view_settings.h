@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "store/task_store.h"
+#include "view/filter_spec.h"
+#include "view/saved_filters.h"
+#include "view/sort_spec.h"
+
+namespace tracker {
+
+// The sort order, the filter and the saved filters a task file keeps, so that
+// the list comes back as it was left on the next start.
+struct ViewSettings {
+    SortSpec sort = default_sort();
+    FilterSpec filter;
+    SavedFilters saved;
+};
+
+// What the file holds; a setting missing or not readable gives the default.
+ViewSettings read_view_settings(TaskStore& store);
+void write_sort(TaskStore& store, const SortSpec& sort);
+void write_filter(TaskStore& store, const FilterSpec& filter);
+void write_saved_filters(TaskStore& store, const SavedFilters& saved);
+
+// The list of `tasks` (as read from `store`) in the sort's order, the task
+// file asked which notes hold the filter's phrase when the filter looks there.
+std::vector<std::size_t> compute_view(TaskStore& store, const std::vector<Task>& tasks,
+                                      const SortSpec& sort, const FilterSpec& filter, Date today);
+
+}  // namespace tracker
