@@ -3,8 +3,8 @@
 # when it is missing. Usage: scripts/install-deps.sh [build|test]
 set -euo pipefail
 
-# SQLite holds the tracker's task files.
-packages=(cmake g++ make libsqlite3-dev)
+# SQLite holds the tracker's task files; libical reads and writes iCalendar.
+packages=(cmake g++ make pkg-config libsqlite3-dev libical-dev)
 if [ "${1:-build}" = test ]; then
     # libvterm reads the viewer's screen in the end-to-end tests; tmux is a
     # second emulator; less is the benchmark's yardstick; clang builds the fuzzers;

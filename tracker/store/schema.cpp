@@ -37,6 +37,10 @@ constexpr std::array schema_patches = {
        CREATE INDEX tasks_by_urgency
            ON tasks (done IS NOT NULL, priority, due IS NULL, due);
        CREATE INDEX tasks_by_category ON tasks (category);)",
+    // 3: the identity a task carries to calendar programs and back, so that a
+    // second import of the same tasks updates them.
+    R"(ALTER TABLE tasks ADD COLUMN uid TEXT;
+       CREATE UNIQUE INDEX tasks_by_uid ON tasks (uid) WHERE uid IS NOT NULL;)",
 };
 
 }  // namespace
