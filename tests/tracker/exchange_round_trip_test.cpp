@@ -1,6 +1,7 @@
 // Each format's round trip over random tasks: what is written reads back as
 // the same tasks, notes and identities.
 
+#include <array>
 #include <random>
 #include <string>
 #include <vector>
@@ -34,7 +35,13 @@ public:
     ExchangedTask next(ExchangeFormat format) {
         ExchangedTask exchanged;
         tracker::Task& task = exchanged.task;
-        task.text = text(1 + below(tracker::max_text_length), format);
+        task.text = text(1 + below(tracker::max_text_length - 16));
+        if (below(3) == 0) {
+            // Words that todo.txt would take for its tags.
+            const std::array<const char*, 7> tails = {
+                " +x", " due:2026-01-01", " pri:B", " uid:u", " note:", " +", " due:"};
+            task.text += tails[below(tails.size())];
+        }
         task.priority = 1 + static_cast<int>(below(9));
         task.category = below(4) == 0 ? "" : word(1 + below(tracker::max_category_length), format);
         if (below(3) != 0) {
@@ -48,7 +55,7 @@ public:
         if (below(2) == 0) {
             const std::size_t lines = 1 + below(4);
             for (std::size_t line = 0; line < lines; ++line) {
-                exchanged.notes += (line > 0 ? "\n" : "") + text(below(60), format);
+                exchanged.notes += (line > 0 ? "\n" : "") + text(below(60));
             }
         }
         if (format == ExchangeFormat::icalendar) {
@@ -72,18 +79,10 @@ private:
         return from[below(from.size())];
     }
 
-    // todo.txt keeps its tags after the text: a last word of the text that
-    // looks like one ("+word", "due:...") would be read as a tag, so the
-    // text's words here never start with "+" and hold no ":".
-    std::string text(std::size_t length, ExchangeFormat format) {
+    std::string text(std::size_t length) {
         std::string result;
         while (result.size() < length) {
-            char next = letter();
-            if (format == ExchangeFormat::todo_txt &&
-                (next == ':' || (next == '+' && (result.empty() || result.back() == ' ')))) {
-                next = 'q';
-            }
-            result += next;
+            result += letter();
         }
         return result;
     }

@@ -128,19 +128,6 @@ private:
     std::size_t line_ = 1;
 };
 
-// Line ends inside a quoted field become the notes' own line feeds.
-std::string without_carriage_returns(const std::string& text) {
-    std::string result;
-    result.reserve(text.size());
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        if (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n') {
-            continue;
-        }
-        result += text[at];
-    }
-    return result;
-}
-
 std::optional<std::string> read_priority(std::string_view text, int& priority) {
     if (text.empty()) {
         priority = default_priority;
@@ -181,7 +168,7 @@ std::optional<std::string> read_record(const Record& record, const std::vector<C
                 problem = read_iso_date(field, "completion date", task.done);
                 break;
             case Column::notes:
-                incoming.notes = from_file_text(without_carriage_returns(field));
+                incoming.notes = notes_from_file(field);
                 break;
             case Column::unknown:
                 break;

@@ -174,7 +174,7 @@ std::optional<std::string> read_todo(icalcomponent* todo, IncomingTask& incoming
         text_property(todo, ICAL_CATEGORIES_PROPERTY, icalproperty_get_categories);
     category = category.substr(0, category.find(','));
     task.category = from_file_text(category);
-    incoming.notes = from_file_text(
+    incoming.notes = notes_from_file(
         text_property(todo, ICAL_DESCRIPTION_PROPERTY, icalproperty_get_description));
     incoming.uid = text_property(todo, ICAL_UID_PROPERTY, icalproperty_get_uid);
     if (icalproperty* priority = icalcomponent_get_first_property(todo, ICAL_PRIORITY_PROPERTY)) {

@@ -42,6 +42,22 @@ std::string to_file_text(std::string_view code_page_437) {
     return console::utf8_from_code_page_437(code_page_437);
 }
 
+std::string notes_from_file(std::string_view utf8) {
+    std::string lines;
+    lines.reserve(utf8.size());
+    for (std::size_t at = 0; at < utf8.size(); ++at) {
+        if (utf8[at] == '\r') {
+            lines += '\n';
+            if (at + 1 < utf8.size() && utf8[at + 1] == '\n') {
+                ++at;
+            }
+        } else {
+            lines += utf8[at];
+        }
+    }
+    return from_file_text(lines);
+}
+
 std::optional<std::string> read_iso_date(std::string_view text, std::string_view field,
                                          std::optional<Date>& date) {
     if (text.empty()) {

@@ -17,6 +17,10 @@ std::optional<std::string> refusal_of(const IncomingTask& incoming);
 std::string from_file_text(std::string_view utf8);
 std::string to_file_text(std::string_view code_page_437);
 
+// Notes from a file as the task file keeps them: CR LF and a lone CR become
+// the line feed the notes end their lines with.
+std::string notes_from_file(std::string_view utf8);
+
 // A date from a file ("YYYY-MM-DD"), with the reason when it is not one.
 std::optional<std::string> read_iso_date(std::string_view text, std::string_view field,
                                          std::optional<Date>& date);

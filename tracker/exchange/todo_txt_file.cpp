@@ -86,6 +86,8 @@ struct Tags {
 
 // Takes one tag off the end of `rest` when its last word is one not yet
 // seen; false when it is none (or one seen already), which ends the tags.
+// A tag may be empty ("+", "due:"): it holds its place, so that a text whose
+// last word looks like a tag is not read as one.
 bool take_tag(std::string_view& rest, Tags& tags) {
     const std::size_t space = rest.rfind(' ');
     if (space == std::string_view::npos || space == 0) {
@@ -94,12 +96,12 @@ bool take_tag(std::string_view& rest, Tags& tags) {
     const std::string_view word = rest.substr(space + 1);
     std::optional<std::string>* slot = nullptr;
     std::string_view value;
-    if (word.size() > 1 && word.front() == '+') {
+    if (!word.empty() && word.front() == '+') {
         slot = &tags.category;
         value = word.substr(1);
     } else {
         const std::size_t colon = word.find(':');
-        if (colon == std::string_view::npos || colon + 1 == word.size()) {
+        if (colon == std::string_view::npos) {
             return false;
         }
         const std::string_view key = word.substr(0, colon);
@@ -120,6 +122,12 @@ bool take_tag(std::string_view& rest, Tags& tags) {
     *slot = unescaped(value);
     rest = rest.substr(0, space);
     return true;
+}
+
+// True when the text's last word would be read as a tag.
+bool ends_like_a_tag(std::string_view text) {
+    Tags tags;
+    return take_tag(text, tags);
 }
 
 std::optional<std::string> read_line(std::string_view line, IncomingTask& incoming) {
@@ -151,12 +159,12 @@ std::optional<std::string> read_line(std::string_view line, IncomingTask& incomi
     if (done && !task.done) {
         return "a finished task without its completion date";
     }
-    if (tags.due) {
+    if (tags.due && !tags.due->empty()) {
         if (auto refused = read_iso_date(*tags.due, "due date", task.due)) {
             return refused;
         }
     }
-    if (tags.priority) {
+    if (tags.priority && !tags.priority->empty()) {
         priority =
             tags.priority->size() == 1 ? priority_of_letter(tags.priority->front()) : std::nullopt;
         if (!priority) {
@@ -167,7 +175,7 @@ std::optional<std::string> read_line(std::string_view line, IncomingTask& incomi
     task.text = from_file_text(line);
     task.category = from_file_text(tags.category.value_or(""));
     incoming.uid = tags.uid.value_or("");
-    incoming.notes = from_file_text(tags.note.value_or(""));
+    incoming.notes = notes_from_file(tags.note.value_or(""));
     return refusal_of(incoming);
 }
 
@@ -185,22 +193,25 @@ std::string write_todo_txt(const std::vector<ExchangedTask>& tasks) {
             out += ") ";
         }
         // The creation date is always written, so that a text that starts
-        // with a date is not read as one.
-        out += iso_day_of(task.created) + " " + to_file_text(task.text);
-        if (!task.category.empty()) {
+        // with a date is not read as one; every tag is written, if need be
+        // empty, when the text ends with a word that looks like one.
+        const std::string text = to_file_text(task.text);
+        const bool every_tag = ends_like_a_tag(" " + text);
+        out += iso_day_of(task.created) + " " + text;
+        if (!task.category.empty() || every_tag) {
             out += " +" + escaped(to_file_text(task.category));
         }
-        if (task.due) {
-            out += " due:" + to_iso(*task.due);
+        if (task.due || every_tag) {
+            out += " due:" + (task.due ? to_iso(*task.due) : "");
         }
-        if (task.done) {
+        if (task.done || every_tag) {
             out += " pri:";
             out += priority_letter(task.priority);
         }
-        if (!exchanged.uid.empty()) {
+        if (!exchanged.uid.empty() || every_tag) {
             out += " uid:" + escaped(exchanged.uid);
         }
-        if (!exchanged.notes.empty()) {
+        if (!exchanged.notes.empty() || every_tag) {
             out += " note:" + escaped(to_file_text(exchanged.notes));
         }
         out += '\n';

@@ -13,7 +13,8 @@ namespace tracker {
 // priority letter A is 1 ... I is 9. After the text, as tags: "+CATEGORY",
 // "due:YYYY-MM-DD", "pri:E" for a done task, "uid:..." and the notes as
 // "note:..." with space, line break, tab and "%" written as %20, %0A, %09,
-// %0D and %25.
+// %0D and %25. When the text's last word looks like a tag, every tag is
+// written, empty ones too ("+", "due:"), so that the text reads back whole.
 std::string write_todo_txt(const std::vector<ExchangedTask>& tasks);
 
 // Reads what the above writes and what other programs write: the letters J
