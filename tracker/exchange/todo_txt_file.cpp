@@ -171,6 +171,11 @@ std::optional<std::string> read_line(std::string_view line, IncomingTask& incomi
             return "priority 'pri:" + *tags.priority + "' is not a letter from A to Z";
         }
     }
+    for (const auto* tag : {&tags.category, &tags.uid, &tags.note}) {
+        if (tag->has_value() && !is_utf8(**tag)) {
+            return "a tag whose %XX escapes are not UTF-8";
+        }
+    }
     task.priority = priority.value_or(default_priority);
     task.text = from_file_text(line);
     task.category = from_file_text(tags.category.value_or(""));
