@@ -1,199 +1,220 @@
-// The viewer on a terminal, beside less: for the start screen and each
-// navigation key, the bytes sent to an 80 by 25 pseudo-terminal and the time
-// until the screen settles; the peak resident memory; what a plain repaint of
-// all 2,000 cells sends; and the size of the stripped viewer.
+// The viewer beside less on an 80 by 25 pseudo-terminal read by libvterm,
+// both showing the catalog: less as `less -R -S -#20 -z22` on the catalog
+// turned into UTF-8 text with SGR colours. For the start screen and for 40
+// presses in turn of PgDn, Down, Up and PgUp: the bytes each program sent
+// (median and sum per key), beside the physical limit worked out from the
+// screens each program showed; then the instructions per key, counted by
+// callgrind; the peak resident memory and the size of the stripped viewer.
+// It prints figures and judges nothing.
 //
-// Usage: terminal_benchmark [VIEWER [DOCUMENT]]   (defaults: the build's)
+// Usage: terminal_benchmark [VIEWER [CATALOG_SOURCE]]   (defaults: the build's)
 
 #include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <numeric>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "console/screen/screen.h"
-#include "console/terminal/terminal_output.h"
-#include "console/text/code_page_437.h"
+#include "physical_limit.h"
+#include "sgr_text.h"
 #include "terminal_session.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
 
-constexpr int repetitions = 7;
+constexpr int presses = 40;
 
-struct Step {
-    const char* action;
+struct KeyPlan {
+    const char* name;
     const char* viewer_key;  // key name, as the harness sends it
-    std::string less_bytes;  // what less is given for the same action
+    const char* less_bytes;  // the same key from a terminal in keypad mode, as less asks
 };
 
-// One cycle that ends where it started (top of the document, column 0), so
-// that it can be repeated for steadier times.
-const std::vector<Step> steps = {
-    {"redraw, no change (Left at col 0)", "Left", "\x1bOD"},
-    {"Down (less: j)", "Down", "j"},
-    {"Up (less: k)", "Up", "k"},
-    {"PgDn (less: space)", "PgDn", " "},
-    {"PgUp (less: b)", "PgUp", "b"},
-    {"End (less: G)", "End", "G"},
-    {"Home (less: g)", "Home", "g"},
-    {"Right (less: right arrow)", "Right", "\x1bOC"},
-    {"Left (less: left arrow)", "Left", "\x1bOD"},
-};
+const std::array<KeyPlan, 4> plan = {
+    KeyPlan{"PgDn", "PgDn", "\x1b[6~"}, KeyPlan{"Down", "Down", "\x1bOB"},
+    KeyPlan{"Up", "Up", "\x1bOA"}, KeyPlan{"PgUp", "PgUp", "\x1b[5~"}};
 
-struct Figure {
-    std::size_t bytes = 0;
-    std::vector<double> settle_ms;
-
-    double median() const {
-        if (settle_ms.empty()) {
-            return -1;
-        }
-        std::vector<double> sorted = settle_ms;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted[sorted.size() / 2];
-    }
+struct Series {
+    std::vector<std::size_t> bytes;
+    std::vector<std::size_t> limit;
 };
 
 struct Run {
-    Figure start;
-    std::vector<Figure> steps;
+    bool ok = false;
+    std::size_t start_bytes = 0;
+    std::size_t start_limit = 0;
+    std::array<Series, plan.size()> keys;
     long peak_kib = 0;
-    bool ok = true;
-    console::Screen start_screen;  // as the emulator showed it, for the repaint figures
 };
 
-double ms_between(Clock::time_point from, Clock::time_point to) {
-    return std::chrono::duration<double, std::milli>(to - from).count();
+// One of the two programs, as the benchmark starts and drives it.
+struct Program {
+    std::string label;
+    std::string path;
+    std::vector<std::string> arguments;
+    bool viewer = false;
+
+    std::string key(const KeyPlan& key) const {
+        return viewer ? e2e::key_bytes(key.viewer_key) : std::string(key.less_bytes);
+    }
+    std::string quit() const { return viewer ? e2e::key_bytes("Esc") : "q"; }
+    bool started(const e2e::VtermScreen& screen) const {
+        return viewer ? screen.row_text(24).find("Row=0001") != std::string::npos
+                      : screen.row_text(24).find_first_not_of(' ') != std::string::npos;
+    }
+};
+
+// The program waits for input and every byte it wrote has arrived; and
+// nothing more comes in a short quiet spell, in case it wrote after waiting.
+bool settle(e2e::TerminalSession& session) {
+    for (;;) {
+        if (!session.wait_idle()) {
+            return false;
+        }
+        const std::size_t before = session.bytes_received();
+        session.wait_until([](const e2e::VtermScreen&) { return false; },
+                           std::chrono::milliseconds{5});
+        if (session.bytes_received() == before) {
+            return true;
+        }
+    }
 }
 
-// Sends one action and waits until the program has taken it and gone back to
-// waiting, all its output read.
-void measure(e2e::TerminalSession& session, const std::string& bytes, Figure& figure, bool first) {
-    const std::size_t before = session.bytes_received();
-    const auto sent = Clock::now();
-    session.send(bytes);
-    if (!session.wait_idle()) {
-        std::fprintf(stderr, "the program did not settle\n");
+bool start(e2e::TerminalSession& session, const Program& program) {
+    const bool up = session.wait_until(
+        [&program](const e2e::VtermScreen& screen) { return program.started(screen); });
+    if (!up || !settle(session)) {
+        std::fprintf(stderr, "%s did not start:\n%s", program.label.c_str(),
+                     session.dump().c_str());
+        return false;
     }
-    const std::size_t sent_back = session.bytes_received() - before;
-    if (first) {
-        figure.bytes = sent_back;
-    } else if (figure.bytes != sent_back) {
-        std::fprintf(stderr, "note: %zu bytes this time, %zu before\n", sent_back, figure.bytes);
-    }
-    if (sent_back > 0) {
-        figure.settle_ms.push_back(ms_between(sent, session.last_output_time()));
-    }
+    return true;
 }
 
-console::Screen screen_shown(const e2e::VtermScreen& shown) {
-    console::Screen screen;
-    for (int row = 0; row < console::Screen::rows; ++row) {
-        for (int column = 0; column < console::Screen::columns; ++column) {
-            const e2e::ShownCell cell = shown.cell(row, column);
-            // Decode the glyph's one code point back to its code page 437 byte.
-            char32_t code_point = 0;
-            const auto* bytes = reinterpret_cast<const unsigned char*>(cell.glyph.data());
-            if (bytes[0] < 0x80) {
-                code_point = bytes[0];
-            } else if (bytes[0] < 0xE0) {
-                code_point = static_cast<char32_t>((bytes[0] & 0x1F) << 6 | (bytes[1] & 0x3F));
-            } else {
-                code_point = static_cast<char32_t>((bytes[0] & 0x0F) << 12 |
-                                                   (bytes[1] & 0x3F) << 6 | (bytes[2] & 0x3F));
+Run measure(const Program& program) {
+    Run run;
+    e2e::TerminalSession session(program.path, 25, 80, program.arguments);
+    if (!start(session, program)) {
+        return run;
+    }
+    bench::PhysicalLimit limit;
+    run.start_bytes = session.bytes_received();
+    bench::Shot shown = bench::take_shot(session.screen());
+    run.start_limit = limit.start(shown);
+    for (std::size_t k = 0; k < plan.size(); ++k) {
+        for (int press = 0; press < presses; ++press) {
+            const std::size_t before = session.bytes_received();
+            session.send(program.key(plan[k]));
+            if (!settle(session)) {
+                std::fprintf(stderr, "%s did not settle\n", program.label.c_str());
+                return run;
             }
-            screen.set_cursor(row, column);
-            screen.put_cell(console::code_page_437_byte(code_point).value_or(' '),
-                            cell.pc_attribute().value_or(0x07), 1);
+            bench::Shot next = bench::take_shot(session.screen());
+            run.keys[k].bytes.push_back(session.bytes_received() - before);
+            run.keys[k].limit.push_back(limit.step(shown, next));
+            shown = std::move(next);
         }
     }
-    const e2e::CursorPosition cursor = shown.cursor();
-    screen.set_cursor(cursor.row, cursor.column);
-    return screen;
-}
-
-Run run_viewer(const std::string& viewer) {
-    Run run;
-    run.steps.resize(steps.size());
-    const auto started = Clock::now();
-    e2e::TerminalSession session(viewer);
-    if (!session.wait_for_text(24, "Row=0001,Col=001") || !session.wait_idle()) {
-        std::fprintf(stderr, "the viewer did not start:\n%s", session.dump().c_str());
-        run.ok = false;
-        return run;
-    }
-    run.start.bytes = session.bytes_received();
-    run.start.settle_ms.push_back(ms_between(started, session.last_output_time()));
-    run.start_screen = screen_shown(session.screen());
-    for (int repetition = 0; repetition < repetitions; ++repetition) {
-        for (std::size_t i = 0; i < steps.size(); ++i) {
-            measure(session, e2e::key_bytes(steps[i].viewer_key), run.steps[i], repetition == 0);
-        }
-    }
-    session.press("Esc");
+    session.send(program.quit());
     if (const auto status = session.wait_exit()) {
         run.peak_kib = status->max_resident_kib;
     }
+    run.ok = true;
     return run;
 }
 
-Run run_less(const std::string& document) {
-    Run run;
-    run.steps.resize(steps.size());
-    setenv("LESS", "", 1);
-    const auto started = Clock::now();
-    e2e::TerminalSession session("less", 25, 80, {"-S", document});
-    if (!session.wait_until([](const e2e::VtermScreen& screen) {
-            return screen.row_text(24).find_first_not_of(' ') != std::string::npos;
-        }) ||
-        !session.wait_idle()) {
-        std::fprintf(stderr, "less did not start:\n%s", session.dump().c_str());
-        run.ok = false;
-        return run;
-    }
-    run.start.bytes = session.bytes_received();
-    run.start.settle_ms.push_back(ms_between(started, session.last_output_time()));
-    for (int repetition = 0; repetition < repetitions; ++repetition) {
-        for (std::size_t i = 0; i < steps.size(); ++i) {
-            measure(session, steps[i].less_bytes, run.steps[i], repetition == 0);
+// Instructions the program ran from its start to its end, under callgrind,
+// having pressed the first `key_kinds` kinds of key 40 times each.
+std::optional<double> instructions(const Program& program, std::size_t key_kinds) {
+    const fs::path counts = fs::temp_directory_path() /
+                            ("terminal-benchmark-" + std::to_string(getpid()) + ".callgrind");
+    std::vector<std::string> arguments = {"-q", "--tool=callgrind", "--log-file=/dev/null",
+                                          "--callgrind-out-file=" + counts.string(), program.path};
+    arguments.insert(arguments.end(), program.arguments.begin(), program.arguments.end());
+    {
+        e2e::TerminalSession session("valgrind", 25, 80, arguments);
+        if (!start(session, program)) {
+            return std::nullopt;
+        }
+        for (std::size_t k = 0; k < key_kinds; ++k) {
+            for (int press = 0; press < presses; ++press) {
+                session.send(program.key(plan[k]));
+                if (!settle(session)) {
+                    return std::nullopt;
+                }
+            }
+        }
+        session.send(program.quit());
+        if (!session.wait_exit(std::chrono::milliseconds{60000})) {
+            return std::nullopt;
         }
     }
-    session.send("q");
-    if (const auto status = session.wait_exit()) {
-        run.peak_kib = status->max_resident_kib;
-    }
-    return run;
-}
-
-// Every cell sent with a cursor move and its full colours before it, as the
-// screen is written cell by cell on the PC.
-std::size_t cell_by_cell_bytes(const console::Screen& screen) {
-    constexpr int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    std::size_t total = 0;
-    for (int row = 0; row < console::Screen::rows; ++row) {
-        for (int column = 0; column < console::Screen::columns; ++column) {
-            const console::Cell cell = screen.cell(row, column);
-            const int foreground = ((cell.attribute & 8) != 0 ? 90 : 30) + ansi[cell.attribute & 7];
-            const int background = 40 + ansi[(cell.attribute >> 4) & 7];
-            const std::string bytes =
-                "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H\x1b[0;" +
-                std::to_string(foreground) + ";" + std::to_string(background) +
-                ((cell.attribute & 0x80) != 0 ? ";5m" : "m") + console::glyph_utf8(cell.character);
-            total += bytes.size();
+    std::ifstream file(counts);
+    std::string line;
+    std::optional<double> total;
+    while (std::getline(file, line)) {
+        if (line.rfind("summary:", 0) == 0 || line.rfind("totals:", 0) == 0) {
+            total = std::stod(line.substr(line.find(':') + 1));
         }
     }
+    std::error_code error;
+    fs::remove(counts, error);
     return total;
+}
+
+// Instructions per press of each kind of key: the difference between runs
+// that press one kind more, over the 40 presses.
+std::array<std::optional<double>, plan.size()> instructions_per_key(const Program& program) {
+    std::array<std::optional<double>, plan.size()> per_key{};
+    std::optional<double> previous = instructions(program, 0);
+    for (std::size_t k = 0; k < plan.size(); ++k) {
+        const std::optional<double> next = instructions(program, k + 1);
+        if (previous && next) {
+            per_key[k] = (*next - *previous) / presses;
+        }
+        previous = next;
+    }
+    return per_key;
+}
+
+std::size_t median(std::vector<std::size_t> values) {
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+std::size_t sum(const std::vector<std::size_t>& values) {
+    return std::accumulate(values.begin(), values.end(), std::size_t{0});
+}
+
+std::string median_and_sum(const std::vector<std::size_t>& values) {
+    return std::to_string(median(values)) + " (" + std::to_string(sum(values)) + ")";
+}
+
+std::string thousands(const std::optional<double>& value) {
+    if (!value) {
+        return "-";
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f k", *value / 1000.0);
+    return text;
 }
 
 long stripped_size(const std::string& program) {
     const std::string copy =
-        std::filesystem::temp_directory_path() / ("viewer-stripped-" + std::to_string(getpid()));
+        fs::temp_directory_path() / ("viewer-stripped-" + std::to_string(getpid()));
     const pid_t pid = fork();
     if (pid == 0) {
         execlp("strip", "strip", "-o", copy.c_str(), program.c_str(), nullptr);
@@ -202,76 +223,102 @@ long stripped_size(const std::string& program) {
     int status = 0;
     waitpid(pid, &status, 0);
     std::error_code error;
-    const auto size = std::filesystem::file_size(copy, error);
-    std::filesystem::remove(copy, error);
+    const auto size = fs::file_size(copy, error);
+    fs::remove(copy, error);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? static_cast<long>(size) : -1;
 }
 
-std::string time_text(const Figure& figure) {
-    if (figure.bytes == 0) {
-        return "-";
-    }
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", figure.median());
-    return text;
-}
-
-const char* verdict(bool met) {
-    return met ? "met" : "NOT met";
+void goal(const char* what, double ours, double bound, const char* bound_name) {
+    std::printf("  %-44s %10.0f vs %-10.0f %-18s %5.3fx  %s\n", what, ours, bound, bound_name,
+                bound > 0 ? ours / bound : 0.0, ours <= bound ? "met" : "NOT met");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string viewer = argc > 1 ? argv[1] : VIEWER_BINARY;
-    const std::string document = argc > 2 ? argv[2] : VIEWER_DOCUMENT_TEXT;
+    const std::string source = argc > 2 ? argv[2] : VIEWER_CATALOG_SOURCE;
 
-    const Run ours = run_viewer(viewer);
-    const Run less = run_less(document);
-    if (!ours.ok || !less.ok) {
+    std::ifstream catalog(source, std::ios::binary);
+    std::stringstream text;
+    text << catalog.rdbuf();
+    if (!catalog) {
+        std::fprintf(stderr, "cannot read %s\n", source.c_str());
         return 1;
     }
+    const fs::path coloured =
+        fs::temp_directory_path() / ("terminal-benchmark-" + std::to_string(getpid()) + ".txt");
+    std::ofstream(coloured, std::ios::binary) << bench::markup_to_sgr(text.str());
 
-    std::printf("Terminal benchmark, 80x25 pseudo-terminal read by libvterm; times are medians\n");
-    std::printf("of %d runs, from the key sent to the last byte of the answer.\n", repetitions);
-    std::printf("viewer: %s\nless -S: %s\n\n", viewer.c_str(), document.c_str());
-    std::printf("%-36s %10s %10s   %10s %10s\n", "", "viewer", "", "less -S", "");
-    std::printf("%-36s %10s %10s   %10s %10s\n", "action", "bytes", "settle ms", "bytes",
-                "settle ms");
-    std::printf("%-36s %10zu %10s   %10zu %10s\n", "start screen", ours.start.bytes,
-                time_text(ours.start).c_str(), less.start.bytes, time_text(less.start).c_str());
-    for (std::size_t i = 0; i < steps.size(); ++i) {
-        std::printf("%-36s %10zu %10s   %10zu %10s\n", steps[i].action, ours.steps[i].bytes,
-                    time_text(ours.steps[i]).c_str(), less.steps[i].bytes,
-                    time_text(less.steps[i]).c_str());
+    setenv("LESS", "", 1);
+    setenv("LESSHISTFILE", "-", 1);
+    setenv("LANG", "C.UTF-8", 1);
+    setenv("LC_ALL", "C.UTF-8", 1);
+    const Program ours{"viewer", viewer, {}, true};
+    const Program less{"less", "less", {"-R", "-S", "-#20", "-z22", coloured.string()}, false};
+
+    const Run ours_run = measure(ours);
+    const Run less_run = measure(less);
+    if (!ours_run.ok || !less_run.ok) {
+        fs::remove(coloured);
+        return 1;
     }
-    std::printf("%-36s %8ld KiB %10s   %6ld KiB\n", "peak resident memory", ours.peak_kib, "",
-                less.peak_kib);
+    const auto ours_instructions = instructions_per_key(ours);
+    const auto less_instructions = instructions_per_key(less);
+    fs::remove(coloured);
 
-    std::string plain;
-    console::TerminalPainter painter;
-    painter.paint(ours.start_screen, console::Viewport{}, plain);
-    std::printf("\nplain repaint of all 2,000 cells of the start screen: %zu bytes\n",
-                plain.size());
-    std::printf("  (cell by cell, a cursor move and full colours before each: %zu bytes)\n",
-                cell_by_cell_bytes(ours.start_screen));
-
+    std::printf(
+        "Terminal benchmark: 80x25 pseudo-terminal, TERM=xterm-256color, read by libvterm.\n");
+    std::printf("viewer: %s\nless -R -S -#20 -z22: %s as UTF-8 with SGR colours\n", viewer.c_str(),
+                source.c_str());
+    std::printf("Bytes per key: median (sum) of %d presses in turn; the limit is the fewest\n",
+                presses);
+    std::printf("bytes that bring the terminal from each screen to the next (erasing with the\n");
+    std::printf(
+        "current background, scroll regions, cheapest cursor moves, colours on change).\n\n");
+    std::printf("%-24s %16s %16s %16s %16s\n", "", "viewer", "limit (viewer)", "less",
+                "limit (less)");
+    std::printf("%-24s %16zu %16zu %16zu %16zu\n", "start, bytes", ours_run.start_bytes,
+                ours_run.start_limit, less_run.start_bytes, less_run.start_limit);
+    for (std::size_t k = 0; k < plan.size(); ++k) {
+        std::printf("%-24s %16s %16s %16s %16s\n",
+                    (std::string(plan[k].name) + " x40, bytes").c_str(),
+                    median_and_sum(ours_run.keys[k].bytes).c_str(),
+                    median_and_sum(ours_run.keys[k].limit).c_str(),
+                    median_and_sum(less_run.keys[k].bytes).c_str(),
+                    median_and_sum(less_run.keys[k].limit).c_str());
+    }
+    for (std::size_t k = 0; k < plan.size(); ++k) {
+        std::printf(
+            "%-24s %16s %16s %16s\n", (std::string("instructions per ") + plan[k].name).c_str(),
+            thousands(ours_instructions[k]).c_str(), "", thousands(less_instructions[k]).c_str());
+    }
+    std::printf("%-24s %12ld KiB %16s %12ld KiB\n", "peak resident memory", ours_run.peak_kib, "",
+                less_run.peak_kib);
     const long stripped = stripped_size(viewer);
     std::printf("stripped viewer: %ld bytes (%.1f KiB)\n\n", stripped,
                 static_cast<double>(stripped) / 1024.0);
 
-    const std::size_t page_down = ours.steps[3].bytes;
-    const std::size_t less_page = less.steps[3].bytes;
-    const std::size_t down = ours.steps[1].bytes;
-    const std::size_t up = ours.steps[2].bytes;
-    const std::size_t no_change = ours.steps[0].bytes;
-    std::printf("target: PgDn no more than less's page turn: %zu vs %zu bytes: %s\n", page_down,
-                less_page, verdict(page_down <= less_page));
-    std::printf("target: one-line scroll at most 200 bytes: Down %zu, Up %zu: %s\n", down, up,
-                verdict(down <= 200 && up <= 200));
-    std::printf("target: redraw that changes nothing at most 16 bytes: %zu: %s\n", no_change,
-                verdict(no_change <= 16));
-    std::printf("target: stripped viewer at most 128 KiB: %ld bytes: %s\n", stripped,
-                verdict(stripped >= 0 && stripped <= 128 * 1024));
+    const auto value = [](std::size_t bytes) { return static_cast<double>(bytes); };
+    const Series& page_down = ours_run.keys[0];
+    const Series& down = ours_run.keys[1];
+    std::printf("Goals (figures of this run):\n");
+    goal("start within 1.1x of the limit", value(ours_run.start_bytes),
+         1.1 * value(ours_run.start_limit), "1.1 x limit");
+    goal("40 PgDn within 1.05x of the limit", value(sum(page_down.bytes)),
+         1.05 * value(sum(page_down.limit)), "1.05 x limit");
+    goal("40 PgDn below less", value(sum(page_down.bytes)), value(sum(less_run.keys[0].bytes)),
+         "less");
+    goal("40 Down within 1.1x of the limit", value(sum(down.bytes)), 1.1 * value(sum(down.limit)),
+         "1.1 x limit");
+    goal("40 Down below less", value(sum(down.bytes)), value(sum(less_run.keys[1].bytes)), "less");
+    if (ours_instructions[1] && less_instructions[1]) {
+        goal("instructions per Down at most less's", *ours_instructions[1], *less_instructions[1],
+             "less");
+    }
+    if (ours_instructions[0] && less_instructions[0]) {
+        goal("instructions per PgDn at most half less's", *ours_instructions[0],
+             *less_instructions[0] / 2, "less / 2");
+    }
     return 0;
 }

@@ -1,8 +1,13 @@
-# Strict warnings for every target of the project.
-option(VIEWER_WARNINGS_AS_ERRORS "Treat compiler warnings as errors" ON)
+# Strict warnings for every target of the project. Whether they stop the build
+# is CMAKE_COMPILE_WARNING_AS_ERROR's to say (ON in the development presets),
+# so that a newer compiler's new warning does not stop a user's plain build.
+option(VIEWER_WARNINGS_AS_ERRORS "Treat compiler warnings as errors (sets CMAKE_COMPILE_WARNING_AS_ERROR)" OFF)
+if(VIEWER_WARNINGS_AS_ERRORS)
+    set(CMAKE_COMPILE_WARNING_AS_ERROR ON)
+endif()
 
 function(viewer_set_warnings target)
-    set(warnings
+    target_compile_options(${target} PRIVATE
         -Wall
         -Wextra                # reasonable and standard
         -Wpedantic             # non-standard C++ is used
@@ -19,8 +24,4 @@ function(viewer_set_warnings target)
         -Wformat=2             # security issues around printf-style functions
         -Wimplicit-fallthrough # a switch case falls through without [[fallthrough]]
     )
-    if(VIEWER_WARNINGS_AS_ERRORS)
-        list(APPEND warnings -Werror)
-    endif()
-    target_compile_options(${target} PRIVATE ${warnings})
 endfunction()

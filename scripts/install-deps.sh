@@ -1,15 +1,25 @@
 #!/usr/bin/env bash
-# Installs what building and testing the viewer needs, from Debian's packages,
-# when it is missing. Usage: scripts/install-deps.sh [build|test]
+# Installs what building and testing the programs needs, from Debian's
+# packages, when it is missing. Usage: scripts/install-deps.sh [build|test]
 set -euo pipefail
 
-# SQLite holds the tracker's task files; libical reads and writes iCalendar.
-packages=(cmake g++ make pkg-config libsqlite3-dev libical-dev)
+# SQLite holds the tracker's task files; libical reads and writes iCalendar;
+# ncurses' terminfo library tells the console how the terminal erases.
+packages=(cmake g++ make pkg-config libncurses-dev libsqlite3-dev libical-dev)
 if [ "${1:-build}" = test ]; then
-    # libvterm reads the viewer's screen in the end-to-end tests; tmux is a
-    # second emulator; less is the benchmark's yardstick; clang builds the fuzzers;
-    # clang-format checks the layout.
-    packages+=(libgtest-dev libbenchmark-dev libvterm-dev pkg-config tmux less clang clang-format)
+    # libvterm reads the programs' screens in the end-to-end tests; tmux is a
+    # second emulator; less and taskwarrior are the benchmarks' yardsticks;
+    # clang builds the fuzzers; clang-format checks the layout; valgrind counts
+    # the benchmark's instructions; groff and man-db check the man pages;
+    # dpkg-dev (dpkg-shlibdeps) and file make the Debian package.
+    packages+=(libgtest-dev libbenchmark-dev libvterm-dev pkg-config tmux less taskwarrior clang
+               clang-format valgrind groff-base man-db dpkg-dev file)
+fi
+
+if ! command -v dpkg >/dev/null || ! command -v apt-get >/dev/null; then
+    echo "scripts/install-deps.sh: this system has no dpkg and apt-get; install by hand:" >&2
+    echo "  ${packages[*]} (Debian's names)" >&2
+    exit 1
 fi
 
 missing=()
@@ -18,8 +28,15 @@ for package in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null; then
+        echo "scripts/install-deps.sh: missing packages: ${missing[*]}" >&2
+        echo "Install them as root (apt-get install ${missing[*]}), then run this again." >&2
+        exit 1
+    fi
+    sudo=(sudo)
+fi
 echo "Installing: ${missing[*]}"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+"${sudo[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null

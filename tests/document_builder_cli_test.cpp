@@ -1,6 +1,7 @@
 // The document-builder command as the build runs it: its arguments, its
 // messages and exit status, and the image source it writes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -17,6 +19,7 @@
 
 #include "document/document_builder.h"
 #include "document/image.h"
+#include "temporary_directory.h"
 
 namespace {
 
@@ -127,14 +130,20 @@ protected:
         return file(name);
     }
 
-    Outcome run(const std::vector<std::string>& arguments) const {
-        std::string command = quoted(DOCUMENT_BUILDER_PATH);
+    // Runs the builder; `feed` is a shell command piped into it, `standard_output`
+    // a redirection that replaces the captured standard output.
+    Outcome run(const std::vector<std::string>& arguments, const std::string& feed = "",
+                const std::string& standard_output = "") const {
+        std::string command = feed.empty() ? "" : feed + " | ";
+        command += "timeout 20 " + quoted(DOCUMENT_BUILDER_PATH);
         for (const std::string& argument : arguments) {
-            command += " " + quoted(argument);
+            command += ' ';
+            command += quoted(argument);
         }
         const fs::path out = dir_ / "stdout.log";
         const fs::path err = dir_ / "stderr.log";
-        command += " >" + quoted(out.string()) + " 2>" + quoted(err.string());
+        command += standard_output.empty() ? " >" + quoted(out.string()) : " " + standard_output;
+        command += " 2>" + quoted(err.string());
         const int status = std::system(command.c_str());
         Outcome result;
         result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -211,7 +220,7 @@ TEST_F(BuilderCommand, RefusedTextsSayWhereAndLeaveNoOutput) {
         {"lone-cr", "a\rb\n", ":1:2: error: ", "lone carriage return"},
         {"no-form", "price \u20AC\n", ":1:7: error: ", "no code page 437 form"},
         {"empty", "", ":1:1: error: ", "empty"},
-        {"large", too_large, ":", "72000 bytes; the limit is 65535"},
+        {"large", too_large, ":911:16: error: ", "limit of 65535 bytes"},
     };
     for (const Case& c : cases) {
         const fs::path text = text_file(c.text, std::string(c.name) + ".txt");
@@ -248,6 +257,127 @@ TEST_F(BuilderCommand, RefusedTextLeavesAnEarlierOutputWhole) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(read_file(output), "earlier image\n");
     EXPECT_EQ(other_files({"doc.txt", "image.cpp"}), std::vector<std::string>{});
+}
+
+// Outputs that must not be written: the text itself, however named, and
+// anything that is not a regular file. Nothing in the folder changes.
+TEST_F(BuilderCommand, RefusesAnOutputThatIsTheInputOrNoRegularFile) {
+    struct Case {
+        const char* name;
+        std::string output;
+        const char* reason;
+    };
+    const fs::path text = text_file("a\n");
+    fs::create_directory(file("sub"));
+    fs::create_hard_link(text, file("hard-link.txt"));
+    fs::create_symlink(text, file("symlink.txt"));
+    ASSERT_EQ(::mkfifo(file("pipe").c_str(), 0600), 0);
+    const std::vector<Case> cases = {
+        {"same name", text.string(), "it is the input"},
+        {"other spelling", (dir_ / "sub" / ".." / "doc.txt").string(), "it is the input"},
+        {"hard link", file("hard-link.txt").string(), "it is the input"},
+        {"symlink", file("symlink.txt").string(), "it is the input"},
+        {"named pipe", file("pipe").string(), "not a regular file"},
+        {"folder", file("sub").string(), "not a regular file"},
+    };
+    const auto before = test_support::tree(dir_.string());
+    for (const Case& c : cases) {
+        const Outcome result = run({"--output", c.output, text.string()});
+        EXPECT_EQ(result.status, 1) << c.name;
+        EXPECT_EQ(result.err.rfind(c.output + ": error: ", 0), 0u) << c.name << ": " << result.err;
+        EXPECT_NE(result.err.find(c.reason), std::string::npos) << c.name << ": " << result.err;
+        EXPECT_EQ(read_file(text), "a\n") << c.name;
+        EXPECT_TRUE(fs::is_symlink(file("symlink.txt"))) << c.name;
+        EXPECT_TRUE(fs::is_fifo(file("pipe"))) << c.name;
+        EXPECT_EQ(test_support::tree(dir_.string()), before) << c.name;
+    }
+}
+
+// The temporary file is the builder's own: whatever stands at names it might
+// have used is left as it is, a symlink's target included.
+TEST_F(BuilderCommand, LeavesNamesNearTheOutputAlone) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> plant;
+    };
+    const fs::path victim = text_file("the user's own\n", "victim.txt");
+    const std::vector<Case> cases = {
+        {"symlink", [&](const fs::path& at) { fs::create_symlink(victim, at); }},
+        {"user's file", [](const fs::path& at) { write_file(at, "kept\n"); }},
+        {"empty folder", [](const fs::path& at) { fs::create_directory(at); }},
+    };
+    const fs::path text = text_file("a\n");
+    const fs::path output = file("image.cpp");
+    for (const Case& c : cases) {
+        const fs::path planted = file("image.cpp.tmp");
+        c.plant(planted);
+        const auto before = test_support::tree(dir_.string());
+        const Outcome result = run({"--output", output.string(), text.string()});
+        EXPECT_EQ(result.status, 0) << c.name << ": " << result.err;
+        EXPECT_EQ(array_after(read_file(output), "text[] = {"), values_of("a\r\n")) << c.name;
+        EXPECT_EQ(read_file(victim), "the user's own\n") << c.name;
+        if (fs::is_regular_file(fs::symlink_status(planted))) {
+            EXPECT_EQ(read_file(planted), "kept\n");
+        }
+        auto expected = before;
+        expected.insert("image.cpp");
+        EXPECT_EQ(test_support::tree(dir_.string()), expected) << c.name;
+        fs::remove(planted);
+        fs::remove(output);
+    }
+}
+
+TEST_F(BuilderCommand, KeepsAnExistingOutputsPermissions) {
+    const fs::path output = file("image.cpp");
+    write_file(output, "earlier image\n");
+    fs::permissions(output, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const Outcome result = run({"--output", output.string(), text_file("a\n").string()});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(fs::status(output).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+// A name is no code: a line break in it stays inside the comment that names
+// the source.
+TEST_F(BuilderCommand, TheTextsNameCannotInjectCode) {
+    const fs::path text = text_file("a\n", "doc\nint injected = 1; \\");
+    const fs::path output = file("image.cpp");
+    const Outcome result = run({"--output", output.string(), text.string()});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::vector<std::string> lines = lines_of(read_file(output));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines[0].find("doc\\x0Aint injected = 1; \\x5C. Do not edit"), std::string::npos)
+        << lines[0];
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].find("injected"), std::string::npos) << lines[i];
+    }
+}
+
+// An endless text is refused once it is longer than any that could fit,
+// without waiting for its end.
+TEST_F(BuilderCommand, RefusesATooLongTextWithoutReadingItAll) {
+    for (const char* encoding : {"utf-8", "cp437"}) {
+        const Outcome result = run({"--encoding", encoding, "/dev/stdin"}, "yes ''");
+        EXPECT_EQ(result.status, 1) << encoding;
+        EXPECT_EQ(result.err.rfind("/dev/stdin: error: too large: more than ", 0), 0u)
+            << result.err;
+        EXPECT_NE(result.err.find("at most 65535 bytes"), std::string::npos) << result.err;
+    }
+}
+
+// What the builder prints is not lost without a word when standard output is
+// full or closed.
+TEST_F(BuilderCommand, AFailedStandardOutputFails) {
+    const std::string text = text_file("a\n").string();
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--help"}, std::vector<std::string>{"--stats", text}}) {
+        for (const char* redirection : {">/dev/full", ">&-"}) {
+            const Outcome result = run(arguments, "", redirection);
+            EXPECT_EQ(result.status, 1) << arguments[0] << " " << redirection;
+            EXPECT_NE(result.err.find("error: cannot write to standard output"), std::string::npos)
+                << arguments[0] << " " << redirection << ": " << result.err;
+        }
+    }
 }
 
 TEST_F(BuilderCommand, WritesTheImageAndWarnsOfAMissingLastLineEnd) {

@@ -215,8 +215,7 @@ TEST(Builder, AcceptsUpToTheLimitAndRefusesOneByteMore) {
     ASSERT_NE(failure, nullptr);
     EXPECT_EQ(failure->line, 820);
     EXPECT_EQ(failure->column, 15);
-    EXPECT_NE(failure->reason.find("65536 bytes"), std::string::npos) << failure->reason;
-    EXPECT_NE(failure->reason.find("65535"), std::string::npos) << failure->reason;
+    EXPECT_NE(failure->reason.find("limit of 65535 bytes"), std::string::npos) << failure->reason;
 }
 
 // A line end that the builder adds counts towards the limit too.
@@ -229,7 +228,9 @@ TEST(Builder, TheAddedLineEndCountsTowardsTheLimit) {
     auto refused = document::build_document(text, Encoding::utf8, "big.txt");
     const auto* failure = std::get_if<Diagnostic>(&refused);
     ASSERT_NE(failure, nullptr);
-    EXPECT_NE(failure->reason.find("65536 bytes"), std::string::npos) << failure->reason;
+    EXPECT_EQ(failure->line, 820);
+    EXPECT_EQ(failure->column, 15);
+    EXPECT_NE(failure->reason.find("limit of 65535 bytes"), std::string::npos) << failure->reason;
 }
 
 // Positions within a line are 16-bit signed in the viewer, so a line stops

@@ -256,13 +256,24 @@ TEST(EscapeTimeout, ALoneEscapeIsEscapeOnceItsShortWaitRunsOut) {
     EXPECT_TRUE(decoder.feed(0x1B).empty());
     EXPECT_TRUE(decoder.waiting());
     EXPECT_EQ(decoder.wait_left(), KeyDecoder::escape_wait);
-    EXPECT_EQ(KeyDecoder::escape_wait, milliseconds{50});
-    EXPECT_TRUE(decoder.elapse(milliseconds{30}).empty());
-    EXPECT_EQ(decoder.wait_left(), milliseconds{20});
-    const auto keys = decoder.elapse(milliseconds{20});
+    EXPECT_EQ(KeyDecoder::escape_wait, milliseconds{100});
+    EXPECT_TRUE(decoder.elapse(milliseconds{60}).empty());
+    EXPECT_EQ(decoder.wait_left(), milliseconds{40});
+    const auto keys = decoder.elapse(milliseconds{40});
     ASSERT_EQ(keys.size(), 1u);
     EXPECT_EQ(keys[0], escape);
     EXPECT_FALSE(decoder.waiting());
+}
+
+// A slow link may split a key's sequence after its ESC.
+TEST(EscapeTimeout, ASequenceSplitAfterItsEscapeBySixtyMillisecondsStaysWhole) {
+    KeyDecoder decoder;
+    Keys keys;
+    append(keys, decoder.feed(0x1B));
+    append(keys, decoder.elapse(milliseconds{60}));
+    const Keys rest = feed_at_once(decoder, "[6~");
+    keys.insert(keys.end(), rest.begin(), rest.end());
+    EXPECT_EQ(keys, (Keys{{0x51, 0}}));
 }
 
 TEST(EscapeTimeout, ACharacterAfterTheWaitIsNoLongerAlt) {

@@ -6,6 +6,7 @@
 #include <deque>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "command_table.h"
@@ -36,6 +37,7 @@ public:
         terminated = true;
         final_cursor = screen.get_cursor();
     }
+    bool cancelled_within(int) override { return true; }  // nothing here waits
 
     std::vector<console::Screen> seen;
     bool terminated = false;
@@ -197,13 +199,13 @@ TEST(MainLoop, EachReEntryPointRunsOnIntoTheNext) {
 
 struct KeyCase {
     Key key;
-    int index;
+    viewer::Handler handler;
     std::uint8_t section_character;
 };
 
 void PrintTo(const KeyCase& key_case, std::ostream* out) {
     *out << "scan " << int{key_case.key.scan_code} << ", character " << int{key_case.key.character}
-         << " -> command " << key_case.index;
+         << " -> section " << int{key_case.section_character};
 }
 
 class KeyReader : public testing::TestWithParam<KeyCase> {};
@@ -211,36 +213,50 @@ class KeyReader : public testing::TestWithParam<KeyCase> {};
 TEST_P(KeyReader, MapsTheScanCodeToItsCommand) {
     ViewerHarness harness("a\n");
     harness.backend.add(GetParam().key);
-    const viewer::Command command = viewer::key_reader(harness.viewer);
-    EXPECT_EQ(command.index, GetParam().index);
-    if (GetParam().index == 13) {
-        EXPECT_EQ(command.section_character, GetParam().section_character);
-    }
+    const viewer::Command& command = viewer::key_reader(harness.viewer);
+    EXPECT_EQ(command.handler, GetParam().handler);
+    EXPECT_EQ(command.section_character, GetParam().section_character);
     EXPECT_EQ(harness.backend.cells_written_at_read().size(), 1u);  // one key read
 }
 
 std::vector<KeyCase> key_cases() {
+    using viewer::without_section;
     std::vector<KeyCase> cases;
-    // The table in command-index order; only the scan code counts, whatever
-    // the character (letters in either case, with Ctrl or Alt, keypad digits).
-    const std::uint8_t scan_codes[] = {0x4B, 0x4D, 0x47, 0x4F, 0x01, 0x49, 0x51,
-                                       0x50, 0x48, 0x14, 0x21, 0x2E, 0x31};
-    for (int index = 0; index < 13; ++index) {
-        cases.push_back({Key{scan_codes[index], 0}, index, 0});
+    // Only the scan code counts, whatever the character (letters in either
+    // case, with Ctrl or Alt, keypad digits).
+    const std::pair<std::uint8_t, viewer::Handler> commands[] = {
+        {0x4B, without_section<viewer::shift_left>},
+        {0x4D, without_section<viewer::shift_right>},
+        {0x47, without_section<viewer::go_home>},
+        {0x4F, without_section<viewer::go_end>},
+        {0x01, without_section<viewer::quit_command>},
+        {0x49, without_section<viewer::page_up>},
+        {0x51, without_section<viewer::page_down>},
+        {0x50, without_section<viewer::line_down>},
+        {0x48, without_section<viewer::line_up>},
+        {0x14, without_section<viewer::write_command>},
+        {0x21, without_section<viewer::find_command>},
+        {0x2E, without_section<viewer::continue_command>},
+        {0x31, without_section<viewer::go_to_line>},
+    };
+    for (const auto& [scan_code, handler] : commands) {
+        cases.push_back({Key{scan_code, 0}, handler, 0});
     }
-    cases.push_back({Key{0x01, 0x1B}, 4, 0});  // Escape with its character
-    cases.push_back({Key{0x48, '8'}, 8, 0});   // keypad 8 with Num Lock
-    cases.push_back({Key{0x14, 'T'}, 9, 0});
-    cases.push_back({Key{0x14, 't'}, 9, 0});
-    cases.push_back({Key{0x14, 0x14}, 9, 0});   // Ctrl+T
-    cases.push_back({Key{0x21, 0x06}, 10, 0});  // Ctrl+F
-    cases.push_back({Key{0x2E, 'C'}, 11, 0});
-    cases.push_back({Key{0x31, 'n'}, 12, 0});
+    const viewer::Handler quit = without_section<viewer::quit_command>;
+    cases.push_back({Key{0x01, 0x1B}, quit, 0});  // Escape with its character
+    cases.push_back({Key{0x48, '8'}, without_section<viewer::line_up>, 0});  // keypad 8, Num Lock
+    const viewer::Handler write = without_section<viewer::write_command>;
+    cases.push_back({Key{0x14, 'T'}, write, 0});
+    cases.push_back({Key{0x14, 't'}, write, 0});
+    cases.push_back({Key{0x14, 0x14}, write, 0});                                  // Ctrl+T
+    cases.push_back({Key{0x21, 0x06}, without_section<viewer::find_command>, 0});  // Ctrl+F
+    cases.push_back({Key{0x2E, 'C'}, without_section<viewer::continue_command>, 0});
+    cases.push_back({Key{0x31, 'n'}, without_section<viewer::go_to_line>, 0});
     for (int number = 1; number <= 9; ++number) {
-        cases.push_back(
-            {test_support::function_key(number), 13, static_cast<std::uint8_t>('0' + number)});
+        cases.push_back({test_support::function_key(number), viewer::section_jump,
+                         static_cast<std::uint8_t>('0' + number)});
     }
-    cases.push_back({test_support::key_f10, 13, '0'});
+    cases.push_back({test_support::key_f10, viewer::section_jump, '0'});
     return cases;
 }
 
@@ -275,8 +291,8 @@ TEST(KeyReader, SkipsKeysThatAreNoCommand) {
         harness.backend.add(key);
     }
     harness.backend.add(test_support::key_n);
-    const viewer::Command command = viewer::key_reader(harness.viewer);
-    EXPECT_EQ(command.index, 12);
+    const viewer::Command& command = viewer::key_reader(harness.viewer);
+    EXPECT_EQ(command.handler, viewer::without_section<viewer::go_to_line>);
     EXPECT_EQ(harness.backend.cells_written_at_read().size(), ignored_keys.size() + 1);
 }
 

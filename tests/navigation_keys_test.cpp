@@ -17,9 +17,8 @@ using viewer::ReEntry;
 // does, and returns where the handler wants the loop to resume.
 ReEntry press(ViewerHarness& harness, console::Key key) {
     harness.backend.add(key);
-    const viewer::Command command = viewer::key_reader(harness.viewer);
-    return viewer::command_table[static_cast<std::size_t>(command.index)](
-        harness.viewer, command.section_character);
+    const viewer::Command& command = viewer::key_reader(harness.viewer);
+    return command.handler(harness.viewer, command.section_character);
 }
 
 struct NavigationCase {
@@ -51,6 +50,7 @@ const NavigationCase navigation_cases[] = {
     {"EndAtTheCeilingStays", long_document, 970, 0, key_end, 970, 0, ReEntry::full_redraw},
     {"EndAboveTheCeilingComesBack", long_document, 980, 0, key_end, 970, 0, ReEntry::full_redraw},
     {"EndInTwentyThreeLines", 23, 0, 20, key_end, 0, 0, ReEntry::full_redraw},
+    {"EndInTwentyTwoLines", 22, 0, 20, key_end, 0, 0, ReEntry::full_redraw},
     {"EndInFiveLines", 5, 0, 0, key_end, 0, 0, ReEntry::full_redraw},
     {"EndInTwentyFourLines", 24, 0, 0, key_end, 1, 0, ReEntry::full_redraw},
     // Home: the top, no shift, and the opening colour again.

@@ -14,7 +14,10 @@ using viewer::ReEntry;
 // A tag that names its line, so that a row showing the wrong line, or the
 // right line shifted wrongly, cannot pass for the right one.
 std::string tag(int line) {
-    return "L" + std::to_string(line / 10) + std::to_string(line % 10) + ".";
+    std::string name = "L";
+    name += std::to_string(line / 10);
+    name += std::to_string(line % 10);
+    return name + ".";
 }
 
 std::string repeated_tag(int line, int times) {

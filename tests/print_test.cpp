@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -10,6 +12,7 @@
 
 #include "console/files/posix_files.h"
 #include "console/files/printer_name.h"
+#include "screen_text.h"
 #include "temporary_directory.h"
 #include "viewer_harness.h"
 
@@ -157,6 +160,49 @@ TEST_F(Printing, ASpoolerThatStopsWithoutReadingDoesNotEndTheViewer) {
     EXPECT_TRUE(harness.backend.terminated());
     EXPECT_TRUE(tree(work.path()).empty());
 }
+
+// Stand-in spoolers that fail the job: each says so on the status row, until
+// the next key; one that hangs is given up (as on Escape) and stopped.
+struct FailingSpooler {
+    const char* name;
+    const char* behaviour;
+    int cancel_after_milliseconds;
+    const char* notice;
+};
+
+class FailingSpoolers : public Printing, public testing::WithParamInterface<FailingSpooler> {};
+
+TEST_P(FailingSpoolers, SayTheDocumentWasNotPrinted) {
+    install(bin, "lp", "echo $$ > '" + records / "lp.pid" + "'\n" + GetParam().behaviour);
+    use_path(path_after(bin));
+    console::PosixFiles files;
+    ViewerHarness harness(build_fixture(fixture), files);
+    harness.backend.cancel_after_milliseconds = GetParam().cancel_after_milliseconds;
+
+    const auto start = std::chrono::steady_clock::now();
+    harness.run_from(viewer::ReEntry::recolour_and_redraw, write_to("LPT1"));
+    // Far less than the hanging spooler's sleep.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+
+    const std::string notice = std::string("Not written: ") + GetParam().notice;
+    EXPECT_EQ(test_support::status_row_shown(harness.backend),
+              notice + std::string(80 - notice.size(), ' '));
+    // The spooler is gone, not left running behind the viewer.
+    const std::vector<std::uint8_t> pid_text = read_file(records / "lp.pid");
+    ASSERT_FALSE(pid_text.empty());
+    const pid_t spooler = std::stoi(std::string(pid_text.begin(), pid_text.end()));
+    EXPECT_NE(::kill(spooler, 0), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Printing, FailingSpoolers,
+                         testing::Values(FailingSpooler{"ExitsOne", "cat > /dev/null\nexit 1\n", -1,
+                                                        "the print spooler failed (exit status 1)"},
+                                         FailingSpooler{"DiesAfterAThousandBytes",
+                                                        "head -c 1000 > /dev/null\nkill -9 $$\n",
+                                                        -1, "the print spooler died (signal 9)"},
+                                         FailingSpooler{"Hangs", "exec sleep 30\n", 300,
+                                                        "print cancelled"}),
+                         [](const auto& spooler) { return std::string(spooler.param.name); });
 
 struct NameCase {
     const char* name;

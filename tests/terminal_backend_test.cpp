@@ -148,7 +148,8 @@ TEST(TerminalBackend, TerminateShowsTheFinalScreenResetsColoursAndRestoresTheMod
     e2e::VtermScreen shown(25, 80);
     shown.feed(terminal.written());
     EXPECT_EQ(shown.row_text(10).substr(0, 5), "final");
-    EXPECT_EQ(shown.cursor(), (e2e::CursorPosition{23, 0}));
+    // A new line from the screen's cursor, for the shell's prompt.
+    EXPECT_EQ(shown.cursor(), (e2e::CursorPosition{24, 0}));
     EXPECT_EQ(shown.pen().foreground, -1);
     EXPECT_EQ(shown.pen().background, -1);
 }

@@ -16,8 +16,12 @@ using console::TerminalPainter;
 using console::Viewport;
 
 // A painter whose bytes go into a real emulator, as they would on a terminal.
+// libvterm fills erased cells with the current background, as `bce` says.
 struct Mirror {
-    explicit Mirror(Viewport view = {}) : viewport(view), terminal(view.rows, 80) {}
+    explicit Mirror(Viewport view = {}, bool background_erase = false)
+        : viewport(view), terminal(view.rows, 80) {
+        painter.set_background_erase(background_erase);
+    }
 
     // Sends what the painter makes of the screen; returns the bytes.
     std::string paint(Screen& screen) {
@@ -213,6 +217,7 @@ struct ScrollCase {
     const char* name;
     bool up;
     std::uint8_t fill;
+    bool background_erase;
 };
 
 void PrintTo(const ScrollCase& c, std::ostream* out) {
@@ -224,7 +229,7 @@ class OneLineScroll : public ::testing::TestWithParam<ScrollCase> {};
 TEST_P(OneLineScroll, IsReplayedAsARegionScrollAndTheFreedRowPaintedFromTheScreen) {
     Screen screen;
     fill_rows(screen);
-    Mirror mirror;
+    Mirror mirror({}, GetParam().background_erase);
     const std::size_t repaint = mirror.paint(screen).size();
     // What Down and Up do: scroll rows 1 to 23, draw the new line, rewrite
     // the status row's digits.
@@ -241,17 +246,26 @@ TEST_P(OneLineScroll, IsReplayedAsARegionScrollAndTheFreedRowPaintedFromTheScree
     EXPECT_TRUE(mirrors(mirror, screen));
     EXPECT_LE(bytes.size(), 200u);
     EXPECT_LT(bytes.size() * 8, repaint);
+    if (GetParam().background_erase) {
+        // The scroll brought the freed row's blanks in: only the text is sent.
+        EXPECT_EQ(bytes.find("      "), std::string::npos) << bytes;
+    }
     // The region was put back: a later paint of the status row lands there.
     write_text(screen, 24, "Row=0003", 0x0F);
     mirror.paint(screen);
     EXPECT_TRUE(mirrors(mirror, screen));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Scrolls, OneLineScroll,
-    ::testing::Values(ScrollCase{"UpInGrey", true, 0x07}, ScrollCase{"DownInGrey", false, 0x07},
-                      ScrollCase{"UpInInverse", true, 0x70}, ScrollCase{"DownInBlue", false, 0x1F}),
-    [](const ::testing::TestParamInfo<ScrollCase>& param) { return param.param.name; });
+INSTANTIATE_TEST_SUITE_P(Scrolls, OneLineScroll,
+                         ::testing::Values(ScrollCase{"UpInGrey", true, 0x07, false},
+                                           ScrollCase{"DownInGrey", false, 0x07, false},
+                                           ScrollCase{"UpInInverse", true, 0x70, false},
+                                           ScrollCase{"DownInBlue", false, 0x1F, false},
+                                           ScrollCase{"UpInGreyErasing", true, 0x07, true},
+                                           ScrollCase{"DownInBlueErasing", false, 0x1F, true}),
+                         [](const ::testing::TestParamInfo<ScrollCase>& param) {
+                             return param.param.name;
+                         });
 
 TEST(TerminalPainter, ScrollsThatSaveNothingAreLeftToTheDifference) {
     Screen screen;
@@ -314,21 +328,101 @@ TEST(TerminalPainter, ResetColoursLeavesPlainColoursForTheShell) {
     EXPECT_EQ(cell.background, -1);
 }
 
+// A page of text lines whose ends are blanks, as the viewer draws them.
+void draw_page(Screen& screen, int first_line) {
+    for (int row = 1; row < 24; ++row) {
+        const int line = first_line + row;
+        const std::string text =
+            "line " + std::to_string(line) + std::string(static_cast<std::size_t>(line % 37), '-');
+        write_text(screen, row, text, 0x07);
+        screen.set_cursor(row, static_cast<int>(text.size()));
+        screen.put_cell(' ', 0x07, Screen::columns);
+    }
+    write_text(screen, 0, std::string(80, ' '), 0x70);
+    write_text(screen, 24, "Row=" + std::to_string(first_line), 0x70);
+}
+
+struct EraseCase {
+    const char* name;
+    bool background_erase;
+};
+
+void PrintTo(const EraseCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class Blanks : public ::testing::TestWithParam<EraseCase> {};
+
+// Where the terminal fills erased cells with the current background, blanks
+// go as erases; elsewhere every blank is painted. Either way the screen shows
+// the same.
+TEST_P(Blanks, AreErasedOnlyWhereTheTerminalFillsWithTheBackground) {
+    const bool erase = GetParam().background_erase;
+    Screen screen;
+    draw_page(screen, 0);
+    Mirror mirror({}, erase);
+    const std::string start = mirror.paint(screen);
+    ASSERT_TRUE(mirrors(mirror, screen));
+    draw_page(screen, 22);
+    const std::string page_turn = mirror.paint(screen);
+    ASSERT_TRUE(mirrors(mirror, screen));
+    const std::string long_blank(12, ' ');
+    if (erase) {
+        EXPECT_EQ(start.find("\x1b[0;37;40m\x1b[H\x1b[2J"), 0u) << start;
+        EXPECT_EQ(start.find(long_blank), std::string::npos);
+        EXPECT_NE(page_turn.find("\x1b[K"), std::string::npos);
+        EXPECT_EQ(page_turn.find(long_blank), std::string::npos);
+    } else {
+        EXPECT_EQ(start.find("\x1b[0m\x1b[H\x1b[2J"), 0u) << start;
+        EXPECT_NE(start.find(long_blank), std::string::npos);
+        EXPECT_EQ(start.find("\x1b[K"), std::string::npos);
+        EXPECT_EQ(page_turn.find("\x1b[K"), std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, Blanks,
+                         ::testing::Values(EraseCase{"FillsWithBackground", true},
+                                           EraseCase{"FillsWithDefault", false}),
+                         [](const ::testing::TestParamInfo<EraseCase>& param) {
+                             return param.param.name;
+                         });
+
+// A terminal that fills erased cells with its default colours shows what the
+// painter meant only if nothing but the fresh start's clear erases.
+bool erases_only_when_clearing_in_plain_colours(const std::string& bytes) {
+    if (bytes.find("\x1b[K") != std::string::npos) {
+        return false;
+    }
+    const std::string clear = "\x1b[0m\x1b[H\x1b[2J";
+    for (std::size_t at = bytes.find("\x1b[2J"); at != std::string::npos;
+         at = bytes.find("\x1b[2J", at + 1)) {
+        if (at + 4 < clear.size() ||
+            bytes.compare(at + 4 - clear.size(), clear.size(), clear) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+class RandomOperations : public ::testing::TestWithParam<EraseCase> {};
+
 // Whatever the viewer does to the screen, the terminal ends up showing it.
-TEST(TerminalPainter, RandomScreenOperationsAreAlwaysMirrored) {
+TEST_P(RandomOperations, AreAlwaysMirrored) {
+    const bool erase = GetParam().background_erase;
     std::mt19937 random(20260101);
     const auto pick = [&random](int low, int high) {
         return std::uniform_int_distribution<int>(low, high)(random);
     };
     for (const Viewport view : {Viewport{0, 25}, Viewport{1, 24}}) {
         Screen screen;
-        Mirror mirror(view);
-        for (int round = 0; round < 150; ++round) {
+        Mirror mirror(view, erase);
+        for (int round = 0; round < 1500; ++round) {
             const int operations = pick(1, 12);
+            // Few colours, so that blanks in one colour end many rows.
+            const auto attribute = static_cast<std::uint8_t>(pick(0, 3) == 0 ? pick(0, 255) : 0x07);
             for (int op = 0; op < operations; ++op) {
-                const auto byte = static_cast<std::uint8_t>(pick(0, 255));
-                const auto attribute = static_cast<std::uint8_t>(pick(0, 255));
-                switch (pick(0, 4)) {
+                const auto byte = static_cast<std::uint8_t>(pick(0, 2) == 0 ? ' ' : pick(0, 255));
+                switch (pick(0, 5)) {
                     case 0:
                     case 1:
                         screen.set_cursor(pick(0, 24), pick(0, 79));
@@ -341,6 +435,10 @@ TEST(TerminalPainter, RandomScreenOperationsAreAlwaysMirrored) {
                         screen.scroll_down(pick(1, 12), pick(0, 1) * 40, pick(12, 23), 79,
                                            pick(0, 2), attribute);
                         break;
+                    case 4:
+                        screen.set_cursor(pick(0, 24), pick(0, 79));
+                        screen.teletype(byte);
+                        break;
                     default:
                         screen.set_cursor(pick(view.first_row, view.first_row + view.rows - 1),
                                           pick(0, 79));
@@ -350,10 +448,23 @@ TEST(TerminalPainter, RandomScreenOperationsAreAlwaysMirrored) {
             if (screen.get_cursor().row < view.first_row) {
                 screen.set_cursor(view.first_row, 0);
             }
-            mirror.paint(screen);
+            if (pick(0, 99) == 0) {
+                mirror.painter.invalidate();
+            }
+            const std::string bytes = mirror.paint(screen);
             ASSERT_TRUE(mirrors(mirror, screen)) << "round " << round;
+            if (!erase) {
+                ASSERT_TRUE(erases_only_when_clearing_in_plain_colours(bytes)) << "round " << round;
+            }
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Terminals, RandomOperations,
+                         ::testing::Values(EraseCase{"FillsWithBackground", true},
+                                           EraseCase{"FillsWithDefault", false}),
+                         [](const ::testing::TestParamInfo<EraseCase>& param) {
+                             return param.param.name;
+                         });
 
 }  // namespace

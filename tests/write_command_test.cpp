@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/files/posix_files.h"
+#include "screen_text.h"
 #include "shipped_catalog.h"
 #include "temporary_directory.h"
 #include "viewer_harness.h"
@@ -23,6 +24,7 @@ using test_support::key_enter;
 using test_support::key_escape;
 using test_support::key_right;
 using test_support::key_t;
+using test_support::key_up;
 using test_support::read_file;
 using test_support::TemporaryDirectory;
 using test_support::tree;
@@ -370,7 +372,9 @@ public:
     void write_bytes(console::Handle handle, const std::uint8_t* data, std::size_t count) override {
         files_.write_bytes(handle, data, count);
     }
-    void close_file(console::Handle handle) override { files_.close_file(handle); }
+    console::WriteFailure close_file(console::Handle handle, console::CancelWatch& watch) override {
+        return files_.close_file(handle, watch);
+    }
 
     std::vector<std::string> refused;
     std::vector<std::string> opened;
@@ -391,6 +395,23 @@ TEST(WriteCommand, TheOpenFallbackLeavesNoStaleBytesAfterTheDocument) {
     EXPECT_EQ(files.refused, std::vector{target});
     EXPECT_EQ(files.opened, std::vector{target});
     EXPECT_EQ(read_file(target), bytes_of(marked_up_fixture_bytes));
+}
+
+// A target that took the document only in part says so on the status row;
+// the next key brings Row and Col back, even one that redraws nothing.
+TEST(WriteCommand, AFailedWriteSaysSoUntilTheNextKey) {
+    ViewerHarness failed(build_fixture(marked_up_fixture));
+    failed.files.failure = "No space left on device";
+    failed.run_from(ReEntry::recolour_and_redraw, write_to("out.txt"));
+    EXPECT_EQ(test_support::status_row_shown(failed.backend),
+              padded("Not written: No space left on device", 80));
+
+    ViewerHarness next_key(build_fixture(marked_up_fixture));
+    next_key.files.failure = "No space left on device";
+    std::vector<console::Key> keys = write_to("out.txt");
+    keys.push_back(key_up);  // at the top: the loop goes straight back to the key reader
+    next_key.run_from(ReEntry::recolour_and_redraw, keys);
+    EXPECT_EQ(test_support::status_row_shown(next_key.backend).substr(0, 16), "Esc=Quit,T=Print");
 }
 
 }  // namespace

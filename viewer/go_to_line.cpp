@@ -46,7 +46,7 @@ ReEntry go_to_line(Viewer& viewer) {
         return ReEntry::full_redraw;
     }
     const std::optional<int> number = parse_line_number(field);
-    if (!number || *number > viewer.image.line_count - 1) {
+    if (!number || *number > viewer.image.lines()) {
         return ReEntry::full_redraw;
     }
     viewer.state.top_line = static_cast<std::int16_t>(*number == 0 ? 0 : *number - 1);

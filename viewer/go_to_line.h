@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "prompt_field.h"
+#include "console/forms/prompt_field.h"
 #include "viewer.h"
 
 namespace viewer {

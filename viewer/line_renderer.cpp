@@ -8,8 +8,7 @@ namespace {
 
 using document::markup::hex_value;
 using document::markup::is_hex_digit;
-using document::markup::number_sign;
-using document::markup::tilde;
+using document::markup::Token;
 
 bool is_line_end(std::uint8_t byte) {
     return byte == '\r' || byte == '\n';
@@ -27,27 +26,29 @@ const std::uint8_t* parse_colour_escape(ViewerState& state, const std::uint8_t* 
 
 void render_line(Viewer& viewer, const std::uint8_t* p) {
     ViewerState& state = viewer.state;
+    const std::uint8_t* const end = viewer.image.document_text + viewer.image.document_length;
     for (int column = 0; column < 80;) {
         viewer.console.set_cursor(state.render_row, column);
-        const std::uint8_t b = *p++;
-        if (is_line_end(b)) {
+        if (p >= end) {
             return;
         }
-        std::uint8_t character = b;
-        if (b == tilde) {
-            const std::uint8_t n = *p;
-            if (n == tilde) {
-                ++p;
-            } else if (n == number_sign) {
-                p += 2;  // the number sign and the marker's character: no cell
-                continue;
-            } else if (is_hex_digit(n)) {
-                p = parse_colour_escape(state, p);
-                continue;  // the tilde takes no cell, complete escape or not
-            }
+        const Token token = document::markup::next_token(p, end);
+        p += token.length;
+        switch (token.kind) {
+            case Token::Kind::line_end:
+                return;
+            case Token::Kind::colour:
+                state.current_attribute = token.value;
+                break;
+            case Token::Kind::section_marker:
+            case Token::Kind::lone_tilde:
+                break;  // no cell
+            case Token::Kind::character:
+            case Token::Kind::escaped_tilde:
+                viewer.console.put_cell(token.value, state.current_attribute, 1);
+                ++column;
+                break;
         }
-        viewer.console.put_cell(character, state.current_attribute, 1);
-        ++column;
     }
 }
 
@@ -67,7 +68,7 @@ void page_draw(Viewer& viewer) {
     state.render_row = window_top;
     int line = state.top_line;
     for (int drawn = 0; drawn < window_rows; ++drawn) {
-        if (line + 1 >= viewer.image.line_count) {
+        if (line >= viewer.image.lines()) {
             return;
         }
         draw_window_line(viewer, line);

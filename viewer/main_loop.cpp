@@ -29,12 +29,20 @@ ReEntry resume_at(Viewer& viewer, ReEntry point) {
             page_draw(viewer);
             [[fallthrough]];
         case ReEntry::status_only:
-            status_row_draw(viewer);
+            if (viewer.state.status_notice.empty()) {
+                status_row_draw(viewer);
+            } else {
+                status_notice_draw(viewer, viewer.state.status_notice);
+            }
             [[fallthrough]];
         case ReEntry::key_only: {
-            const Command command = key_reader(viewer);
-            return command_table[static_cast<std::size_t>(command.index)](
-                viewer, command.section_character);
+            const Command& command = key_reader(viewer);
+            if (!viewer.state.status_notice.empty()) {
+                // The notice has been seen: Row and Col come back before the key acts.
+                viewer.state.status_notice.clear();
+                status_row_draw(viewer);
+            }
+            return command.handler(viewer, command.section_character);
         }
         case ReEntry::quit:  // the loop ends before resuming here
             break;
@@ -49,12 +57,6 @@ void run_viewer(Viewer& viewer) {
         point = resume_at(viewer, point);
     }
     viewer.console.terminate();
-}
-
-ReEntry quit_command(Viewer& viewer) {
-    viewer.console.scroll_down(status_row, 0, status_row, last_column, 0, normal_attribute);
-    viewer.console.set_cursor(window_bottom, 0);
-    return ReEntry::quit;
 }
 
 }  // namespace viewer

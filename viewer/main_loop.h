@@ -12,7 +12,4 @@ void run_viewer(Viewer& viewer);
 // command wants the loop to resume.
 ReEntry resume_at(Viewer& viewer, ReEntry point);
 
-// Escape: blanks the status row, parks the cursor and ends the loop.
-ReEntry quit_command(Viewer& viewer);
-
 }  // namespace viewer

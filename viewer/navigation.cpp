@@ -7,9 +7,14 @@ namespace viewer {
 
 namespace {
 
-// The highest top line that still fills the window; negative for short documents.
+// The highest top line that still fills the window; negative for documents
+// shorter than the window.
 int top_line_ceiling(const Viewer& viewer) {
-    return viewer.image.line_count - 24;
+    return viewer.image.lines() - window_rows;
+}
+
+bool shorter_than_window(const Viewer& viewer) {
+    return top_line_ceiling(viewer) < 0;
 }
 
 void set_top_line(Viewer& viewer, int line) {
@@ -19,7 +24,7 @@ void set_top_line(Viewer& viewer, int line) {
 // The top line clamp, worked in full width so that a step past the 16-bit
 // range cannot wrap around before it is clamped.
 void set_top_line_clamped(Viewer& viewer, int line) {
-    if (line < 0 || viewer.image.line_count <= 23) {
+    if (line < 0 || shorter_than_window(viewer)) {
         line = 0;
     } else if (line > top_line_ceiling(viewer)) {
         line = top_line_ceiling(viewer);
@@ -79,7 +84,7 @@ ReEntry line_up(Viewer& viewer) {
 }
 
 ReEntry line_down(Viewer& viewer) {
-    if (viewer.image.line_count <= 23 || viewer.state.top_line >= top_line_ceiling(viewer)) {
+    if (shorter_than_window(viewer) || viewer.state.top_line >= top_line_ceiling(viewer)) {
         return ReEntry::status_only;
     }
     ++viewer.state.top_line;

@@ -24,7 +24,7 @@ std::uint8_t fold(std::uint8_t byte) {
 }
 
 int line_length(const document::Image& image, int line) {
-    return image.line_table[line + 1] - image.line_table[line] - 2;
+    return image.line_table[line + 1] - image.line_table[line] - document::line_end_length;
 }
 
 // Walks the lines from `start_line`, beginning at byte `start_byte` there,
@@ -33,7 +33,7 @@ int line_length(const document::Image& image, int line) {
 // says yes, or -1.
 template <typename Match>
 int line_walk(const document::Image& image, int start_line, int start_byte, Match match) {
-    const int last_line = image.line_count - 2;
+    const int last_line = image.lines() - 1;
     if (start_line <= last_line && line_length(image, start_line) > start_byte &&
         match(image.line_start(start_line) + start_byte)) {
         return start_line;
@@ -167,8 +167,8 @@ ReEntry section_jump(Viewer& viewer, std::uint8_t section_character) {
                                });
     if (line >= 0) {
         // The marker's tilde goes to the window's left edge.
-        viewer.state.column_offset =
-            static_cast<std::int16_t>(marker_end - image.line_start(line) - 3);
+        viewer.state.column_offset = static_cast<std::int16_t>(
+            marker_end - image.line_start(line) - document::markup::section_marker_length);
         viewer.state.top_line = static_cast<std::int16_t>(line);
     }
     return ReEntry::full_redraw;

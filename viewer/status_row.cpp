@@ -35,3 +35,16 @@ void status_row_draw(Viewer& viewer) {
 }
 
 }  // namespace viewer
+
+namespace viewer {
+
+void status_notice_draw(Viewer& viewer, std::string_view notice) {
+    for (int position = 0; position <= last_column; ++position) {
+        const auto index = static_cast<std::size_t>(position);
+        const char shown = index < notice.size() ? notice[index] : ' ';
+        viewer.console.set_cursor(status_row, position);
+        viewer.console.put_cell(static_cast<std::uint8_t>(shown), bright_attribute, 1);
+    }
+}
+
+}  // namespace viewer

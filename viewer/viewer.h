@@ -2,13 +2,16 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
+#include "console/forms/prompt_field.h"
 #include "console/screen/console.h"
 #include "document/image.h"
-#include "prompt_field.h"
 #include "status_template.h"
 
 namespace viewer {
+
+using console::PromptField;
 
 inline constexpr int banner_row = 0;
 inline constexpr int window_top = 1;
@@ -35,6 +38,9 @@ struct ViewerState {
     PromptField line_field{4};
     PromptField target_field{64};
     bool insert_mode = false;
+
+    // Shown on the status row in place of Row and Col until the next key.
+    std::string status_notice;
 };
 
 struct Viewer {

@@ -35,7 +35,11 @@ ReEntry write_command(Viewer& viewer) {
         return ReEntry::full_redraw;
     }
     viewer.console.write_bytes(*handle, viewer.image.document_text, viewer.image.document_length);
-    viewer.console.close_file(*handle);
+    // A target that was opened but did not get the document whole must not
+    // look like one that did.
+    if (const console::WriteFailure failure = viewer.console.close_file(*handle)) {
+        viewer.state.status_notice = "Not written: " + *failure;
+    }
     return ReEntry::full_redraw;
 }
 

@@ -1,7 +1,5 @@
 #include "console/files/print_spooler.h"
 
-#include "console/files/sigpipe_guard.h"
-
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -13,6 +11,8 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+
+#include "console/files/sigpipe_guard.h"
 
 extern char** environ;
 
@@ -113,38 +113,95 @@ std::optional<PrintJob> start_print_job(const std::vector<std::string>& options)
     return PrintJob{write_end, *spooler};
 }
 
-void finish_print_job(const PrintJob& job) {
-    ::close(job.input);
-    while (::waitpid(job.spooler, nullptr, 0) < 0 && errno == EINTR) {
+namespace {
+
+// How often the wait looks at the spooler and at the watch.
+constexpr int tick_milliseconds = 10;
+
+// Stops a spooler that the user gave up on: asked first, forced if it will not go.
+void stop_spooler(pid_t spooler) {
+    ::kill(spooler, SIGTERM);
+    for (int waited = 0; waited < 1000; waited += tick_milliseconds) {
+        const pid_t ended = ::waitpid(spooler, nullptr, WNOHANG);
+        if (ended == spooler || (ended < 0 && errno != EINTR)) {
+            return;
+        }
+        ::usleep(tick_milliseconds * 1000);
+    }
+    ::kill(spooler, SIGKILL);
+    while (::waitpid(spooler, nullptr, 0) < 0 && errno == EINTR) {
     }
 }
 
-std::optional<std::string> print_bytes(std::string_view bytes,
-                                       const std::vector<std::string>& options) {
-    const std::optional<PrintJob> job = start_print_job(options);
-    if (!job) {
-        return "no print spooler (lp or lpr) could be started";
+WriteFailure spooler_outcome(int status, bool took_all) {
+    if (WIFSIGNALED(status)) {
+        return "the print spooler died (signal " + std::to_string(WTERMSIG(status)) + ")";
     }
-    bool taken = true;
-    {
-        const SigpipeGuard guard;
-        while (!bytes.empty()) {
-            const ssize_t written = ::write(job->input, bytes.data(), bytes.size());
-            if (written < 0 && errno == EINTR) {
-                continue;
-            }
-            if (written <= 0) {
-                taken = false;
-                break;
-            }
-            bytes.remove_prefix(static_cast<std::size_t>(written));
-        }
+    if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
+        return "the print spooler failed (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
     }
-    finish_print_job(*job);
-    if (!taken) {
-        return "the print spooler stopped before taking the whole job";
+    if (!took_all) {
+        return std::string("the print spooler did not take it all");
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+WriteFailure finish_print_job(const PrintJob& job, std::span<const std::uint8_t> bytes,
+                              CancelWatch& watch) {
+    // Written a piece at a time between looks at the watch, so that a spooler
+    // that does not read cannot hold the viewer.
+    const int flags = ::fcntl(job.input, F_GETFL);
+    ::fcntl(job.input, F_SETFL, flags | O_NONBLOCK);
+    int input = job.input;
+    bool took_all = false;
+    {
+        const SigpipeGuard guard;
+        for (;;) {
+            while (input >= 0 && !bytes.empty()) {
+                const ssize_t written = ::write(input, bytes.data(), bytes.size());
+                if (written < 0 && errno == EINTR) {
+                    continue;
+                }
+                if (written <= 0) {
+                    if (written < 0 && errno != EAGAIN) {
+                        ::close(input);  // the spooler stopped reading
+                        input = -1;
+                    }
+                    break;
+                }
+                bytes = bytes.subspan(static_cast<std::size_t>(written));
+            }
+            if (input >= 0 && bytes.empty()) {
+                ::close(input);  // the end of the job
+                input = -1;
+                took_all = true;
+            }
+            int status = 0;
+            const pid_t ended = ::waitpid(job.spooler, &status, WNOHANG);
+            if (ended == job.spooler) {
+                if (input >= 0) {
+                    ::close(input);
+                }
+                return spooler_outcome(status, took_all);
+            }
+            if (ended < 0 && errno != EINTR) {
+                break;  // not ours to wait for any more
+            }
+            if (watch.cancelled_within(tick_milliseconds)) {
+                if (input >= 0) {
+                    ::close(input);
+                }
+                stop_spooler(job.spooler);
+                return std::string("print cancelled");
+            }
+        }
+    }
+    if (input >= 0) {
+        ::close(input);
+    }
+    return took_all ? WriteFailure{} : WriteFailure{"the print spooler did not take it all"};
 }
 
 }  // namespace console

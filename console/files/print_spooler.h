@@ -1,10 +1,13 @@
 #pragma once
 
 #include <sys/types.h>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
-#include <string_view>
 #include <vector>
+
+#include "console/files/file_service.h"
 
 namespace console {
 
@@ -20,12 +23,10 @@ struct PrintJob {
 // be started.
 std::optional<PrintJob> start_print_job(const std::vector<std::string>& options = {});
 
-// Ends the job's input and waits until the spooler has taken it.
-void finish_print_job(const PrintJob& job);
-
-// One whole job: starts the spooler with `options`, hands it `bytes` and
-// waits. Nothing when it was taken, else why not.
-std::optional<std::string> print_bytes(std::string_view bytes,
-                                       const std::vector<std::string>& options);
+// Hands the job's bytes to the spooler and waits until it has taken them and
+// ended. A spooler that fails or stops reading is a failure; when `watch`
+// gives up, the spooler is stopped and the print cancelled.
+WriteFailure finish_print_job(const PrintJob& job, std::span<const std::uint8_t> bytes,
+                              CancelWatch& watch);
 
 }  // namespace console

@@ -33,45 +33,155 @@ bool is_letter(int code) {
     return (code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z');
 }
 
-// The key of one byte below 0x80 that starts no sequence, as the PC reports
-// the key that sends it.
-Key byte_key(std::uint8_t byte) {
-    switch (byte) {
-        case 0x00:
-            return Key{0x03, 0};  // Ctrl+2
-        case 0x08:
-        case 0x7F:
-            return Key{scan::backspace, character::backspace};
-        case 0x09:
-            return Key{scan::tab, 0x09};
-        case 0x0D:
-            return Key{scan::enter, character::enter};
-        case esc:
-            return escape_key;
-        case 0x1C:
-            return Key{0x2B, 0x1C};  // Ctrl+backslash
-        case 0x1D:
-            return Key{0x1B, 0x1D};  // Ctrl+]
-        case 0x1E:
-            return Key{0x07, 0x1E};  // Ctrl+6
-        case 0x1F:
-            return Key{0x0C, 0x1F};  // Ctrl+-
-        default:
-            break;
-    }
-    if (byte < 0x20) {  // Ctrl with a letter
-        return Key{printable_scan(static_cast<std::uint8_t>('a' + byte - 1)), byte};
-    }
-    return printable_key(byte);
-}
-
 // Modifier bits as terminals count them: the parameter less one.
 constexpr int shift_bit = 1;
 constexpr int alt_bit = 2;
 constexpr int ctrl_bit = 4;
 
-Key with_alt(Key key) {
+constexpr Key plain(std::uint8_t scan_code) {
+    return Key{scan_code, 0};
+}
+
+constexpr Key with_alt(Key key) {
     return Key{key.scan_code, 0};
+}
+
+// What the terminals send, as data: each table pairs what tells a key apart
+// (a byte, the final byte of a sequence, or its number) with the key it means.
+template <typename Meaning>
+struct Sent {
+    int code;
+    Meaning meaning;
+};
+
+template <typename Meaning, std::size_t size>
+std::optional<Meaning> look_up(const std::array<Sent<Meaning>, size>& table, int code) {
+    const auto* found = std::find_if(table.begin(), table.end(), [code](const Sent<Meaning>& sent) {
+        return sent.code == code;
+    });
+    if (found == table.end()) {
+        return std::nullopt;
+    }
+    return found->meaning;
+}
+
+// Bytes below 0x20 (and DEL) that are keys other than Ctrl with a letter.
+constexpr std::array control_bytes = {
+    Sent<Key>{0x00, Key{0x03, 0}},  // Ctrl+2
+    Sent<Key>{0x08, Key{scan::backspace, character::backspace}},
+    Sent<Key>{0x7F, Key{scan::backspace, character::backspace}},
+    Sent<Key>{0x09, Key{scan::tab, 0x09}},
+    Sent<Key>{0x0D, Key{scan::enter, character::enter}},
+    Sent<Key>{esc, escape_key},
+    Sent<Key>{0x1C, Key{0x2B, 0x1C}},  // Ctrl+backslash
+    Sent<Key>{0x1D, Key{0x1B, 0x1D}},  // Ctrl+]
+    Sent<Key>{0x1E, Key{0x07, 0x1E}},  // Ctrl+6
+    Sent<Key>{0x1F, Key{0x0C, 0x1F}},  // Ctrl+-
+};
+
+// The cursor and editing keys by the letter that ends `CSI` and `SS3`
+// sequences (the lower-case letters are rxvt's: Shift with the key after
+// CSI, Ctrl with it after SS3).
+constexpr std::array cursor_finals = {
+    Sent<Key>{'A', plain(scan::up)},       Sent<Key>{'a', plain(scan::up)},
+    Sent<Key>{'B', plain(scan::down)},     Sent<Key>{'b', plain(scan::down)},
+    Sent<Key>{'C', plain(scan::right)},    Sent<Key>{'c', plain(scan::right)},
+    Sent<Key>{'D', plain(scan::left)},     Sent<Key>{'d', plain(scan::left)},
+    Sent<Key>{'H', plain(scan::home)},     Sent<Key>{'F', plain(scan::end)},
+    Sent<Key>{'E', plain(scan::keypad_5)},  // keypad 5 without Num Lock
+};
+
+// Keys that only a `CSI` sequence's final byte names.
+constexpr std::array csi_finals = {
+    Sent<Key>{'Z', plain(scan::tab)},       // Shift+Tab
+    Sent<Key>{'G', plain(scan::keypad_5)},  // the Linux console's keypad 5
+};
+
+// F1 to F4 by the final byte of `CSI 1 ; m P` and `SS3 P`; the Linux
+// console's F1 to F5 by that of `CSI [ A`.
+constexpr std::array function_finals = {
+    Sent<int>{'P', 1},
+    Sent<int>{'Q', 2},
+    Sent<int>{'R', 3},
+    Sent<int>{'S', 4},
+};
+constexpr std::array linux_function_finals = {
+    Sent<int>{'A', 1}, Sent<int>{'B', 2}, Sent<int>{'C', 3}, Sent<int>{'D', 4}, Sent<int>{'E', 5},
+};
+
+// Editing keys by the number of a sequence ending in a tilde (and rxvt's
+// `$`, `^` and `@` forms of them).
+constexpr std::array numbered_keys = {
+    Sent<Key>{1, plain(scan::home)},  // VT220 Find
+    Sent<Key>{7, plain(scan::home)},  // rxvt
+    Sent<Key>{2, plain(scan::insert)},  Sent<Key>{3, plain(scan::del)},
+    Sent<Key>{4, plain(scan::end)},  // VT220 Select
+    Sent<Key>{8, plain(scan::end)},  // rxvt
+    Sent<Key>{5, plain(scan::page_up)}, Sent<Key>{6, plain(scan::page_down)},
+};
+
+// Function keys by the number of a sequence ending in a tilde.
+struct FunctionKey {
+    int number;  // F1 to F12
+    int bits;    // modifiers that the number itself says are held
+};
+constexpr std::array numbered_function_keys = {
+    Sent<FunctionKey>{11, {1, 0}},
+    Sent<FunctionKey>{12, {2, 0}},
+    Sent<FunctionKey>{13, {3, 0}},
+    Sent<FunctionKey>{14, {4, 0}},
+    Sent<FunctionKey>{15, {5, 0}},
+    Sent<FunctionKey>{17, {6, 0}},
+    Sent<FunctionKey>{18, {7, 0}},
+    Sent<FunctionKey>{19, {8, 0}},
+    Sent<FunctionKey>{20, {9, 0}},
+    Sent<FunctionKey>{21, {10, 0}},
+    Sent<FunctionKey>{23, {11, 0}},
+    Sent<FunctionKey>{24, {12, 0}},
+    // rxvt and the Linux console send Shift+F3 to Shift+F10 as F13 to F20.
+    Sent<FunctionKey>{25, {3, shift_bit}},
+    Sent<FunctionKey>{26, {4, shift_bit}},
+    Sent<FunctionKey>{28, {5, shift_bit}},
+    Sent<FunctionKey>{29, {6, shift_bit}},
+    Sent<FunctionKey>{31, {7, shift_bit}},
+    Sent<FunctionKey>{32, {8, shift_bit}},
+    Sent<FunctionKey>{33, {9, shift_bit}},
+    Sent<FunctionKey>{34, {10, shift_bit}},
+};
+
+// Keys without a printable character, by the character code that kitty's
+// `CSI code u` and xterm's `CSI 27 ; modifiers ; code ~` name them with.
+constexpr std::array character_codes = {
+    Sent<Key>{27, escape_key},
+    Sent<Key>{13, Key{scan::enter, character::enter}},
+    Sent<Key>{9, Key{scan::tab, 0x09}},
+    Sent<Key>{8, Key{scan::backspace, character::backspace}},
+    Sent<Key>{127, Key{scan::backspace, character::backspace}},
+};
+
+// Keypad keys in application keypad mode, by the final byte of `SS3`: with
+// Num Lock on, the PC reports the cursor key's scan code with the digit.
+constexpr std::array keypad_finals = {
+    Sent<Key>{'p', Key{scan::insert, '0'}},      Sent<Key>{'q', Key{scan::end, '1'}},
+    Sent<Key>{'r', Key{scan::down, '2'}},        Sent<Key>{'s', Key{scan::page_down, '3'}},
+    Sent<Key>{'t', Key{scan::left, '4'}},        Sent<Key>{'u', Key{scan::keypad_5, '5'}},
+    Sent<Key>{'v', Key{scan::right, '6'}},       Sent<Key>{'w', Key{scan::home, '7'}},
+    Sent<Key>{'x', Key{scan::up, '8'}},          Sent<Key>{'y', Key{scan::page_up, '9'}},
+    Sent<Key>{'n', Key{scan::del, '.'}},         Sent<Key>{'M', Key{scan::enter, character::enter}},
+    Sent<Key>{'k', Key{scan::keypad_plus, '+'}}, Sent<Key>{'m', Key{scan::keypad_minus, '-'}},
+    Sent<Key>{'j', Key{scan::keypad_star, '*'}}, Sent<Key>{'o', Key{scan::slash, '/'}},
+};
+
+// The key of one byte below 0x80 that starts no sequence, as the PC reports
+// the key that sends it.
+Key byte_key(std::uint8_t byte) {
+    if (const auto key = look_up(control_bytes, byte)) {
+        return *key;
+    }
+    if (byte < 0x20) {  // Ctrl with a letter
+        return Key{printable_scan(static_cast<std::uint8_t>('a' + byte - 1)), byte};
+    }
+    return printable_key(byte);
 }
 
 // F1 to F12 with their modifiers; the PC reports each held modifier as keys
@@ -90,96 +200,20 @@ Key function_key(int number, int bits) {
     return Key{static_cast<std::uint8_t>(base + index), 0};
 }
 
-Key plain(std::uint8_t scan_code) {
-    return Key{scan_code, 0};
-}
-
-// The cursor and editing keys by the letter that ends their sequence.
-std::optional<Key> cursor_key(std::uint8_t final_byte) {
-    switch (final_byte) {
-        case 'A':
-        case 'a':  // rxvt: Shift+Up after CSI, Ctrl+Up after SS3
-            return plain(scan::up);
-        case 'B':
-        case 'b':
-            return plain(scan::down);
-        case 'C':
-        case 'c':
-            return plain(scan::right);
-        case 'D':
-        case 'd':
-            return plain(scan::left);
-        case 'H':
-            return plain(scan::home);
-        case 'F':
-            return plain(scan::end);
-        case 'E':  // keypad 5 without Num Lock
-            return plain(scan::keypad_5);
-        default:
-            return std::nullopt;
-    }
-}
-
-// Keys numbered by the parameter of a sequence ending in a tilde (and
-// rxvt's `$`, `^` and `@` forms of them).
 std::optional<Key> numbered_key(int code, int bits) {
-    switch (code) {
-        case 1:  // VT220 Find
-        case 7:  // rxvt
-            return plain(scan::home);
-        case 2:
-            return plain(scan::insert);
-        case 3:
-            return plain(scan::del);
-        case 4:  // VT220 Select
-        case 8:  // rxvt
-            return plain(scan::end);
-        case 5:
-            return plain(scan::page_up);
-        case 6:
-            return plain(scan::page_down);
-        default:
-            break;
+    if (const auto key = look_up(numbered_keys, code)) {
+        return key;
     }
-    if (code >= 11 && code <= 15) {
-        return function_key(code - 10, bits);
-    }
-    if (code >= 17 && code <= 21) {
-        return function_key(code - 11, bits);
-    }
-    if (code == 23 || code == 24) {
-        return function_key(code - 12, bits);
-    }
-    // rxvt and the Linux console send Shift+F3 to Shift+F10 as F13 to F20.
-    constexpr std::array<int, 8> shifted_codes = {25, 26, 28, 29, 31, 32, 33, 34};
-    const auto* found = std::find(shifted_codes.begin(), shifted_codes.end(), code);
-    if (found != shifted_codes.end()) {
-        return function_key(static_cast<int>(found - shifted_codes.begin()) + 3, bits | shift_bit);
+    if (const auto function = look_up(numbered_function_keys, code)) {
+        return function_key(function->number, bits | function->bits);
     }
     return std::nullopt;
 }
 
-// A key named by its character code with modifiers, as kitty's `CSI code u`
-// and xterm's `CSI 27 ; modifiers ; code ~` send it.
 std::optional<Key> character_key(int code, int bits) {
-    const bool alt = (bits & alt_bit) != 0;
-    std::optional<Key> key;
-    switch (code) {
-        case 27:
-            key = escape_key;
-            break;
-        case 13:
-            key = byte_key(0x0D);
-            break;
-        case 9:
-            key = (bits & shift_bit) != 0 ? plain(scan::tab) : byte_key(0x09);
-            break;
-        case 8:
-        case 127:
-            key = byte_key(0x7F);
-            break;
-        default:
-            break;
+    std::optional<Key> key = look_up(character_codes, code);
+    if (code == 9 && (bits & shift_bit) != 0) {
+        key = plain(scan::tab);
     }
     if (!key && code >= 0x20 && code < 0x7F) {
         auto character = static_cast<std::uint8_t>(code);
@@ -194,39 +228,10 @@ std::optional<Key> character_key(int code, int bits) {
     if (!key && code >= 0x80 && !(code >= 0xE000 && code <= 0xF8FF) && code <= 0x10FFFF) {
         key = Key{0, code_page_437_byte(static_cast<char32_t>(code)).value_or(0)};
     }
-    if (key && alt) {
+    if (key && (bits & alt_bit) != 0) {
         key = with_alt(*key);
     }
     return key;
-}
-
-// Keypad keys in application keypad mode: with Num Lock on, the PC reports
-// the cursor key's scan code with the digit.
-std::optional<Key> keypad_key(std::uint8_t final_byte) {
-    constexpr std::array<std::uint8_t, 10> digit_scan_codes = {
-        scan::insert,   scan::end,   scan::down, scan::page_down, scan::left,
-        scan::keypad_5, scan::right, scan::home, scan::up,        scan::page_up,
-    };
-    if (final_byte >= 'p' && final_byte <= 'y') {
-        const auto digit = static_cast<std::size_t>(final_byte - 'p');
-        return Key{digit_scan_codes[digit], static_cast<std::uint8_t>('0' + digit)};
-    }
-    switch (final_byte) {
-        case 'n':
-            return Key{scan::del, '.'};
-        case 'M':
-            return Key{scan::enter, character::enter};
-        case 'k':
-            return Key{scan::keypad_plus, '+'};
-        case 'm':
-            return Key{scan::keypad_minus, '-'};
-        case 'j':
-            return Key{scan::keypad_star, '*'};
-        case 'o':
-            return Key{scan::slash, '/'};
-        default:
-            return std::nullopt;
-    }
 }
 
 }  // namespace
@@ -279,8 +284,9 @@ void KeyDecoder::step(std::uint8_t byte, DecodedKeys& keys) {
             }
             state_ = State::ground;
             if (byte >= 0x40 && byte <= 0x7E) {
-                if (byte >= 'A' && byte <= 'E' && sequence_length_ == 0) {
-                    push(keys, function_key(byte - 'A' + 1, prefix_bits()));
+                const auto number = look_up(linux_function_finals, byte);
+                if (number && sequence_length_ == 0) {
+                    push(keys, function_key(*number, prefix_bits()));
                 }
                 return;
             }
@@ -432,19 +438,11 @@ void KeyDecoder::finish_csi(std::uint8_t final_byte, DecodedKeys& keys) const {
     if (foreign_) {
         return;
     }
+    if (const auto number = look_up(function_finals, final_byte)) {
+        push(keys, function_key(*number, modifier_bits(1)));
+        return;
+    }
     switch (final_byte) {
-        case 'P':
-        case 'Q':
-        case 'R':
-        case 'S':
-            push(keys, function_key(final_byte - 'P' + 1, modifier_bits(1)));
-            return;
-        case 'Z':
-            push(keys, plain(scan::tab));  // Shift+Tab
-            return;
-        case 'G':  // the Linux console's keypad 5
-            push(keys, plain(scan::keypad_5));
-            return;
         case '~': {
             const int code = parameter(0, 0);
             if (code == 27) {  // xterm's modifyOtherKeys
@@ -467,9 +465,13 @@ void KeyDecoder::finish_csi(std::uint8_t final_byte, DecodedKeys& keys) const {
             push(keys, character_key(parameter(0, 0), modifier_bits(1)));
             return;
         default:
-            push(keys, cursor_key(final_byte));
-            return;
+            break;
     }
+    if (const auto key = look_up(csi_finals, final_byte)) {
+        push(keys, key);
+        return;
+    }
+    push(keys, look_up(cursor_finals, final_byte));
 }
 
 void KeyDecoder::collect_ss3(std::uint8_t byte, DecodedKeys& keys) {
@@ -493,17 +495,17 @@ void KeyDecoder::finish_ss3(std::uint8_t final_byte, DecodedKeys& keys) const {
     if (foreign_) {
         return;
     }
-    if (final_byte >= 'P' && final_byte <= 'S') {
+    if (const auto number = look_up(function_finals, final_byte)) {
         // Modified F1 to F4 came as `ESC O m P` from older xterms.
         const std::size_t last = parameter_count_ == 0 ? 0 : parameter_count_ - 1;
-        push(keys, function_key(final_byte - 'P' + 1, modifier_bits(last)));
+        push(keys, function_key(*number, modifier_bits(last)));
         return;
     }
-    if (const auto key = cursor_key(final_byte)) {
+    if (const auto key = look_up(cursor_finals, final_byte)) {
         push(keys, key);
         return;
     }
-    push(keys, keypad_key(final_byte));
+    push(keys, look_up(keypad_finals, final_byte));
 }
 
 DecodedKeys KeyDecoder::elapse(Duration time) {

@@ -10,23 +10,6 @@
 
 namespace console {
 
-// Scan codes that only the decoder hands out: keys that no command uses but
-// that a PC keyboard still reports with codes of their own.
-namespace scan {
-inline constexpr std::uint8_t keypad_5 = 0x4C;
-inline constexpr std::uint8_t keypad_minus = 0x4A;
-inline constexpr std::uint8_t keypad_plus = 0x4E;
-inline constexpr std::uint8_t keypad_star = 0x37;
-inline constexpr std::uint8_t slash = 0x35;
-inline constexpr std::uint8_t ctrl_f1 = 0x5E;
-inline constexpr std::uint8_t alt_f1 = 0x68;
-inline constexpr std::uint8_t f11 = 0x85;
-inline constexpr std::uint8_t f12 = 0x86;
-inline constexpr std::uint8_t shift_f11 = 0x87;
-inline constexpr std::uint8_t ctrl_f11 = 0x89;
-inline constexpr std::uint8_t alt_f11 = 0x8B;
-}  // namespace scan
-
 // The keys that one step of the decoder completed: never more than two
 // (an Alt+Escape cut short by the byte after it, and that byte's own key).
 class DecodedKeys {
@@ -61,9 +44,11 @@ class KeyDecoder {
 public:
     using Duration = std::chrono::milliseconds;
 
-    // A lone ESC is Escape after this. Short, because a false Escape ends the
-    // program while a short lag is hardly felt.
-    static constexpr Duration escape_wait{50};
+    // A lone ESC is Escape after this: long enough for the rest of a key's
+    // sequence that a slow link sent a little later (a false Escape ends the
+    // program, and what follows it lands in the shell), short enough that
+    // Escape itself still feels prompt.
+    static constexpr Duration escape_wait{100};
     // Once `ESC [`, `ESC O` or a UTF-8 lead byte came, the rest is waited for
     // this long, so that a sequence split by a slow link stays whole.
     static constexpr Duration sequence_wait{1000};

@@ -1,13 +1,15 @@
 #pragma once
 
+#include "console/files/cancel_watch.h"
 #include "console/keys/key.h"
 #include "console/screen/screen.h"
 
 namespace console {
 
 // Where the in-memory screen is shown and where keys come from: a real
-// terminal, or a script in the tests.
-class Backend {
+// terminal, or a script in the tests. Its keys and signals are also what may
+// cut a long wait short.
+class Backend : public CancelWatch {
 public:
     virtual ~Backend() = default;
 
@@ -22,6 +24,9 @@ public:
     // Something besides the screen may have reached the display (a file the
     // user wrote may be the terminal itself): show it whole next time.
     virtual void invalidate() {}
+
+    // Input has ended for good: every read_key from now on answers Escape.
+    virtual bool input_ended() const { return false; }
 };
 
 }  // namespace console

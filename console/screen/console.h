@@ -33,15 +33,17 @@ public:
 
     Key read_key() { return backend_.read_key(screen_); }
     void terminate() { backend_.terminate(screen_); }
+    bool input_ended() const { return backend_.input_ended(); }
 
     std::optional<Handle> create_file(const char* name) { return files_.create_file(name); }
     std::optional<Handle> open_file_rw(const char* name) { return files_.open_file_rw(name); }
     void write_bytes(Handle handle, const std::uint8_t* data, std::size_t count) {
         files_.write_bytes(handle, data, count);
     }
-    void close_file(Handle handle) {
-        files_.close_file(handle);
+    WriteFailure close_file(Handle handle) {
+        WriteFailure failure = files_.close_file(handle, backend_);
         backend_.invalidate();
+        return failure;
     }
 
     const Screen& screen() const { return screen_; }

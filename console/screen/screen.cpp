@@ -12,6 +12,7 @@ void Screen::set_cursor(int row, int column) {
 void Screen::put_cell(std::uint8_t character, std::uint8_t attribute, int count) {
     // The copies run along the row from the cursor and stop at its end.
     const int last = std::min(columns, cursor_.column + count);
+    touched_rows_[static_cast<std::size_t>(cursor_.row)] = true;
     for (int column = cursor_.column; column < last; ++column) {
         cells_[index(cursor_.row, column)] = Cell{character, attribute};
         ++cells_written_;
@@ -28,6 +29,7 @@ void Screen::teletype(std::uint8_t character) {
         return;
     }
     cells_[index(cursor_.row, cursor_.column)].character = character;
+    touched_rows_[static_cast<std::size_t>(cursor_.row)] = true;
     ++cells_written_;
     if (++cursor_.column == columns) {
         cursor_.column = 0;
@@ -79,11 +81,14 @@ void Screen::scroll(int top, int left, int bottom, int right, int lines, std::ui
         // before it is copied; moving down walks them upward.
         const int row = lines > 0 ? top + step : bottom - step;
         const int source = lines > 0 ? row + shift : row - shift;
-        for (int column = left; column <= right; ++column) {
-            const bool inside = source >= top && source <= bottom;
-            cells_[index(row, column)] = inside ? cells_[index(source, column)] : Cell{' ', fill};
-            ++cells_written_;
+        touched_rows_[static_cast<std::size_t>(row)] = true;
+        const int width = right - left + 1;
+        if (source >= top && source <= bottom) {
+            std::copy_n(&cells_[index(source, left)], width, &cells_[index(row, left)]);
+        } else {
+            std::fill_n(&cells_[index(row, left)], width, Cell{' ', fill});
         }
+        cells_written_ += static_cast<std::uint64_t>(width);
     }
     log_scroll(ScrollRecord{top, left, bottom, right, shift == height ? 0 : lines, fill});
 }
@@ -99,6 +104,7 @@ void Screen::log_scroll(const ScrollRecord& record) {
 void Screen::clear_scroll_log() {
     scroll_log_size_ = 0;
     scroll_log_overflowed_ = false;
+    touched_rows_.reset();
 }
 
 }  // namespace console

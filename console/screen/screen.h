@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 
@@ -52,12 +53,17 @@ public:
     std::uint64_t cells_written() const { return cells_written_; }
 
     // Scrolls since the log was last cleared; `scroll_log_overflowed` tells
-    // that more happened than the log holds.
+    // that more happened than the log holds. The log also holds the rows that
+    // any operation wrote since then, so that a backend looks at those alone.
     static constexpr std::size_t scroll_log_capacity = 8;
     const ScrollRecord* scroll_log() const { return scroll_log_.data(); }
     std::size_t scroll_log_size() const { return scroll_log_size_; }
     bool scroll_log_overflowed() const { return scroll_log_overflowed_; }
+    bool row_touched(int row) const { return touched_rows_[static_cast<std::size_t>(row)]; }
     void clear_scroll_log();
+
+    // One row's cells, from column 0.
+    const Cell* row_cells(int row) const { return &cells_[index(row, 0)]; }
 
 private:
     static std::size_t index(int row, int column) {
@@ -73,6 +79,7 @@ private:
     std::array<ScrollRecord, scroll_log_capacity> scroll_log_{};
     std::size_t scroll_log_size_ = 0;
     bool scroll_log_overflowed_ = false;
+    std::bitset<rows> touched_rows_ = std::bitset<rows>().set();  // a new screen is all news
 };
 
 }  // namespace console

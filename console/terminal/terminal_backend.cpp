@@ -1,92 +1,19 @@
 #include "console/terminal/terminal_backend.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstring>
+#include <cstdlib>
+
+#include "console/terminal/terminal_description.h"
 
 namespace console {
 
 namespace {
-
-// Signals that read_key deals with, and those after which the program cannot
-// go on. Only one backend holds the terminal at a time, so their handlers
-// share this file's state.
-constexpr std::array<int, 9> terminating_signals = {SIGTERM, SIGHUP,  SIGINT,    SIGQUIT, SIGUSR1,
-                                                    SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF};
-constexpr std::array<int, 12> handled_signals = [] {
-    std::array<int, 12> all{SIGWINCH, SIGTSTP, SIGCONT};
-    std::copy(terminating_signals.begin(), terminating_signals.end(), all.begin() + 3);
-    return all;
-}();
-constexpr std::array<int, 9> fatal_signals = {SIGSEGV, SIGBUS,  SIGFPE,  SIGILL, SIGABRT,
-                                              SIGSYS,  SIGTRAP, SIGXCPU, SIGXFSZ};
-
-std::array<struct sigaction, handled_signals.size()> previous_handled{};
-std::array<struct sigaction, fatal_signals.size()> previous_fatal{};
-
-// The handlers' end of the self-pipe: each handled signal writes its number.
-int signal_pipe[2] = {-1, -1};
-// Set by a terminating signal, so that a write the signal cut short is not
-// retried into a terminal that may never take it.
-volatile std::sig_atomic_t ending_pending = 0;
-
-// What a fatal signal's handler needs to give the terminal back, prepared
-// beforehand: it may only make async-signal-safe calls.
-struct Rescue {
-    int input = -1;
-    int output = -1;
-    termios mode{};
-    std::array<char, 64> bytes{};
-    volatile std::sig_atomic_t length = 0;  // 0 while the terminal is not ours
-};
-Rescue rescue;
-
-// Signals whose default action ends the process: the terminal is handed
-// back before the program dies by them.
-bool is_terminating(int number) {
-    return std::find(terminating_signals.begin(), terminating_signals.end(), number) !=
-           terminating_signals.end();
-}
-
-void forward_signal(int number) {
-    const int saved_errno = errno;
-    if (is_terminating(number)) {
-        ending_pending = number;
-    }
-    const auto byte = static_cast<unsigned char>(number);
-    if (::write(signal_pipe[1], &byte, 1) < 0) {
-        // A full pipe already holds enough to wake the loop.
-    }
-    errno = saved_errno;
-}
-
-void rescue_terminal(int number) {
-    const std::sig_atomic_t length = rescue.length;
-    if (length > 0) {
-        if (::write(rescue.output, rescue.bytes.data(), static_cast<std::size_t>(length)) < 0) {
-            // Nothing more can be done from here.
-        }
-        ::tcsetattr(rescue.input, TCSANOW, &rescue.mode);
-    }
-    // SA_RESETHAND has put the default action back, and SA_NODEFER lets it
-    // act at once.
-    ::raise(number);
-}
-
-void install(int number, void (*handler)(int), int flags, struct sigaction* previous) {
-    struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = flags;  // no SA_RESTART: a blocked write is cut short
-    ::sigaction(number, &action, previous);
-}
 
 std::string cursor_to_row(int row) {
     return "\x1b[" + std::to_string(row) + ";1H";
@@ -94,31 +21,14 @@ std::string cursor_to_row(int row) {
 
 }  // namespace
 
-TerminalBackend::TerminalBackend(int input, int output) : input_(input), output_(output) {
-    if (::tcgetattr(input_, &saved_mode_) != 0) {
+TerminalBackend::TerminalBackend(int input, int output)
+    : input_(input), output_(output), mode_(input) {
+    if (!mode_.ok() || !relay_.ok()) {
         return;
     }
-    if (signal_pipe[0] < 0 && ::pipe2(signal_pipe, O_NONBLOCK | O_CLOEXEC) != 0) {
-        return;
-    }
-    std::array<unsigned char, 64> stale{};
-    while (::read(signal_pipe[0], stale.data(), stale.size()) > 0) {
-    }
-    ending_pending = 0;
-    ok_ = true;
-    for (std::size_t i = 0; i < handled_signals.size(); ++i) {
-        // A signal the caller ignores (as nohup does with SIGHUP) stays ignored.
-        ::sigaction(handled_signals[i], nullptr, &previous_handled[i]);
-        if (previous_handled[i].sa_handler != SIG_IGN) {
-            install(handled_signals[i], forward_signal, 0, &previous_handled[i]);
-        }
-    }
-    for (std::size_t i = 0; i < fatal_signals.size(); ++i) {
-        install(fatal_signals[i], rescue_terminal, static_cast<int>(SA_RESETHAND | SA_NODEFER),
-                &previous_fatal[i]);
-    }
+    painter_.set_background_erase(erase_fills_with_background(std::getenv("TERM")));
     read_size();
-    take_terminal();
+    ok_ = take_terminal();
 }
 
 TerminalBackend::~TerminalBackend() {
@@ -160,7 +70,7 @@ Key TerminalBackend::read_key(Screen& screen) {
         }
         // Nothing left to decode: show the screen, then wait.
         show(screen);
-        wait_for_input();
+        wait_for_input(std::nullopt);
     }
 }
 
@@ -188,10 +98,43 @@ void TerminalBackend::show(Screen& screen) {
     write_all(out);
 }
 
-void TerminalBackend::wait_for_input() {
-    std::array<pollfd, 2> watched = {pollfd{input_, POLLIN, 0}, pollfd{signal_pipe[0], POLLIN, 0}};
-    const std::optional<KeyDecoder::Duration> wait = decoder_.wait_left();
-    const int timeout = wait ? static_cast<int>(wait->count()) : -1;
+bool TerminalBackend::cancelled_within(int milliseconds) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+        while (input_begin_ < input_end_) {
+            for (const Key key : decoder_.feed(input_buffer_[input_begin_++])) {
+                keys_.push_back(key);
+            }
+        }
+        if (input_ended_) {
+            return true;
+        }
+        // Escape gives up the wait and is used up by it; other keys typed
+        // meanwhile wait their turn.
+        const auto escape = std::find(keys_.begin(), keys_.end(), escape_key);
+        if (escape != keys_.end()) {
+            keys_.erase(escape);
+            return true;
+        }
+        const auto left = std::chrono::duration_cast<KeyDecoder::Duration>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            return false;
+        }
+        wait_for_input(left);
+    }
+}
+
+void TerminalBackend::wait_for_input(std::optional<KeyDecoder::Duration> limit) {
+    std::array<pollfd, 2> watched = {pollfd{input_, POLLIN, 0},
+                                     pollfd{relay_.wake_descriptor(), POLLIN, 0}};
+    std::optional<KeyDecoder::Duration> wait = decoder_.wait_left();
+    if (limit && (!wait || *limit < *wait)) {
+        wait.reset();  // the caller's limit ends this wait, not the decoder's
+    }
+    const std::optional<KeyDecoder::Duration> timeout_wait = wait ? wait : limit;
+    const int timeout = timeout_wait ? static_cast<int>(timeout_wait->count()) : -1;
     const auto start = std::chrono::steady_clock::now();
     const int ready = ::poll(watched.data(), watched.size(), timeout);
     auto elapsed =
@@ -241,25 +184,27 @@ void TerminalBackend::handle_signals() {
     bool continued = false;
     bool resized = false;
     const auto drain = [&] {
-        std::array<unsigned char, 64> numbers{};
-        ssize_t count = 0;
-        while ((count = ::read(signal_pipe[0], numbers.data(), numbers.size())) > 0) {
-            for (ssize_t i = 0; i < count; ++i) {
-                const int number = numbers[static_cast<std::size_t>(i)];
-                if (is_terminating(number)) {
+        relay_.drain([&](int number) {
+            switch (SignalRelay::kind_of(number)) {
+                case SignalRelay::Kind::terminating:
                     if (ending_signal_ == 0) {
                         ending_signal_ = number;
                     }
                     input_ended_ = true;
-                } else if (number == SIGTSTP) {
+                    break;
+                case SignalRelay::Kind::stop:
                     stop = true;
-                } else if (number == SIGCONT) {
+                    break;
+                case SignalRelay::Kind::resume:
                     continued = true;
-                } else if (number == SIGWINCH) {
+                    break;
+                case SignalRelay::Kind::resize:
                     resized = true;
-                }
+                    break;
+                case SignalRelay::Kind::fatal:
+                    break;  // never relayed: its handler acts at once
             }
-        }
+        });
     };
     drain();
     if (input_ended_) {
@@ -278,7 +223,10 @@ void TerminalBackend::handle_signals() {
     }
     if (continued) {
         // Whatever ran meanwhile may have changed the mode and the screen.
-        take_terminal();
+        if (!take_terminal()) {
+            input_ended_ = true;  // keys would echo and wait for a line
+            return;
+        }
         resized = true;
     }
     if (resized) {
@@ -288,35 +236,18 @@ void TerminalBackend::handle_signals() {
     }
 }
 
-void TerminalBackend::take_terminal() {
-    termios raw = saved_mode_;
-    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
-                                          ICRNL | IXON | IXANY);
-    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
-    raw.c_cflag |= CS8;
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    // Keys typed before the start stay in the queue: they are commands too.
-    ::tcsetattr(input_, TCSANOW, &raw);
+bool TerminalBackend::take_terminal() {
+    if (!mode_.enter_raw()) {
+        return false;
+    }
     keypad_pending_ = true;
     terminal_taken_ = true;
     prepare_rescue();
+    return true;
 }
 
 void TerminalBackend::prepare_rescue() {
-    rescue.length = 0;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    rescue.input = input_;
-    rescue.output = output_;
-    rescue.mode = saved_mode_;
-    const std::string bytes = leaving_bytes(true);
-    const std::size_t length = std::min(bytes.size(), rescue.bytes.size());
-    std::memcpy(rescue.bytes.data(), bytes.data(), length);
-    // The handler must not see the length before the bytes.
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    rescue.length = static_cast<std::sig_atomic_t>(length);
+    relay_.arm_rescue(input_, output_, mode_.saved(), leaving_bytes(true));
 }
 
 // Plain colours, normal keypad, and the cursor on the last row of what the
@@ -335,9 +266,9 @@ void TerminalBackend::leave_terminal(bool new_line) {
     if (!output_broken_) {
         write_all(leaving_bytes(new_line));
     }
-    rescue.length = 0;
+    relay_.disarm_rescue();
     terminal_taken_ = false;
-    ::tcsetattr(input_, TCSANOW, &saved_mode_);
+    mode_.restore();
 }
 
 void TerminalBackend::suspend() {
@@ -370,7 +301,7 @@ void TerminalBackend::write_all(const std::string& bytes) {
         if (written > 0) {
             done += static_cast<std::size_t>(written);
         } else if (written < 0 && errno == EINTR) {
-            if (ending_pending != 0) {
+            if (relay_.ending()) {
                 return;  // the program is ending; the terminal may not take more
             }
         } else if (written < 0 && errno == EAGAIN) {
@@ -393,11 +324,13 @@ void TerminalBackend::terminate(Screen& screen) {
     } else if (too_small()) {
         out = "\x1b[0m\x1b[H\x1b[2J\x1b>";
     } else {
-        // The final screen, then plain colours for the shell; the cursor
-        // stays where the screen's cursor is.
+        // The final screen, then plain colours for the shell, and a new line
+        // from where the screen's cursor is: the shell's prompt, which starts
+        // where the cursor stands, then lands on the blank status row rather
+        // than over the last document line.
         painter_.paint(screen, viewport(screen), out);
         painter_.reset_colours(out);
-        out += "\x1b>";
+        out += "\x1b>\r\n";
     }
     screen.clear_scroll_log();
     write_all(out);
@@ -413,15 +346,10 @@ void TerminalBackend::restore() {
 }
 
 void TerminalBackend::give_back() {
-    rescue.length = 0;
+    relay_.disarm_rescue();
     terminal_taken_ = false;
-    ::tcsetattr(input_, TCSANOW, &saved_mode_);
-    for (std::size_t i = 0; i < handled_signals.size(); ++i) {
-        ::sigaction(handled_signals[i], &previous_handled[i], nullptr);
-    }
-    for (std::size_t i = 0; i < fatal_signals.size(); ++i) {
-        ::sigaction(fatal_signals[i], &previous_fatal[i], nullptr);
-    }
+    mode_.restore();
+    relay_.restore();
     restored_ = true;
 }
 

@@ -6,10 +6,10 @@
 #include <deque>
 #include <string>
 
-#include <termios.h>
-
 #include "console/keys/key_decoder.h"
 #include "console/screen/backend.h"
+#include "console/terminal/signal_relay.h"
+#include "console/terminal/terminal_mode_guard.h"
 #include "console/terminal/terminal_output.h"
 
 namespace console {
@@ -25,6 +25,9 @@ namespace console {
 //   ESC >            on leaving (quit, stop, terminating signal): normal keypad
 //   ESC [ 0 m        on leaving: plain colours, so that the shell's prompt is not
 //                    coloured
+//   CR LF            on leaving by Escape: from the cursor (row 23, column 0) to
+//                    the start of the blank status row, where the shell's prompt
+//                    then appears
 //   ESC [ n ; 1 H    on a stop or a terminating signal: cursor to the first column
 //   (CR LF)          of the viewer's last row n, then (not on a stop) a new line for
 //                    the shell
@@ -37,20 +40,19 @@ namespace console {
 // It does not switch to the alternate screen: the document stays on the
 // terminal after the program.
 //
-// Terminal mode while it runs: no echo, no line editing, no signal keys, no
-// flow control, no output processing, 8-bit characters, a read returns as soon
-// as one byte has come.
+// Terminal mode while it runs: that of TerminalModeGuard.
 //
 // Signals: SIGWINCH repaints the whole screen for the new size; SIGTERM,
 // SIGHUP, SIGINT, SIGQUIT and the other signals whose default ends the process
-// (SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF) end the input for good
+// (SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGPIPE, SIGIO, SIGPWR,
+// SIGSTKFLT and the real-time signals) end the input for good
 // (read_key then answers Escape, and `ending_signal` names the signal for the
 // program to re-raise once the terminal is restored); one that the caller
 // ignores stays ignored. SIGTSTP restores the terminal and stops, SIGCONT takes
 // it again and repaints; SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS,
 // SIGTRAP, SIGXCPU and SIGXFSZ restore the terminal and then take their default
-// action. The handlers only write to a pipe (or, for the fatal ones, do
-// async-signal-safe writes); the work happens in read_key.
+// action. The signals come through the SignalRelay, so only one backend can
+// hold the terminal at a time; the work happens in read_key.
 class TerminalBackend : public Backend {
 public:
     // Takes the terminal: `input` for keys and the terminal mode, `output` for
@@ -60,12 +62,16 @@ public:
     TerminalBackend(const TerminalBackend&) = delete;
     TerminalBackend& operator=(const TerminalBackend&) = delete;
 
-    // False when the input is no terminal whose mode can be set.
+    // False when the input is no terminal whose mode can be set, or another
+    // backend holds the signals.
     bool ok() const { return ok_; }
 
     Key read_key(Screen& screen) override;
     void terminate(Screen& screen) override;
     void invalidate() override { painter_.invalidate(); }
+    bool input_ended() const override { return input_ended_; }
+    // Escape (which it takes from the keys) or a terminating signal.
+    bool cancelled_within(int milliseconds) override;
 
     // Gives the terminal back (mode, keypad, colours, signal handlers) if
     // that has not happened yet.
@@ -87,9 +93,11 @@ private:
     bool too_small() const;
     Viewport viewport(const Screen& screen) const;
     void show(Screen& screen);
-    void wait_for_input();
+    // Waits for input or a signal, at most until the decoder must decide or
+    // `limit` has passed.
+    void wait_for_input(std::optional<KeyDecoder::Duration> limit);
     void handle_signals();
-    void take_terminal();
+    bool take_terminal();
     void prepare_rescue();
     void leave_terminal(bool new_line);
     void give_back();
@@ -104,7 +112,8 @@ private:
     bool restored_ = false;
     bool terminal_taken_ = false;  // the terminal is in the viewer's mode
     bool keypad_pending_ = false;  // application keypad goes out with the next paint
-    termios saved_mode_{};
+    TerminalModeGuard mode_;
+    SignalRelay relay_;
     Size size_{};
     TerminalPainter painter_;
     bool notice_shown_ = false;

@@ -1,6 +1,8 @@
 #include "console/terminal/terminal_output.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "console/text/code_page_437.h"
 #include "console/text/utf8.h"
@@ -9,13 +11,49 @@ namespace console {
 
 namespace {
 
-// A NUL shows as a blank: both are kept as a blank, so that neither is
-// repainted as the other.
+// Each glyph's UTF-8 bytes, worked out once: the inner loops only copy them.
+struct Glyph {
+    std::array<char, 3> bytes{};
+    std::uint8_t size = 0;
+};
+
+// Built before main: the code page's table is a constant, ready before any
+// code runs.
+const std::array<Glyph, 256> glyph_table = [] {
+    std::array<Glyph, 256> all{};
+    for (std::size_t value = 0; value < all.size(); ++value) {
+        std::string bytes;
+        append_utf8(bytes, value == 0 ? U' ' : code_page_437_glyphs[value]);
+        std::copy(bytes.begin(), bytes.end(), all[value].bytes.begin());
+        all[value].size = static_cast<std::uint8_t>(bytes.size());
+    }
+    return all;
+}();
+
+void append_glyph(std::string& out, std::uint8_t character) {
+    if (character >= 0x20 && character < 0x7F) {
+        out += static_cast<char>(character);  // code page 437 agrees with ASCII there
+        return;
+    }
+    const Glyph& glyph = glyph_table[character];
+    out.append(glyph.bytes.data(), glyph.size);
+}
+
+bool blank(Cell cell) {
+    return cell.character == ' ' || cell.character == 0;
+}
+
+// A NUL shows as a blank: the terminal's copy keeps it as one, so that
+// neither is repainted as the other.
 Cell shown_form(Cell cell) {
     if (cell.character == 0) {
         cell.character = ' ';
     }
     return cell;
+}
+
+bool shows(Cell shown, Cell cell) {
+    return shown == cell || (cell.character == 0 && shown == Cell{' ', cell.attribute});
 }
 
 // PC colour order (black, blue, green, cyan, red, magenta, brown, grey) onto
@@ -35,35 +73,88 @@ bool blinks(std::uint8_t attribute) {
     return (attribute & 0x80u) != 0;
 }
 
-void append_number(std::string& out, int value) {
-    out += std::to_string(value);
+int digits(int value) {
+    return value < 10 ? 1 : value < 100 ? 2 : 3;
 }
+
+void append_number(std::string& out, int value) {
+    std::array<char, 4> reversed{};
+    std::size_t count = 0;
+    do {
+        reversed[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    while (count > 0) {
+        out += reversed[--count];
+    }
+}
+
+// ESC [ n C, or nothing for no step.
+int forward_cost(int columns) {
+    return columns == 0 ? 0 : 3 + (columns > 1 ? digits(columns) : 0);
+}
+
+void forward(int columns, std::string& out) {
+    if (columns > 0) {
+        out += "\x1b[";
+        if (columns > 1) {
+            append_number(out, columns);
+        }
+        out += 'C';
+    }
+}
+
+// A row the terminal shows as the screen holds it: mostly the very same
+// bytes, compared at once.
+bool row_shows(const Cell* shown, const Cell* cells) {
+    return std::memcmp(shown, cells, sizeof(Cell) * Screen::columns) == 0 ||
+           std::equal(cells, cells + Screen::columns, shown,
+                      [](Cell cell, Cell on_terminal) { return shows(on_terminal, cell); });
+}
+
+// Cells of a screen row that a shown row does not show.
+int differing(const Cell* cells, const Cell* shown) {
+    if (row_shows(shown, cells)) {
+        return 0;
+    }
+    int count = 0;
+    for (int column = 0; column < Screen::columns; ++column) {
+        count += shows(shown[column], cells[column]) ? 0 : 1;
+    }
+    return count;
+}
+
+// Sending a row's blank end as an erase pays from about this many changed
+// cells on: ESC [ K costs three bytes.
+constexpr int erase_pays_from = 4;
 
 }  // namespace
 
 std::string glyph_utf8(std::uint8_t character) {
-    std::string out;
-    append_utf8(out, character == 0 ? U' ' : code_page_437_glyphs[character]);
-    return out;
+    const Glyph& glyph = glyph_table[character];
+    return std::string(glyph.bytes.data(), glyph.size);
 }
 
 void TerminalPainter::paint(const Screen& screen, Viewport viewport, std::string& out) {
-    if (!valid_ || viewport != viewport_) {
+    const bool fresh = !valid_ || viewport != viewport_;
+    if (fresh) {
         viewport_ = viewport;
-        start_fresh(out);
+        start_fresh(screen, out);
     } else {
         replay_scrolls(screen, out);
     }
     for (int row = viewport_.first_row; row < viewport_.first_row + viewport_.rows; ++row) {
-        paint_row(screen, row, out);
+        if (fresh || screen.row_touched(row) || !row_known_[static_cast<std::size_t>(row)]) {
+            paint_row(screen, row, out);
+        }
+    }
+    if (region_set_) {
+        out += "\x1b[r";
+        region_set_ = false;
+        cursor_row_known_ = false;  // the reset homes the cursor on some terminals
     }
     const Position cursor = screen.get_cursor();
-    int terminal_row = cursor.row - viewport_.first_row;
-    if (terminal_row < 0) {
-        terminal_row = 0;
-    } else if (terminal_row >= viewport_.rows) {
-        terminal_row = viewport_.rows - 1;
-    }
+    const int terminal_row = std::clamp(cursor.row - viewport_.first_row, 0, viewport_.rows - 1);
     move_to(terminal_row, cursor.column, out);
 }
 
@@ -72,111 +163,181 @@ void TerminalPainter::reset_colours(std::string& out) {
     colours_known_ = false;
 }
 
-void TerminalPainter::start_fresh(std::string& out) {
-    // Plain colours first, so that the cleared terminal keeps none of ours.
-    out += "\x1b[0m\x1b[H\x1b[2J";
-    known_.reset();
+void TerminalPainter::start_fresh(const Screen& screen, std::string& out) {
     colours_known_ = false;
-    row_known_ = true;
-    column_known_ = true;
+    row_known_.reset();
+    if (background_erase_) {
+        // Cleared in the colours most blanks have, which then need no paint.
+        std::array<int, 256> blanks{};
+        for (int row = viewport_.first_row; row < viewport_.first_row + viewport_.rows; ++row) {
+            const Cell* cells = screen.row_cells(row);
+            for (int column = 0; column < Screen::columns; ++column) {
+                if (blank(cells[column])) {
+                    ++blanks[cells[column].attribute];
+                }
+            }
+        }
+        const auto most = std::max_element(blanks.begin(), blanks.end());
+        const auto attribute = static_cast<std::uint8_t>(most - blanks.begin());
+        set_colours(*most > 0 ? attribute : std::uint8_t{0x07}, out);
+        out += "\x1b[H\x1b[2J";
+        std::fill(shown_.begin(), shown_.end(), Cell{' ', colours_});
+        row_known_.set();
+    } else {
+        // Plain colours first, so that the cleared terminal keeps none of ours.
+        out += "\x1b[0m\x1b[H\x1b[2J";
+    }
+    cursor_row_known_ = true;
+    cursor_column_known_ = true;
     cursor_row_ = 0;
     cursor_column_ = 0;
     valid_ = true;
 }
 
 void TerminalPainter::paint_row(const Screen& screen, int row, std::string& out) {
+    const Cell* cells = screen.row_cells(row);
+    Cell* shown = &shown_[index(row, 0)];
+    const bool known = row_known_[static_cast<std::size_t>(row)];
+    if (known && row_shows(shown, cells)) {
+        return;
+    }
     const int terminal_row = row - viewport_.first_row;
-    for (int column = 0; column < Screen::columns; ++column) {
-        const std::size_t at = index(row, column);
-        const Cell cell = shown_form(screen.cell(row, column));
-        if (known_[at] && shown_[at] == cell) {
+    // The blanks that end the row, in one colour, may go as one erase.
+    int end = Screen::columns;
+    const std::uint8_t tail_attribute = cells[Screen::columns - 1].attribute;
+    if (background_erase_) {
+        int tail = Screen::columns;
+        int changed = 0;
+        while (tail > 0 && blank(cells[tail - 1]) && cells[tail - 1].attribute == tail_attribute) {
+            --tail;
+            changed += known && shows(shown[tail], cells[tail]) ? 0 : 1;
+        }
+        if (changed >= erase_pays_from) {
+            end = tail;
+        }
+    }
+    for (int column = 0; column < end; ++column) {
+        if (known && shows(shown[column], cells[column])) {
             continue;
         }
-        move_to(terminal_row, column, out);
-        set_colours(cell.attribute, out);
-        out += glyph_utf8(cell.character);
-        shown_[at] = cell;
-        known_[at] = true;
+        if (!cursor_column_known_ || cursor_column_ != column || cursor_row_ != terminal_row ||
+            !cursor_row_known_) {
+            move_to(terminal_row, column, out);
+        }
+        if (!colours_known_ || colours_ != cells[column].attribute) {
+            set_colours(cells[column].attribute, out);
+        }
+        append_glyph(out, cells[column].character);
+        shown[column] = shown_form(cells[column]);
         // After the last column terminals differ on where the cursor stands
         // (some hold it there until the next character): only its row is sure.
         if (column + 1 < Screen::columns) {
             cursor_column_ = column + 1;
         } else {
-            column_known_ = false;
+            cursor_column_known_ = false;
         }
     }
+    if (end < Screen::columns) {
+        move_to(terminal_row, end, out);
+        set_colours(tail_attribute, out);
+        out += "\x1b[K";
+        std::fill(shown + end, shown + Screen::columns, Cell{' ', tail_attribute});
+    }
+    row_known_.set(static_cast<std::size_t>(row));
 }
 
-std::optional<std::string> TerminalPainter::unchanged_cells(int terminal_row, int from,
-                                                            int to) const {
+int TerminalPainter::resend_cost(int terminal_row, int from, int to) const {
     // Longer stretches never beat a cursor move.
     constexpr int longest = 8;
-    if (!colours_known_ || to - from > longest) {
-        return std::nullopt;
+    const int row = terminal_row + viewport_.first_row;
+    if (!colours_known_ || to - from > longest || !row_known_[static_cast<std::size_t>(row)]) {
+        return -1;
     }
-    std::string cells;
+    int cost = 0;
     for (int column = from; column < to; ++column) {
-        const std::size_t at = index(terminal_row + viewport_.first_row, column);
-        if (!known_[at] || shown_[at].attribute != colours_) {
-            return std::nullopt;
+        const Cell cell = shown_[index(row, column)];
+        if (cell.attribute != colours_) {
+            return -1;
         }
-        cells += glyph_utf8(shown_[at].character);
+        cost += glyph_table[cell.character].size;
     }
-    return cells;
+    return cost;
+}
+
+void TerminalPainter::resend(int terminal_row, int from, int to, std::string& out) const {
+    const int row = terminal_row + viewport_.first_row;
+    for (int column = from; column < to; ++column) {
+        append_glyph(out, shown_[index(row, column)].character);
+    }
 }
 
 // Takes the cheapest way there: a cursor position, a step forward along the
 // row, a carriage return (with a line feed for the next row), or sending
 // unchanged cells again.
 void TerminalPainter::move_to(int terminal_row, int column, std::string& out) {
-    if (row_known_ && column_known_ && cursor_row_ == terminal_row && cursor_column_ == column) {
+    if (cursor_row_known_ && cursor_column_known_ && cursor_row_ == terminal_row &&
+        cursor_column_ == column) {
         return;
     }
-    std::string best = "\x1b[";
-    if (terminal_row > 0 || column > 0) {
-        append_number(best, terminal_row + 1);
-    }
-    if (column > 0) {
-        best += ';';
-        append_number(best, column + 1);
-    }
-    best += 'H';
-    const auto consider = [&best](const std::string& candidate) {
-        if (candidate.size() < best.size()) {
-            best = candidate;
+    enum class Way { position, step, resend, line_start_step, line_start_resend };
+    Way way = Way::position;
+    int best = 3 + (terminal_row > 0 || column > 0 ? digits(terminal_row + 1) : 0) +
+               (column > 0 ? 1 + digits(column + 1) : 0);
+    const auto consider = [&way, &best](Way candidate, int cost) {
+        if (cost < best) {
+            way = candidate;
+            best = cost;
         }
     };
-    const auto forward = [](int columns) {
-        std::string step;
-        if (columns > 0) {
-            step = "\x1b[";
-            if (columns > 1) {
-                append_number(step, columns);
-            }
-            step += 'C';
-        }
-        return step;
-    };
-    // A line feed from a row above the last one only moves down: no scroll
-    // region is ever left set.
-    const bool same_row = row_known_ && cursor_row_ == terminal_row;
-    const bool next_row = row_known_ && cursor_row_ + 1 == terminal_row;
-    if (same_row && column_known_ && column > cursor_column_) {
-        consider(forward(column - cursor_column_));
-        if (const auto cells = unchanged_cells(terminal_row, cursor_column_, column)) {
-            consider(*cells);
+    const bool same_row = cursor_row_known_ && cursor_row_ == terminal_row;
+    // A line feed never scrolls: it is not sent from the last row nor while
+    // a scroll region is set.
+    const bool next_row = cursor_row_known_ && !region_set_ && cursor_row_ + 1 == terminal_row;
+    if (same_row && cursor_column_known_ && column > cursor_column_) {
+        consider(Way::step, forward_cost(column - cursor_column_));
+        const int cost = resend_cost(terminal_row, cursor_column_, column);
+        if (cost >= 0) {
+            consider(Way::resend, cost);
         }
     }
+    const int line_start = same_row ? 1 : 2;
     if (same_row || next_row) {
-        const std::string start = same_row ? "\r" : "\r\n";
-        consider(start + forward(column));
-        if (const auto cells = unchanged_cells(terminal_row, 0, column)) {
-            consider(start + *cells);
+        consider(Way::line_start_step, line_start + forward_cost(column));
+        const int cost = resend_cost(terminal_row, 0, column);
+        if (cost >= 0) {
+            consider(Way::line_start_resend, line_start + cost);
         }
     }
-    out += best;
-    row_known_ = true;
-    column_known_ = true;
+    switch (way) {
+        case Way::position:
+            out += "\x1b[";
+            if (terminal_row > 0 || column > 0) {
+                append_number(out, terminal_row + 1);
+            }
+            if (column > 0) {
+                out += ';';
+                append_number(out, column + 1);
+            }
+            out += 'H';
+            break;
+        case Way::step:
+            forward(column - cursor_column_, out);
+            break;
+        case Way::resend:
+            resend(terminal_row, cursor_column_, column, out);
+            break;
+        case Way::line_start_step:
+        case Way::line_start_resend:
+            out += same_row ? "\r" : "\r\n";
+            if (way == Way::line_start_step) {
+                forward(column, out);
+            } else {
+                resend(terminal_row, 0, column, out);
+            }
+            break;
+    }
+    cursor_row_known_ = true;
+    cursor_column_known_ = true;
     cursor_row_ = terminal_row;
     cursor_column_ = column;
 }
@@ -185,12 +346,14 @@ void TerminalPainter::set_colours(std::uint8_t attribute, std::string& out) {
     if (colours_known_ && colours_ == attribute) {
         return;
     }
-    std::string parts;
-    const auto add = [&parts](int code) {
-        if (!parts.empty()) {
-            parts += ';';
+    out += "\x1b[";
+    bool first = true;
+    const auto add = [&out, &first](int code) {
+        if (!first) {
+            out += ';';
         }
-        append_number(parts, code);
+        append_number(out, code);
+        first = false;
     };
     if (!colours_known_) {
         add(0);
@@ -210,53 +373,40 @@ void TerminalPainter::set_colours(std::uint8_t attribute, std::string& out) {
             add(blinks(attribute) ? 5 : 25);
         }
     }
-    out += "\x1b[";
-    out += parts;
     out += 'm';
     colours_known_ = true;
     colours_ = attribute;
 }
 
-bool TerminalPainter::replayable(const ScrollRecord& scroll) const {
-    const int height = scroll.bottom - scroll.top + 1;
-    return scroll.left == 0 && scroll.right == Screen::columns - 1 && scroll.lines != 0 &&
-           std::abs(scroll.lines) < height && scroll.top >= viewport_.first_row &&
-           scroll.bottom < viewport_.first_row + viewport_.rows;
+// What a row would cost to bring to the screen's if the terminal showed
+// `shown_row` there: its differing cells, all 80 if that row is not known.
+int TerminalPainter::cells_to_send(const Screen& screen, int row, int shown_row) const {
+    if (!row_known_[static_cast<std::size_t>(shown_row)]) {
+        return Screen::columns;
+    }
+    return differing(screen.row_cells(row), &shown_[index(shown_row, 0)]);
 }
 
-void TerminalPainter::scroll_shown(const ScrollRecord& scroll, Shown& shown, Known& known) const {
+// The terminal's copy follows a replayed scroll: rows move, and the freed
+// rows hold blanks in the fill's colours where erasing fills with the
+// current background, and are unknown elsewhere.
+void TerminalPainter::shift_shown(const ScrollRecord& scroll) {
     const int shift = std::abs(scroll.lines);
     const bool up = scroll.lines > 0;
     for (int step = 0; step <= scroll.bottom - scroll.top; ++step) {
         const int row = up ? scroll.top + step : scroll.bottom - step;
         const int source = up ? row + shift : row - shift;
-        const bool inside = source >= scroll.top && source <= scroll.bottom;
-        for (int column = 0; column < Screen::columns; ++column) {
-            const std::size_t to = index(row, column);
-            if (inside) {
-                shown[to] = shown[index(source, column)];
-                known[to] = known[index(source, column)];
-            } else {
-                // What a terminal fills the freed row with varies: the row
-                // is painted from the screen.
-                known[to] = false;
-            }
+        const auto to = static_cast<std::size_t>(row);
+        if (source >= scroll.top && source <= scroll.bottom) {
+            std::copy_n(&shown_[index(source, 0)], Screen::columns, &shown_[index(row, 0)]);
+            row_known_[to] = row_known_[static_cast<std::size_t>(source)];
+        } else if (background_erase_) {
+            std::fill_n(&shown_[index(row, 0)], Screen::columns, Cell{' ', scroll.fill});
+            row_known_.set(to);
+        } else {
+            row_known_.reset(to);
         }
     }
-}
-
-int TerminalPainter::differing_cells(const Screen& screen, const Shown& shown,
-                                     const Known& known) const {
-    int count = 0;
-    for (int row = viewport_.first_row; row < viewport_.first_row + viewport_.rows; ++row) {
-        for (int column = 0; column < Screen::columns; ++column) {
-            const std::size_t at = index(row, column);
-            if (!known[at] || shown[at] != shown_form(screen.cell(row, column))) {
-                ++count;
-            }
-        }
-    }
-    return count;
 }
 
 void TerminalPainter::replay_scrolls(const Screen& screen, std::string& out) {
@@ -268,15 +418,36 @@ void TerminalPainter::replay_scrolls(const Screen& screen, std::string& out) {
     constexpr int scroll_cost = 20;
     for (std::size_t entry = 0; entry < screen.scroll_log_size(); ++entry) {
         const ScrollRecord& scroll = screen.scroll_log()[entry];
-        if (!replayable(scroll)) {
+        const int height = scroll.bottom - scroll.top + 1;
+        if (scroll.left != 0 || scroll.right != Screen::columns - 1 || scroll.lines == 0 ||
+            std::abs(scroll.lines) >= height || scroll.top < viewport_.first_row ||
+            scroll.bottom >= viewport_.first_row + viewport_.rows) {
             continue;
         }
-        Shown shown = shown_;
-        Known known = known_;
-        scroll_shown(scroll, shown, known);
-        if (differing_cells(screen, shown, known) + scroll_cost >=
-            differing_cells(screen, shown_, known_)) {
+        int with_scroll = scroll_cost;
+        for (int row = scroll.top; row <= scroll.bottom; ++row) {
+            const int source = row + scroll.lines;
+            if (source >= scroll.top && source <= scroll.bottom) {
+                with_scroll += cells_to_send(screen, row, source);
+            } else if (background_erase_) {
+                const Cell* cells = screen.row_cells(row);
+                with_scroll += static_cast<int>(
+                    std::count_if(cells, cells + Screen::columns, [&scroll](Cell cell) {
+                        return !shows(Cell{' ', scroll.fill}, cell);
+                    }));
+            } else {
+                with_scroll += Screen::columns;
+            }
+        }
+        int without = 0;
+        for (int row = scroll.top; row <= scroll.bottom && without <= with_scroll; ++row) {
+            without += cells_to_send(screen, row, row);
+        }
+        if (with_scroll >= without) {
             continue;
+        }
+        if (background_erase_) {
+            set_colours(scroll.fill, out);  // the freed rows take the current background
         }
         const int top = scroll.top - viewport_.first_row;
         const int bottom = scroll.bottom - viewport_.first_row;
@@ -285,7 +456,8 @@ void TerminalPainter::replay_scrolls(const Screen& screen, std::string& out) {
         out += ';';
         append_number(out, bottom + 1);
         out += 'r';
-        row_known_ = false;  // setting the region homes the cursor on some terminals
+        region_set_ = true;
+        cursor_row_known_ = false;  // setting the region homes the cursor on some terminals
         const bool up = scroll.lines > 0;
         move_to(up ? bottom : top, 0, out);
         for (int line = 0; line < std::abs(scroll.lines); ++line) {
@@ -294,10 +466,7 @@ void TerminalPainter::replay_scrolls(const Screen& screen, std::string& out) {
                       : "\x1b"
                         "M";
         }
-        out += "\x1b[r";
-        row_known_ = false;
-        shown_ = shown;
-        known_ = known;
+        shift_shown(scroll);
     }
 }
 

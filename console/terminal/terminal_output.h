@@ -3,7 +3,6 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "console/screen/screen.h"
@@ -21,11 +20,14 @@ struct Viewport {
 
 // Builds the bytes that bring a terminal from what it shows to what the
 // screen holds. It keeps a copy of what it has sent (cells, cursor, colours)
-// and sends only the difference; it touches no file descriptor.
+// and sends only the difference, looking only at the rows the screen says it
+// wrote since the last paint; it touches no file descriptor.
 //
 // Control sequences it emits (ECMA-48 / VT100, as xterm, VTE, kitty, tmux,
 // screen, rxvt and the Linux console all understand them):
 //   ESC [ 0 m ESC [ H ESC [ 2 J   on a fresh start: plain colours, cursor home, clear all
+//   ESC [ 0 ; f ; b m ESC [ H     on a fresh start where erasing fills with the current
+//   ESC [ 2 J                     background: cleared in the colours most blanks have
 //   ESC [ r ; c H                 cursor to a cell (row and column 1-based; parts left out
 //                                 when 1), only where the next changed cell is not where
 //                                 the cursor already stands
@@ -38,14 +40,28 @@ struct Viewport {
 //                                 foreground (bright as 90-97), 40-47 background, 5 and 25
 //                                 blink on and off, a leading 0 when the current colours
 //                                 are not known
-//   ESC [ t ; b r, ESC D, ESC M,  a one-line scroll of a row range, replayed from the
-//   ESC [ r                       screen's scroll log: set the scroll region, index at its
-//                                 bottom (up) or reverse index at its top (down), reset the
-//                                 region. The freed row is then painted like any other.
+//   ESC [ K                       where erasing fills with the current background: the
+//                                 blanks that end a row, in their colours
+//   ESC [ t ; b r, ESC D, ESC M   a one-line scroll of a row range, replayed from the
+//                                 screen's scroll log: set the scroll region, then index
+//                                 at its bottom (up) or reverse index at its top (down).
+//                                 Where erasing fills with the current background, the
+//                                 scroll runs in the fill's colours and the freed row
+//                                 needs only its visible cells; elsewhere it is painted
+//                                 whole.
+//   ESC [ r                       the region reset, once the paint is done
 // Text goes out as the UTF-8 form of each cell's code page 437 glyph; NUL as a
 // blank. No byte below 0x20 and no 0x7F is ever sent as text.
 class TerminalPainter {
 public:
+    // Whether the terminal fills erased and scrolled-in cells with the
+    // current background colour, as most do (terminfo's `bce`). Until told,
+    // the painter paints blanks as cells, which shows right everywhere.
+    void set_background_erase(bool fills) {
+        background_erase_ = fills;
+        valid_ = false;
+    }
+
     // The terminal's content is no longer known (start, resize, continue
     // after a stop): the next paint clears it and paints every cell.
     void invalidate() { valid_ = false; }
@@ -61,30 +77,30 @@ public:
 
 private:
     static constexpr std::size_t cell_count = Screen::rows * Screen::columns;
-    using Shown = std::array<Cell, cell_count>;
-    using Known = std::bitset<cell_count>;
 
     static std::size_t index(int row, int column) {
         return static_cast<std::size_t>(row * Screen::columns + column);
     }
 
-    void start_fresh(std::string& out);
+    void start_fresh(const Screen& screen, std::string& out);
     void replay_scrolls(const Screen& screen, std::string& out);
+    int cells_to_send(const Screen& screen, int row, int shown_row) const;
+    void shift_shown(const ScrollRecord& scroll);
     void paint_row(const Screen& screen, int row, std::string& out);
     void move_to(int terminal_row, int column, std::string& out);
-    std::optional<std::string> unchanged_cells(int terminal_row, int from, int to) const;
+    int resend_cost(int terminal_row, int from, int to) const;
+    void resend(int terminal_row, int from, int to, std::string& out) const;
     void set_colours(std::uint8_t attribute, std::string& out);
-    int differing_cells(const Screen& screen, const Shown& shown, const Known& known) const;
-    void scroll_shown(const ScrollRecord& scroll, Shown& shown, Known& known) const;
-    bool replayable(const ScrollRecord& scroll) const;
 
     Viewport viewport_{};
     bool valid_ = false;
-    Shown shown_{};
-    Known known_{};
-    bool row_known_ = false;     // where the terminal's cursor stands
-    bool column_known_ = false;  // (the row alone after the last column)
-    int cursor_row_ = 0;         // terminal row, 0-based
+    bool background_erase_ = false;
+    bool region_set_ = false;
+    std::array<Cell, cell_count> shown_{};
+    std::bitset<Screen::rows> row_known_{};  // rows whose shown cells are sure
+    bool cursor_row_known_ = false;          // where the terminal's cursor stands
+    bool cursor_column_known_ = false;       // (the row alone after the last column)
+    int cursor_row_ = 0;                     // terminal row, 0-based
     int cursor_column_ = 0;
     bool colours_known_ = false;
     std::uint8_t colours_ = 0;

@@ -358,6 +358,15 @@ bool TerminalSession::wait_idle(milliseconds deadline) {
             // bytes arrived as it wrote; when it also wrote to files, only a
             // quiet spell tells.
             const auto written = bytes_written_by(pid_);
+            if (written && *written <= repainted_after_) {
+                // A resize was made but the program has not answered it yet:
+                // it may not even have heard of it.
+                pump(std::min(left_until(end), milliseconds{1}));
+                if (left_until(end).count() == 0) {
+                    return false;
+                }
+                continue;
+            }
             if (written && *written <= output_.size()) {
                 return true;
             }
@@ -382,6 +391,8 @@ void TerminalSession::resize(int rows, int columns) {
     size.ws_col = static_cast<unsigned short>(columns);
     // The emulator first, as a real terminal resizes before the program hears of it.
     screen_.resize(rows, columns);
+    // Every resize is answered with a repaint; until then the program is not idle.
+    repainted_after_ = bytes_written_by(pid_).value_or(0);
     ioctl(master_, TIOCSWINSZ, &size);
 }
 

@@ -120,6 +120,7 @@ private:
     // What the program's count of bytes read must reach before all input
     // sent so far has been taken.
     std::uint64_t input_goal_ = 0;
+    std::uint64_t repainted_after_ = 0;  // bytes the program had written when last resized
 };
 
 // Runs `program` with its standard streams as given (a pseudo-terminal or

@@ -201,12 +201,13 @@ TEST(ViewerInTmux, PagesStopsContinuesAndQuitsBackToTheShell) {
         return static_cast<bool>(shows_text(tmux, e2e::Reference(keys).screen(), 24));
     })) << tmux.dump();
 
-    // Escape leaves the page on the screen and the shell's prompt on row 23.
+    // Escape leaves the page on the screen, its last line too, and the
+    // shell's prompt on the blank status row.
     tmux.keys("Escape");
     ASSERT_TRUE(tmux.wait_until([](const std::vector<std::string>& rows) {
-        return rows[23].rfind("$ ", 0) == 0 && rows[24].empty();
+        return rows[24].rfind("$", 0) == 0;
     })) << tmux.dump();
-    EXPECT_TRUE(shows_text(tmux, e2e::Reference(keys, true).screen(), 22));
+    EXPECT_TRUE(shows_text(tmux, e2e::Reference(keys, true).screen(), 23));
 
     tmux.type_line("echo status=$?; stty -g > " + after.string());
     ASSERT_TRUE(tmux.wait_until([&](const std::vector<std::string>& rows) {

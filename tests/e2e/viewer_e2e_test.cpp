@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "document/image.h"
@@ -64,6 +66,21 @@ TEST(ViewerOnATerminal, KeysThatAreNoCommandDrawNothing) {
     EXPECT_TRUE(shows(viewer.screen(), Reference({}).screen()));
 }
 
+// A slow link splits PgDn after its ESC; the gap is the input here, not a
+// wait for the program.
+TEST(ViewerOnATerminal, ASequenceSplitBySixtyMillisecondsStaysPgDn) {
+    TerminalSession viewer(VIEWER_BINARY);
+    wait_started(viewer);
+    viewer.send("\x1b");
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    viewer.send("[6~");
+    ASSERT_TRUE(viewer.wait_for_text(24, row_field(22))) << viewer.dump();
+    ASSERT_TRUE(viewer.wait_idle());
+    EXPECT_TRUE(viewer.running());
+    viewer.press("Esc");
+    ASSERT_TRUE(viewer.wait_exit().has_value());
+}
+
 TEST(ViewerOnATerminal, EscapeLeavesTheDocumentAndRestoresTheTerminal) {
     TerminalSession viewer(VIEWER_BINARY);
     wait_started(viewer);
@@ -73,11 +90,12 @@ TEST(ViewerOnATerminal, EscapeLeavesTheDocumentAndRestoresTheTerminal) {
     const auto status = viewer.wait_exit();
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(status->exited_with(0));
-    // Banner and page stay, the status row is blank in grey, the cursor
-    // waits on row 23.
+    // Banner and page stay, the status row is blank in grey, and the cursor,
+    // parked at row 23, has gone on to the start of the status row, where
+    // the shell's prompt comes.
     const Reference reference({{console::scan::page_down, 0}}, true);
-    EXPECT_TRUE(shows(viewer.screen(), reference.screen()));
-    EXPECT_EQ(viewer.cursor(), (e2e::CursorPosition{23, 0}));
+    EXPECT_TRUE(shows(viewer.screen(), reference.screen(), 0, false));
+    EXPECT_EQ(viewer.cursor(), (e2e::CursorPosition{24, 0}));
     EXPECT_EQ(viewer.row_text(24), std::string(80, ' '));
     const e2e::ShownCell pen = viewer.screen().pen();
     EXPECT_EQ(pen.foreground, -1) << "the shell's text would be coloured";
@@ -111,8 +129,8 @@ TEST(ViewerOnATerminal, TwentyFourRowsLeaveOutTheBannerRow) {
     EXPECT_TRUE(shows(viewer.screen(), Reference(keys).screen(), 1));
     viewer.press("Esc");
     ASSERT_TRUE(viewer.wait_exit().has_value());
-    EXPECT_TRUE(shows(viewer.screen(), Reference(keys, true).screen(), 1));
-    EXPECT_EQ(viewer.cursor(), (e2e::CursorPosition{22, 0}));
+    EXPECT_TRUE(shows(viewer.screen(), Reference(keys, true).screen(), 1, false));
+    EXPECT_EQ(viewer.cursor(), (e2e::CursorPosition{23, 0}));
 }
 
 TEST(ViewerOnATerminal, TooSmallShowsANoticeUntilResizedThenTheViewerAsItWas) {
@@ -184,16 +202,36 @@ TEST(ViewerOnATerminal, ASequenceSplitAcrossReadsIsOneKey) {
     EXPECT_TRUE(viewer.running());
 }
 
-// Every way out by a signal gives the terminal back and ends by that signal.
-class EndingSignal : public ::testing::TestWithParam<int> {};
+// Every way out by a signal gives the terminal back and ends by that signal;
+// a signal the caller ignores stays ignored.
+struct EndingCase {
+    int number;
+    bool ignored_by_caller;
+};
+
+class EndingSignal : public ::testing::TestWithParam<EndingCase> {};
 
 TEST_P(EndingSignal, RestoresTheTerminalThenEndsByTheSignal) {
-    TerminalSession viewer(VIEWER_BINARY);
+    const int number = GetParam().number;
+    // The shell ignores the signal and the viewer inherits that, as under nohup.
+    const std::string ignoring = "trap '' " + std::to_string(number) + "; exec " + VIEWER_BINARY;
+    TerminalSession viewer = GetParam().ignored_by_caller
+                                 ? TerminalSession("/bin/sh", 25, 80, {"-c", ignoring})
+                                 : TerminalSession(VIEWER_BINARY);
     wait_started(viewer);
-    viewer.send_signal(GetParam());
+    viewer.send_signal(number);
+    if (GetParam().ignored_by_caller) {
+        viewer.press("Down");
+        ASSERT_TRUE(viewer.wait_for_text(24, row_field(1))) << viewer.dump();
+        viewer.press("Esc");
+        const auto status = viewer.wait_exit();
+        ASSERT_TRUE(status.has_value());
+        EXPECT_TRUE(status->exited_with(0));
+        return;
+    }
     const auto status = viewer.wait_exit();
     ASSERT_TRUE(status.has_value());
-    EXPECT_TRUE(status->killed_by(GetParam()))
+    EXPECT_TRUE(status->killed_by(number))
         << "exited " << status->exited << " code " << status->code << " signal " << status->signal;
     EXPECT_TRUE(e2e::same_mode(viewer.terminal_mode(), viewer.initial_mode()));
     EXPECT_EQ(viewer.screen().pen().foreground, -1);
@@ -204,12 +242,25 @@ TEST_P(EndingSignal, RestoresTheTerminalThenEndsByTheSignal) {
     EXPECT_EQ(viewer.cursor(), (e2e::CursorPosition{24, 0}));
 }
 
+std::string signal_case_name(const ::testing::TestParamInfo<EndingCase>& info) {
+    const int number = info.param.number;
+    std::string name = number == SIGRTMIN   ? "RTMIN"
+                       : number == SIGRTMAX ? "RTMAX"
+                                            : sigabbrev_np(number);
+    return info.param.ignored_by_caller ? name + "IgnoredByTheCaller" : name;
+}
+
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal,
-                         ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGALRM,
-                                           SIGSEGV, SIGABRT, SIGXCPU),
-                         [](const ::testing::TestParamInfo<int>& param) {
-                             return std::string(sigabbrev_np(param.param));
-                         });
+                         ::testing::Values(EndingCase{SIGTERM, false}, EndingCase{SIGHUP, false},
+                                           EndingCase{SIGINT, false}, EndingCase{SIGQUIT, false},
+                                           EndingCase{SIGUSR1, false}, EndingCase{SIGALRM, false},
+                                           EndingCase{SIGPIPE, false}, EndingCase{SIGIO, false},
+                                           EndingCase{SIGPWR, false}, EndingCase{SIGSTKFLT, false},
+                                           EndingCase{SIGRTMIN, false}, EndingCase{SIGRTMAX, false},
+                                           EndingCase{SIGSEGV, false}, EndingCase{SIGABRT, false},
+                                           EndingCase{SIGXCPU, false}, EndingCase{SIGHUP, true},
+                                           EndingCase{SIGPIPE, true}),
+                         signal_case_name);
 
 TEST(ViewerOnATerminal, AHangUpEndsTheViewerWithoutSpinning) {
     TerminalSession viewer(VIEWER_BINARY);

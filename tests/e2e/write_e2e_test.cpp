@@ -3,7 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -25,8 +31,10 @@ std::vector<std::string> shown(const e2e::VtermScreen& screen) {
         std::string line = screen.row_text(row) + " |";
         for (int column = 0; column < screen.columns(); ++column) {
             const e2e::ShownCell cell = screen.cell(row, column);
-            line += " " + std::to_string(cell.foreground) + "/" + std::to_string(cell.background) +
-                    (cell.blink ? "b" : "") + (cell.bold ? "B" : "");
+            line += ' ';
+            line += std::to_string(cell.foreground) + "/" + std::to_string(cell.background);
+            line += cell.blink ? "b" : "";
+            line += cell.bold ? "B" : "";
         }
         rows.push_back(line);
     }
@@ -111,6 +119,95 @@ TEST(WriteOnATerminal, WritingToTheTerminalItselfIsPaintedOver) {
     const auto status = viewer.wait_exit();
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(status->exited_with(0));
+}
+
+void type_target(TerminalSession& viewer, const std::string& target) {
+    ASSERT_TRUE(viewer.wait_for_text(24, "Row=0001,Col=001")) << viewer.dump();
+    viewer.press("t");
+    ASSERT_TRUE(viewer.wait_for_text(5, "  ENTER: ")) << viewer.dump();
+    viewer.send(target);
+    ASSERT_TRUE(viewer.wait_for_text(5, target)) << viewer.dump();
+    viewer.press("Enter");
+}
+
+void quit(TerminalSession& viewer) {
+    viewer.press("Esc");
+    const auto status = viewer.wait_exit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(status->exited_with(0));
+}
+
+// Targets that take the document only in part, or never: the status row says
+// so, promptly, and the next key brings it back.
+struct Unwritten {
+    const char* name;
+    const char* target;
+    const char* spooler;  // the stand-in for lp, if the target is a printer
+    const char* notice;
+};
+
+class UnwrittenTarget : public testing::TestWithParam<Unwritten> {};
+
+TEST_P(UnwrittenTarget, SaysSoOnTheStatusRowUntilTheNextKey) {
+    TemporaryDirectory bin;
+    const std::string saved_path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    if (GetParam().spooler != nullptr) {
+        test_support::write_file(bin / "lp", std::string("#!/bin/sh\n") + GetParam().spooler);
+        ::chmod((bin / "lp").c_str(), 0755);
+        ::setenv("PATH", (bin.path() + ":" + saved_path).c_str(), 1);
+    }
+    TerminalSession viewer(VIEWER_BINARY);
+    ::setenv("PATH", saved_path.c_str(), 1);
+    type_target(viewer, GetParam().target);
+    if (GetParam().spooler != nullptr) {
+        viewer.press("Esc");  // gives up the print, and only that
+    }
+    EXPECT_TRUE(viewer.wait_for_text(24, GetParam().notice, e2e::milliseconds(1000)))
+        << viewer.dump();
+    viewer.press("Down");
+    EXPECT_TRUE(viewer.wait_for_text(24, "Row=0002,Col=001")) << viewer.dump();
+    quit(viewer);
+}
+
+INSTANTIATE_TEST_SUITE_P(WriteOnATerminal, UnwrittenTarget,
+                         testing::Values(Unwritten{"FullDevice", "/dev/full", nullptr,
+                                                   "Not written: No space left on device"},
+                                         Unwritten{"HangingSpooler", "LPT1", "exec /bin/sleep 30\n",
+                                                   "Not written: print cancelled"}),
+                         [](const auto& target) { return std::string(target.param.name); });
+
+bool prompt_gone(const e2e::VtermScreen& screen) {
+    return screen.row_text(5).find("ENTER: ") == std::string::npos;
+}
+
+// A named pipe gets the document when a reader is there; without one the
+// name fails like any that cannot be opened, at once.
+TEST(WriteOnATerminal, ANamedPipeIsWrittenOnlyWithAReader) {
+    TemporaryDirectory folder;
+    const std::string pipe = folder / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    TerminalSession viewer(VIEWER_BINARY);
+
+    type_target(viewer, pipe);
+    EXPECT_TRUE(viewer.wait_until(prompt_gone, e2e::milliseconds(1000))) << viewer.dump();
+
+    // The document fits the pipe's buffer, so the reader can take it after.
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    viewer.press("t");
+    ASSERT_TRUE(viewer.wait_for_text(5, pipe)) << viewer.dump();
+    viewer.press("Enter");
+    ASSERT_TRUE(viewer.wait_until(prompt_gone)) << viewer.dump();
+    ASSERT_TRUE(viewer.wait_idle());
+    std::vector<std::uint8_t> received;
+    std::array<std::uint8_t, 4096> chunk{};
+    ssize_t got = 0;
+    while ((got = ::read(reader, chunk.data(), chunk.size())) > 0) {
+        received.insert(received.end(), chunk.begin(), chunk.begin() + got);
+    }
+    ::close(reader);
+    EXPECT_EQ(received.size(), document::shipped_image().document_length);
+    quit(viewer);
 }
 
 }  // namespace

@@ -32,13 +32,17 @@ public:
         auto& file = files[handles.at(handle)];
         file.insert(file.end(), data, data + count);
     }
-    void close_file(console::Handle handle) override { handles.erase(handle); }
+    console::WriteFailure close_file(console::Handle handle, console::CancelWatch&) override {
+        handles.erase(handle);
+        return failure;
+    }
 
     std::map<std::string, std::vector<std::uint8_t>> files;
     std::vector<std::string> created;
     std::vector<std::string> opened;
     std::map<console::Handle, std::string> handles;  // open ones
     bool refuse_all = false;
+    console::WriteFailure failure;  // what every close reports
 
 private:
     console::Handle open(const std::string& name) {

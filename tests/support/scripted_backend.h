@@ -1,8 +1,10 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <initializer_list>
+#include <thread>
 #include <vector>
 
 #include "console/screen/backend.h"
@@ -32,6 +34,20 @@ public:
     }
 
     void terminate(console::Screen&) override { terminated_ = true; }
+    bool input_ended() const override { return reads_past_script_ > 0; }
+
+    // A wait goes on for the time asked, until waits have taken
+    // `cancel_after_milliseconds` in all, if the test set it: as if Escape
+    // came then.
+    bool cancelled_within(int milliseconds) override {
+        if (cancel_after_milliseconds >= 0 && waited_ >= cancel_after_milliseconds) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+        waited_ += milliseconds;
+        return false;
+    }
+    int cancel_after_milliseconds = -1;
 
     // Screen cells written before each read_key, in order.
     const std::vector<std::uint64_t>& cells_written_at_read() const {
@@ -52,6 +68,7 @@ private:
     std::vector<std::uint64_t> cells_written_at_read_;
     console::Screen screen_at_script_end_;
     int reads_past_script_ = 0;
+    int waited_ = 0;
     bool terminated_ = false;
 };
 

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "console/files/whole_file.h"
 #include "console/text/code_page_437.h"
@@ -120,6 +122,16 @@ std::optional<Refusal> parse(const std::vector<std::string_view>& arguments, Par
     }
     return std::nullopt;
 }
+
+// A script's print waits for the spooler as long as it takes; an interrupt
+// ends the whole command.
+class WaitToTheEnd final : public console::CancelWatch {
+public:
+    bool cancelled_within(int milliseconds) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+        return false;
+    }
+};
 
 class Command {
 public:
@@ -296,7 +308,8 @@ private:
             console::code_page_437_from_utf8(store_->path().filename().string()),
             environment_.today, environment_.format, request.width};
         const std::string pages = paged_report(body, heading);
-        const auto failure = printing ? print_report(pages, environment_.printer_pitch)
+        WaitToTheEnd watch;
+        const auto failure = printing ? print_report(pages, environment_.printer_pitch, watch)
                                       : save_report(std::string(*option("--output")), pages);
         if (failure) {
             return refused(*failure);

@@ -1,6 +1,7 @@
 #include "reports/report_output.h"
 
-#include <vector>
+#include <cstdint>
+#include <span>
 
 #include "console/files/print_spooler.h"
 #include "console/files/whole_file.h"
@@ -29,8 +30,15 @@ std::optional<std::string> save_report(const std::string& path, std::string_view
     return console::write_whole_file(path, report_as_utf8(report), 0644);
 }
 
-std::optional<std::string> print_report(std::string_view report, int pitch) {
-    return console::print_bytes(report_as_utf8(report), {"-o", "cpi=" + std::to_string(pitch)});
+std::optional<std::string> print_report(std::string_view report, int pitch,
+                                        console::CancelWatch& watch) {
+    const auto job = console::start_print_job({"-o", "cpi=" + std::to_string(pitch)});
+    if (!job) {
+        return std::string("no print spooler (lp or lpr) could be started");
+    }
+    const std::string bytes = report_as_utf8(report);
+    return console::finish_print_job(
+        *job, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), watch);
 }
 
 }  // namespace tracker

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/files/cancel_watch.h"
+
 namespace tracker {
 
 // Characters to the line at a printer's pitch (10, 12 or 17 to the inch) on
@@ -20,7 +22,9 @@ std::string report_as_utf8(std::string_view report);
 std::optional<std::string> save_report(const std::string& path, std::string_view report);
 
 // Hands the report to the system's print spooler with the pitch as its own
-// option ("-o cpi=12"). Nothing when the spooler took it, else why not.
-std::optional<std::string> print_report(std::string_view report, int pitch);
+// option ("-o cpi=12"), waiting until the spooler has taken it or `watch`
+// gives up. Nothing when the spooler took it, else why not.
+std::optional<std::string> print_report(std::string_view report, int pitch,
+                                        console::CancelWatch& watch);
 
 }  // namespace tracker

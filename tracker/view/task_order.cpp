@@ -17,7 +17,9 @@ namespace {
 // there whole only when its first bytes tie.
 
 constexpr std::uint64_t missing = ~std::uint64_t{0};
-constexpr std::size_t prefix_bytes = 15;
+// A category (ten letters) fits its two words whole; a task's text mostly
+// differs within its first 31 bytes.
+constexpr std::size_t max_row_words = 8;  // open or done, then the keys' words
 
 // Where a folded text stands in the block.
 struct FoldedText {
@@ -26,7 +28,7 @@ struct FoldedText {
 };
 
 struct Row {
-    std::array<std::uint64_t, 6> words;  // open or done, then each key's words
+    std::array<std::uint64_t, max_row_words> words;
     TaskId id;
     std::size_t position;
     std::array<FoldedText, 2> texts;  // of the keys that are texts, in key order
@@ -43,7 +45,19 @@ bool is_text_field(SortField field) {
 }
 
 std::size_t words_of(SortField field) {
-    return is_text_field(field) ? 2 : 1;
+    switch (field) {
+        case SortField::category:
+            return 2;
+        case SortField::text:
+            return 4;
+        default:
+            return 1;
+    }
+}
+
+// The bytes a text key's words hold: seven in the first, eight in each other.
+std::size_t prefix_bytes(SortField field) {
+    return words_of(field) * 8 - 1;
 }
 
 const std::string& text_of(const Task& task, SortField field) {
@@ -58,32 +72,30 @@ std::uint64_t date_word(const std::optional<Date>& date, bool descending) {
     return descending ? 0xFFFF'FFFFu - packed : packed;
 }
 
-// The first fifteen folded bytes, big end first: the first word leaves its
-// top byte clear, so that no present text reaches `missing`.
-void put_text(std::string_view text, bool descending, std::uint64_t* words) {
+// The first folded bytes, big end first: the first word leaves its top byte
+// clear, so that no present text reaches `missing`.
+void put_text(std::string_view text, bool descending, std::size_t word_count,
+              std::uint64_t* words) {
     if (text.empty()) {
-        words[0] = missing;
-        words[1] = missing;
+        std::fill(words, words + word_count, missing);
         return;
     }
-    std::array<std::uint8_t, prefix_bytes> bytes{};
-    for (std::size_t i = 0; i < std::min(text.size(), prefix_bytes); ++i) {
-        bytes[i] = console::fold_case(static_cast<std::uint8_t>(text[i]));
+    std::array<std::uint8_t, max_row_words * 8> bytes{};
+    const std::size_t kept = std::min(text.size(), word_count * 8 - 1);
+    for (std::size_t i = 0; i < kept; ++i) {
+        // After one clear byte: the first word's top byte.
+        bytes[i + 1] = console::fold_case(static_cast<std::uint8_t>(text[i]));
     }
-    std::uint64_t first = 0;
-    std::uint64_t second = 0;
-    for (std::size_t i = 0; i < 7; ++i) {
-        first = first << 8 | bytes[i];
+    for (std::size_t word = 0; word < word_count; ++word) {
+        std::uint64_t value = 0;
+        for (std::size_t i = 0; i < 8; ++i) {
+            value = value << 8 | bytes[word * 8 + i];
+        }
+        if (descending) {
+            value = word == 0 ? ~value & 0x00FF'FFFF'FFFF'FFFFu : ~value;
+        }
+        words[word] = value;
     }
-    for (std::size_t i = 7; i < prefix_bytes; ++i) {
-        second = second << 8 | bytes[i];
-    }
-    if (descending) {
-        first = ~first & 0x00FF'FFFF'FFFF'FFFFu;
-        second = ~second;
-    }
-    words[0] = first;
-    words[1] = second;
 }
 
 class RowOrder {
@@ -136,7 +148,7 @@ public:
                 case SortField::category:
                 case SortField::text: {
                     const std::string& text = text_of(task, segment.key.field);
-                    put_text(text, descending, words);
+                    put_text(text, descending, words_of(segment.key.field), words);
                     row.texts[segment.text_slot] = fold_into_block(text);
                     break;
                 }
@@ -157,11 +169,18 @@ public:
                 }
             }
             if (is_text_field(segment.key.field)) {
+                // The words tie, so the texts share their first bytes (a
+                // shorter text's zero padding aside): the rest decides.
+                const std::size_t prefix = prefix_bytes(segment.key.field);
                 const std::string_view x = folded(a.texts[segment.text_slot]);
                 const std::string_view y = folded(b.texts[segment.text_slot]);
-                const bool prefix_is_whole = x.size() == y.size() && x.size() <= prefix_bytes;
-                if (!prefix_is_whole && x != y) {
-                    return (x < y) != segment.key.descending;
+                const bool prefix_is_whole = x.size() == y.size() && x.size() <= prefix;
+                if (!prefix_is_whole) {
+                    const std::size_t skip = std::min({prefix, x.size(), y.size()});
+                    const int comparison = x.substr(skip).compare(y.substr(skip));
+                    if (comparison != 0) {
+                        return (comparison < 0) != segment.key.descending;
+                    }
                 }
             }
         }

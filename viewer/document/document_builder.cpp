@@ -61,13 +61,9 @@ public:
         }
         if (!at_line_start_) {
             result_.warnings.push_back(here("last line has no line end; one was added"));
-            end_line();
-        }
-        if (result_.text.size() > max_document_length) {
-            Diagnostic failure = *limit_passed_at_;
-            failure.reason = "document too large: " + std::to_string(result_.text.size()) +
-                             " bytes; the limit is " + std::to_string(max_document_length);
-            return failure;
+            if (auto failure = end_line()) {
+                return *failure;
+            }
         }
         return std::move(result_);
     }
@@ -77,14 +73,12 @@ private:
         const auto byte = static_cast<std::uint8_t>(input_[pos_]);
         if (byte == '\n') {
             ++pos_;
-            end_line();
-            return std::nullopt;
+            return end_line();
         }
         if (byte == '\r') {
             if (pos_ + 1 < input_.size() && input_[pos_ + 1] == '\n') {
                 pos_ += 2;
-                end_line();
-                return std::nullopt;
+                return end_line();
             }
             return error("lone carriage return (a line ends with LF or CR LF)");
         }
@@ -115,28 +109,37 @@ private:
         if (result_.text.size() - result_.line_table.back() == max_line_length) {
             return error("line too long: more than " + std::to_string(max_line_length) + " bytes");
         }
-        append(out);
+        if (auto failure = make_room(1)) {
+            return failure;
+        }
+        result_.text.push_back(out);
         pos_ += length;
         ++column_;
         at_line_start_ = false;
         return std::nullopt;
     }
 
-    void end_line() {
-        append('\r');
-        append('\n');
-        // Offsets past the limit are cut here but never used: the text is refused.
+    std::optional<Diagnostic> end_line() {
+        if (auto failure = make_room(2)) {
+            return failure;
+        }
+        result_.text.push_back('\r');
+        result_.text.push_back('\n');
         result_.line_table.push_back(static_cast<std::uint16_t>(result_.text.size()));
         ++line_;
         column_ = 1;
         at_line_start_ = true;
+        return std::nullopt;
     }
 
-    void append(std::uint8_t byte) {
-        if (result_.text.size() == max_document_length && !limit_passed_at_) {
-            limit_passed_at_ = here("");
+    // Stops at the first byte past the limit, so that a huge text costs no
+    // more than the image could hold.
+    std::optional<Diagnostic> make_room(std::size_t bytes) const {
+        if (result_.text.size() + bytes <= max_document_length) {
+            return std::nullopt;
         }
-        result_.text.push_back(byte);
+        return error("document too large: the image passes its limit of " +
+                     std::to_string(max_document_length) + " bytes here");
     }
 
     Diagnostic here(std::string reason) const {
@@ -151,7 +154,6 @@ private:
     int line_ = 1;
     int column_ = 1;
     bool at_line_start_ = true;
-    std::optional<Diagnostic> limit_passed_at_;
     BuiltDocument result_;
 };
 
@@ -185,7 +187,7 @@ std::variant<Banner, Diagnostic> build_banner(std::string_view input, std::strin
     if (document.line_table.size() != 2) {
         return Diagnostic{std::string(file_name), 2, 1, "the banner is one line of text"};
     }
-    const std::size_t length = document.text.size() - 2;  // less the CR LF added
+    const std::size_t length = document.text.size() - line_end_length;  // less the CR LF added
     if (length > static_cast<std::size_t>(banner_length)) {
         return Diagnostic{std::string(file_name), 1, banner_length + 1,
                           "banner too long: " + std::to_string(length) +

@@ -36,6 +36,13 @@ inline constexpr std::size_t max_document_length = 65535;
 // The viewer keeps positions within a line as signed 16-bit numbers.
 inline constexpr std::size_t max_line_length = 32767;
 
+// The longest prepared text that could still fit the image: every byte of the
+// image takes at least one byte of text, or, in UTF-8, at most four, after a
+// three-byte byte order mark. A longer text is refused unread.
+constexpr std::size_t max_text_length(Encoding encoding) {
+    return encoding == Encoding::cp437 ? max_document_length : 3 + 4 * max_document_length;
+}
+
 // Turns a prepared text into the document image: code page 437 bytes, every
 // line ended by CR LF, and the table of line starts. Refuses a text that
 // would break the image's contract.

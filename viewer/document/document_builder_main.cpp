@@ -3,17 +3,21 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
+#include <vector>
 
+#include "document/builder_files.h"
 #include "document/document_builder.h"
 #include "document/document_stats.h"
 #include "document/image_source.h"
+#include "project_version.h"
 
 namespace {
+
+// A banner of 80 characters of four UTF-8 bytes each, after a byte order mark
+// and before a line end.
+constexpr std::size_t max_banner_file_length = 3 + 4 * document::banner_length + 2;
 
 constexpr const char* usage =
     "usage: document-builder [--encoding utf-8|cp437] [--banner FILE] [--stats] [--output FILE] "
@@ -22,61 +26,48 @@ constexpr const char* usage =
     "Checks the prepared TEXT and, with --output, writes the C++ source that places\n"
     "the document image and the banner in the viewer.\n"
     "\n"
-    "  --encoding utf-8  TEXT is UTF-8; every character needs a code page 437 form,\n"
-    "                    and the glyphs \u263A to \u25BC and \u2302 stand for bytes 0x01-0x1F, "
-    "0x7F\n"
-    "                    (the default)\n"
+    "  --encoding utf-8  TEXT is UTF-8 (the default); every character needs a code\n"
+    "                    page 437 form, and the glyphs \u263A to \u25BC and \u2302 stand for\n"
+    "                    the bytes 0x01-0x1F and 0x7F, except \u25D9 and \u266A (0x0A, 0x0D),\n"
+    "                    which are refused: those bytes only end lines\n"
     "  --encoding cp437  TEXT is code page 437 bytes, taken as they stand\n"
     "  --banner FILE     one line of at most 80 characters (UTF-8), centred in the\n"
     "                    banner row; without it the banner row is empty\n"
     "  --stats           print the document's figures\n"
     "  --output FILE     write the image source to FILE; without it, only check\n"
     "  --help            show this text\n"
+    "  --version         show the version\n"
     "\n"
     "Line ends may be LF or CR LF; they become CR LF. Errors are reported as\n"
-    "FILE:LINE:COLUMN: error: REASON, with exit status 1 and no output file.\n";
+    "FILE:LINE:COLUMN: error: REASON, with exit status 1 and no output file.\n"
+    "\n"
+    "The manual: man document-builder\n";
 
-bool read_file(const std::string& name, std::string& contents) {
-    std::error_code error;
-    if (std::filesystem::is_directory(name, error)) {
-        std::cerr << name << ": error: cannot read: it is a directory\n";
+// Reads a text, refusing it as soon as it is longer than any that could fit.
+bool read_text(const std::string& name, std::size_t max_bytes, const std::string& limit,
+               std::string& contents) {
+    if (const auto failure = document::read_text_file(name, max_bytes, contents)) {
+        std::cerr << name << ": error: " << *failure << "\n";
         return false;
     }
-    std::ifstream in(name, std::ios::binary);
-    if (!in) {
-        std::cerr << name << ": error: cannot read: " << std::strerror(errno) << "\n";
+    if (contents.size() > max_bytes) {
+        std::cerr << name << ": error: too large: more than " << max_bytes << " bytes; " << limit
+                  << "\n";
         return false;
     }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) {
-        std::cerr << name << ": error: cannot read: " << std::strerror(errno) << "\n";
-        return false;
-    }
-    contents = buffer.str();
     return true;
 }
 
-// Writes through a temporary file and a rename, so that a failed build leaves
-// no output, and an old one stays whole until the new one is complete.
-bool write_atomically(const std::string& name, const std::string& contents) {
-    const std::string temporary = name + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << contents;
-        out.close();
-        if (!out) {
-            std::cerr << temporary << ": error: cannot write: " << std::strerror(errno) << "\n";
-            std::remove(temporary.c_str());
-            return false;
-        }
+// Standard output may be full or closed; what was printed must not be lost
+// without a word.
+bool flush_standard_output() {
+    std::cout.flush();
+    if (std::cout && std::fflush(stdout) == 0 && !std::ferror(stdout)) {
+        return true;
     }
-    if (std::rename(temporary.c_str(), name.c_str()) != 0) {
-        std::cerr << name << ": error: cannot write: " << std::strerror(errno) << "\n";
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    std::cerr << "document-builder: error: cannot write to standard output: "
+              << std::strerror(errno) << "\n";
+    return false;
 }
 
 int fail_usage(const std::string& message) {
@@ -101,7 +92,10 @@ int main(int argc, char** argv) {
         };
         if (argument == "--help") {
             std::cout << usage;
-            return 0;
+            return flush_standard_output() ? 0 : 1;
+        } else if (argument == "--version") {
+            std::cout << "document-builder " << project::version << "\n";
+            return flush_standard_output() ? 0 : 1;
         } else if (argument == "--stats") {
             stats = true;
         } else if (argument == "--encoding") {
@@ -130,8 +124,22 @@ int main(int argc, char** argv) {
         return fail_usage("no TEXT given");
     }
 
+    if (!output_file.empty()) {
+        std::vector<std::string> inputs{text_file};
+        if (!banner_file.empty()) {
+            inputs.push_back(banner_file);
+        }
+        if (const auto refusal = document::refuse_output(output_file, inputs)) {
+            std::cerr << output_file << ": error: " << *refusal << "\n";
+            return 1;
+        }
+    }
+
     std::string text;
-    if (!read_file(text_file, text)) {
+    if (!read_text(
+            text_file, document::max_text_length(encoding),
+            "the image holds at most " + std::to_string(document::max_document_length) + " bytes",
+            text)) {
         return 1;
     }
     auto built = document::build_document(text, encoding, text_file);
@@ -147,7 +155,10 @@ int main(int argc, char** argv) {
     document::Banner banner{};
     if (!banner_file.empty()) {
         std::string banner_text;
-        if (!read_file(banner_file, banner_text)) {
+        if (!read_text(
+                banner_file, max_banner_file_length,
+                "a banner holds at most " + std::to_string(document::banner_length) + " characters",
+                banner_text)) {
             return 1;
         }
         auto centred = document::build_banner(banner_text, banner_file);
@@ -160,10 +171,16 @@ int main(int argc, char** argv) {
 
     if (stats) {
         std::cout << document::format_stats(document::compute_stats(image.image()));
+        if (!flush_standard_output()) {
+            return 1;
+        }
     }
-    if (!output_file.empty() &&
-        !write_atomically(output_file, document::image_source(image, banner, text_file))) {
-        return 1;
+    if (!output_file.empty()) {
+        if (const auto failure = document::write_file_whole(
+                output_file, document::image_source(image, banner, text_file))) {
+            std::cerr << output_file << ": error: " << *failure << "\n";
+            return 1;
+        }
     }
     return 0;
 }

@@ -9,9 +9,6 @@ namespace document {
 
 namespace {
 
-using markup::hex_value;
-using markup::is_hex_digit;
-
 bool is_lower_hex_letter(std::uint8_t byte) {
     return byte >= 'a' && byte <= 'f';
 }
@@ -22,42 +19,39 @@ void scan_line(const std::uint8_t* p, const std::uint8_t* end, int line, Documen
     std::size_t cells = 0;
     bool markup = false;
     while (p < end) {
-        const std::uint8_t b = *p++;
-        if (b == '\r' || b == '\n') {
+        const markup::Token token = markup::next_token(p, end);
+        const std::uint8_t* const at = p;
+        p += token.length;
+        if (token.kind == markup::Token::Kind::line_end) {
             break;
         }
-        if (b == markup::tilde && p < end) {
-            const std::uint8_t n = *p;
-            if (n == markup::tilde) {
-                ++p;
+        switch (token.kind) {
+            case markup::Token::Kind::line_end:
+            case markup::Token::Kind::lone_tilde:
+                break;
+            case markup::Token::Kind::character:
+                ++cells;
+                break;
+            case markup::Token::Kind::escaped_tilde:
                 ++cells;
                 ++stats.escaped_tildes;
                 markup = true;
-                continue;
-            }
-            if (n == markup::number_sign) {
-                if (p + 1 < end && p[1] != '\r') {
+                break;
+            case markup::Token::Kind::section_marker:
+                if (token.length == 3 && token.value != '\r') {
                     stats.section_markers.push_back(
-                        SectionMarker{p[1], line, static_cast<int>(p - 1 - start)});
+                        SectionMarker{token.value, line, static_cast<int>(at - start)});
                 }
-                p += 2;
                 markup = true;
-                continue;
-            }
-            if (is_hex_digit(n)) {
-                if (p + 1 < end && is_hex_digit(p[1])) {
-                    ++stats.colour_escapes[static_cast<std::size_t>(16 * hex_value(n) +
-                                                                    hex_value(p[1]))];
-                    if (is_lower_hex_letter(n) || is_lower_hex_letter(p[1])) {
-                        ++stats.colour_escapes_with_lower_case;
-                    }
-                    p += 2;
-                    markup = true;
+                break;
+            case markup::Token::Kind::colour:
+                ++stats.colour_escapes[token.value];
+                if (is_lower_hex_letter(at[1]) || is_lower_hex_letter(at[2])) {
+                    ++stats.colour_escapes_with_lower_case;
                 }
-                continue;
-            }
+                markup = true;
+                break;
         }
-        ++cells;
     }
     stats.widest_line_cells = std::max(stats.widest_line_cells, cells);
     if (cells == 80) {
@@ -74,9 +68,9 @@ DocumentStats compute_stats(const Image& image) {
     DocumentStats stats;
     stats.bytes = image.document_length;
     stats.line_count = image.line_count;
-    stats.lines = image.line_count > 0 ? image.line_count - 1u : 0u;
+    stats.lines = static_cast<std::size_t>(std::max(image.lines(), 0));
     const std::uint8_t* const end = image.document_text + image.document_length;
-    for (int line = 0; line + 1 < image.line_count; ++line) {
+    for (int line = 0; line < image.lines(); ++line) {
         const std::uint8_t* start = image.line_start(line);
         const std::uint8_t* next = image.line_start(line + 1);
         const std::size_t length = static_cast<std::size_t>(next - start) - 2;  // less CR LF

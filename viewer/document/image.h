@@ -15,7 +15,12 @@ struct Image {
     const std::uint8_t* document_text = nullptr;
 
     const std::uint8_t* line_start(int index) const { return document_text + line_table[index]; }
+    // The document's lines: the table's entries without the end sentinel.
+    int lines() const { return static_cast<int>(line_count) - 1; }
 };
+
+// Every line ends with a carriage return and a line feed.
+inline constexpr int line_end_length = 2;
 
 inline constexpr int banner_length = 80;
 using Banner = std::array<std::uint8_t, banner_length>;

@@ -1,0 +1,156 @@
+// Both programs' command lines as a user tries them first: --help, --version,
+// and arguments the viewer does not take. Each runs the built program with no
+// terminal, and checks what lands on stdout and stderr and the exit status.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+}
+
+// Runs `program` with `arguments`, stdin from /dev/null and stdout to
+// `stdout_path` (a fresh file unless given).
+Outcome run(const std::string& program, const std::vector<std::string>& arguments,
+            const std::string& stdout_path = "") {
+    const fs::path dir =
+        fs::temp_directory_path() / ("command_line_test." + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const std::string out = stdout_path.empty() ? (dir / "out").string() : stdout_path;
+    const std::string err = (dir / "err").string();
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    pid_t child = -1;
+    const int failure =
+        posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    Outcome outcome;
+    int status = 0;
+    if (failure == 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) {
+        outcome.status = WEXITSTATUS(status);
+    }
+    outcome.out = stdout_path.empty() ? read_file(out) : "";
+    outcome.err = read_file(err);
+    fs::remove_all(dir);
+    return outcome;
+}
+
+const std::string viewer = VIEWER_PROGRAM_NAME;
+const std::string version = PROJECT_VERSION;
+
+struct Case {
+    const char* name;
+    const char* program;
+    std::vector<std::string> arguments;
+    std::string out;  // the whole of stdout, or for --help how it begins
+    std::string err;
+    int status;
+};
+
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class CommandLineTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(CommandLineTest, AnswersOnTheRightStreamWithItsStatus) {
+    const Case& c = GetParam();
+    const std::string binary = c.program == viewer ? VIEWER_BINARY : DOCUMENT_BUILDER_BINARY;
+    const Outcome outcome = run(binary, c.arguments);
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(outcome.err, c.err);
+    if (c.arguments.front() == "--help") {
+        EXPECT_EQ(outcome.out.substr(0, c.out.size()), c.out);
+        const std::string manual = std::string("The manual: man ").append(c.program);
+        EXPECT_NE(outcome.out.find(manual + "\n"), std::string::npos) << outcome.out;
+    } else {
+        EXPECT_EQ(outcome.out, c.out);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, CommandLineTest,
+    ::testing::Values(
+        Case{"ViewerHelp",
+             viewer.c_str(),
+             {"--help"},
+             "usage: " + viewer + " [--help | --version]\n",
+             "",
+             0},
+        Case{"ViewerVersion", viewer.c_str(), {"--version"}, viewer + " " + version + "\n", "", 0},
+        Case{"ViewerFileName",
+             viewer.c_str(),
+             {"notes.txt"},
+             "",
+             viewer + ": unexpected argument notes.txt: the document is built in (see " + viewer +
+                 " --help)\n",
+             2},
+        Case{"ViewerUnknownOption",
+             viewer.c_str(),
+             {"-x"},
+             "",
+             viewer + ": unknown option -x (see " + viewer + " --help)\n",
+             2},
+        // The first argument decides: a refused one is not passed over for a later --help.
+        Case{"ViewerRefusalBeforeHelp",
+             viewer.c_str(),
+             {"--verbose", "--help"},
+             "",
+             viewer + ": unknown option --verbose (see " + viewer + " --help)\n",
+             2},
+        Case{"BuilderVersion",
+             "document-builder",
+             {"--version"},
+             "document-builder " + version + "\n",
+             "",
+             0},
+        Case{"BuilderHelp", "document-builder", {"--help"}, "usage: document-builder [", "", 0}),
+    [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
+
+// The help the viewer cannot write is not reported as shown.
+TEST(CommandLineWriteError, HelpOnAFullDeviceFailsWithAMessage) {
+    if (!fs::exists("/dev/full")) {
+        GTEST_SKIP() << "no /dev/full";
+    }
+    const Outcome outcome = run(VIEWER_BINARY, {"--help"}, "/dev/full");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err.rfind(viewer + ": cannot write to standard output: ", 0), 0u)
+        << outcome.err;
+}
+
+}  // namespace

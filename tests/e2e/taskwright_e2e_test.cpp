@@ -1,0 +1,121 @@
+// The built taskwright in a pseudo-terminal, its screen read through libvterm:
+// tasks added through the keys are there when it starts again, and every
+// change the screen showed survives a kill.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <csignal>
+#include <cstdlib>
+#include <string>
+
+#include "store/task_store.h"
+#include "temporary_directory.h"
+#include "terminal_session.h"
+
+namespace {
+
+using e2e::TerminalSession;
+
+// Adds a task through the form and waits until the list shows it.
+void add_task(TerminalSession& program, const std::string& text) {
+    program.press("F2");
+    ASSERT_TRUE(program.wait_for_text(7, "Add a task")) << program.dump();
+    program.send(text);
+    program.press("Enter");
+    ASSERT_TRUE(program.wait_until([&](const e2e::VtermScreen& screen) {
+        for (int row = 3; row < 23; ++row) {
+            if (screen.row_text(row).find(text) != std::string::npos &&
+                screen.row_text(7).find("Add a task") == std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    })) << program.dump();
+}
+
+TEST(TaskwrightOnATerminal, TasksAddedOnANewFileAreThereWhenItStartsAgain) {
+    test_support::TemporaryDirectory folder;
+    const std::string file = folder / "HOME.TSK";
+    {
+        TerminalSession program(TASKWRIGHT_BINARY, 25, 80, {file});
+        ASSERT_TRUE(program.wait_for_text(0, "0 open, 0 due")) << program.dump();
+        EXPECT_NE(program.row_text(24).find("F1 Help F2 Add F3 Edit F4 Done"), std::string::npos);
+        add_task(program, "Call the roofer");
+        add_task(program, "Quarterly tax payments");
+        add_task(program, "Order seed potatoes");
+        program.press("Alt+x");
+        const auto status = program.wait_exit();
+        ASSERT_TRUE(status.has_value());
+        EXPECT_TRUE(status->exited_with(0));
+        EXPECT_TRUE(e2e::same_mode(program.terminal_mode(), program.initial_mode()));
+    }
+    TerminalSession again(TASKWRIGHT_BINARY, 25, 80, {file});
+    ASSERT_TRUE(again.wait_for_text(0, "3 open, 0 due")) << again.dump();
+    std::string list;
+    for (int row = 3; row < 6; ++row) {
+        list += again.row_text(row);
+    }
+    for (const char* text : {"Call the roofer", "Quarterly tax payments", "Order seed potatoes"}) {
+        EXPECT_NE(list.find(text), std::string::npos) << again.dump();
+    }
+    again.press("Alt+x");
+    EXPECT_TRUE(again.wait_exit()->exited_with(0));
+}
+
+TEST(TaskwrightOnATerminal, EveryChangeShownSurvivesAKill) {
+    test_support::TemporaryDirectory folder;
+    const std::string file = folder / "HOME.TSK";
+    TerminalSession program(TASKWRIGHT_BINARY, 25, 80, {file});
+    ASSERT_TRUE(program.wait_for_text(0, "0 open")) << program.dump();
+    add_task(program, "Ring the bank");
+    add_task(program, "Sweep the yard");
+    program.press("F4");
+    ASSERT_TRUE(program.wait_for_text(0, "1 open")) << program.dump();
+    program.press("+");
+    ASSERT_TRUE(program.wait_until([](const e2e::VtermScreen& screen) {
+        return screen.row_text(4).substr(0, 2) == " 4";
+    })) << program.dump();
+    program.send_signal(SIGKILL);
+    const auto status = program.wait_exit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(status->killed_by(SIGKILL));
+
+    auto store = tracker::TaskStore::open(file, tracker::today_local());
+    const auto tasks = store->all_tasks();
+    ASSERT_EQ(tasks.size(), 2u);
+    // The selection stays on the task it was on: the one just added, then done.
+    EXPECT_EQ(tasks[0].text, "Ring the bank");
+    EXPECT_FALSE(tasks[0].is_done());
+    EXPECT_EQ(tasks[1].text, "Sweep the yard");
+    EXPECT_TRUE(tasks[1].is_done());
+    EXPECT_EQ(tasks[1].priority, 4);
+}
+
+TEST(TaskwrightOnATerminal, CommandLineAnswersWithoutATerminal) {
+    const auto help = e2e::run_captured(TASKWRIGHT_BINARY, false, false);
+    EXPECT_TRUE(help.status.exited_with(1));
+    EXPECT_NE(help.standard_error.find("must be a terminal"), std::string::npos);
+}
+
+// The exit status of taskwright with these arguments, its output thrown away.
+int status_of(const std::string& arguments) {
+    const std::string command =
+        std::string(TASKWRIGHT_BINARY) + " " + arguments + " </dev/null >/dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(TaskwrightCommandLine, HelpVersionAndUsageErrors) {
+    EXPECT_EQ(status_of("--help"), 0);
+    EXPECT_EQ(status_of("--version"), 0);
+    EXPECT_EQ(status_of("--bogus"), 2);
+    EXPECT_EQ(status_of("one.tsk two.tsk"), 2);
+    EXPECT_EQ(status_of("--check"), 2);
+    EXPECT_EQ(status_of("--restore 1986-03-13"), 2);
+    test_support::TemporaryDirectory folder;
+    test_support::write_file(folder / "NOTES.TXT", "not a task file at all, just some text\n");
+    EXPECT_EQ(status_of("--check " + (folder / "NOTES.TXT")), 1);
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console/keys/key_decoder.h"
+#include "console/screen/console.h"
+#include "key_lists.h"
+#include "memory_files.h"
+#include "screen_text.h"
+#include "screens/list_screen.h"
+#include "scripted_backend.h"
+#include "store/task_store.h"
+#include "temporary_directory.h"
+
+namespace tracker_test {
+
+inline constexpr tracker::Date today{1986, 3, 13};  // a Thursday
+
+inline constexpr console::Key key_f2{0x3C, 0};
+inline constexpr console::Key key_f3{0x3D, 0};
+inline constexpr console::Key key_f4{0x3E, 0};
+inline constexpr console::Key key_f10{0x44, 0};
+inline constexpr console::Key key_f1{0x3B, 0};
+inline constexpr console::Key key_tab{0x0F, 0x09};
+inline constexpr console::Key key_shift_tab{0x0F, 0};
+inline constexpr console::Key key_up{0x48, 0};
+inline constexpr console::Key key_down{0x50, 0};
+inline constexpr console::Key key_right{0x4D, 0};
+inline constexpr console::Key key_home{0x47, 0};
+inline constexpr console::Key key_end{0x4F, 0};
+inline constexpr console::Key key_page_down{0x51, 0};
+inline constexpr console::Key key_delete{0x53, 0};
+inline constexpr console::Key key_enter{0x1C, 0x0D};
+inline constexpr console::Key key_escape{0x01, 0x1B};
+inline constexpr console::Key key_backspace{0x0E, 0x08};
+inline constexpr console::Key key_alt_x{0x2D, 0};
+inline constexpr console::Key key_alt_f{0x21, 0};
+
+// Scripted keys; keeps the screen as it stood at the first read past the
+// script, before the Escapes answered there wind up any window.
+class FirstEndBackend : public test_support::ScriptedBackend {
+public:
+    console::Key read_key(console::Screen& screen) override {
+        const int before = reads_past_script();
+        const console::Key key = ScriptedBackend::read_key(screen);
+        if (before == 0 && reads_past_script() == 1) {
+            first_end = screen;
+        }
+        return key;
+    }
+    console::Screen first_end;
+};
+
+// The task list on a task file in a fresh folder, an in-memory screen and
+// scripted keys; the run ends where the script does.
+class ListScreenHarness {
+public:
+    ListScreenHarness() : path(folder / "HOME.TSK") {}
+
+    tracker::TaskStore& store() {
+        if (!store_) {
+            store_ = tracker::TaskStore::open(path, today);
+        }
+        return *store_;
+    }
+    tracker::Task add(std::string text, int priority = 5, std::string category = "",
+                      std::optional<tracker::Date> due = {}) {
+        tracker::Task task;
+        task.text = std::move(text);
+        task.priority = priority;
+        task.category = std::move(category);
+        task.due = due;
+        return store().add(task);
+    }
+
+    // Runs the list with these keys; the screen as it stood when the keys ran out.
+    void run(const std::vector<console::Key>& keys) {
+        FirstEndBackend backend;
+        for (const console::Key key : keys) {
+            backend.add(key);
+        }
+        console::Console console(backend, files);
+        tracker::ListScreen screen(console, tracker::TaskStore::open(path, today), today,
+                                   tracker::DateFormat::month_day_year);
+        screen.run();
+        shown = backend.first_end;
+        terminated = backend.terminated();
+    }
+
+    std::string row(int number) const { return test_support::screen_row_text(shown, number); }
+    std::string screen_text() const {
+        std::string text;
+        for (int r = 0; r < console::Screen::rows; ++r) {
+            text += row(r) + "\n";
+        }
+        return text;
+    }
+    // The rows of the list holding `text`.
+    int row_of(const std::string& text) const {
+        for (int r = 0; r < console::Screen::rows; ++r) {
+            if (row(r).find(text) != std::string::npos) {
+                return r;
+            }
+        }
+        return -1;
+    }
+
+    std::vector<tracker::Task> tasks() { return store().all_tasks(); }
+
+    test_support::TemporaryDirectory folder;
+    std::string path;
+    test_support::MemoryFiles files;
+    console::Screen shown;
+    bool terminated = false;
+
+private:
+    std::unique_ptr<tracker::TaskStore> store_;
+};
+
+inline std::vector<console::Key> typed(const std::string& text) {
+    std::vector<console::Key> keys;
+    for (const char c : text) {
+        keys.push_back(console::printable_key(static_cast<std::uint8_t>(c)));
+    }
+    return keys;
+}
+
+}  // namespace tracker_test

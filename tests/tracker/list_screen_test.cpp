@@ -1,0 +1,302 @@
+// The task list, its form and its menus, driven by scripted keys at a fixed
+// "today" against the in-memory screen and a task file in a fresh folder.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "list_screen_harness.h"
+
+namespace {
+
+using namespace tracker_test;
+using test_support::operator+;
+using test_support::keys;
+using tracker::Date;
+
+TEST(ListScreen, StartsWithTheCatalogsPicture) {
+    ListScreenHarness h;
+    h.add("Call the roofer for an estimate", 1, "HOUSE", Date{1986, 3, 13});
+    h.add("Quarterly tax payments", 1, "MONEY", Date{1986, 3, 14});
+    h.add("Renew the insurance", 4, "MONEY", Date{1986, 3, 10});
+    h.add("Pay the plumber", 2, "HOUSE", Date{1986, 3, 11});
+    h.add("Finish the library book", 5, "READING");
+    auto insurance = h.tasks()[3];
+    ASSERT_EQ(insurance.text, "Renew the insurance");
+    auto done = insurance;
+    done.done = Date{1986, 3, 12};
+    ASSERT_EQ(h.store().change(insurance, done), tracker::ChangeOutcome::stored);
+    h.run({});
+    EXPECT_EQ(h.row(0).substr(0, 65),
+              "Taskwright 2.0      HOME.TSK      Thu 03/13/86      4 open, 2 due");
+    EXPECT_EQ(h.row(2).substr(0, 40), "Pri  Due       Done      Category   Task");
+    EXPECT_EQ(h.row(3).substr(0, 70),
+              " 1   03/13/86            HOUSE      Call the roofer for an estimate   ");
+    EXPECT_EQ(h.row(4).substr(0, 50), " 1   03/14/86            MONEY      Quarterly tax ");
+    EXPECT_EQ(h.row(5).substr(0, 16), " 2   03/11/86!  ");
+    EXPECT_EQ(h.row(6).substr(0, 36), " 5                       READING    ");
+    EXPECT_EQ(h.row(7).substr(0, 25), " 4   03/10/86  03/12/86  ");
+    EXPECT_EQ(h.row(7).substr(74), "(done)");
+    EXPECT_EQ(h.row(24).substr(0, 75),
+              "F1 Help F2 Add F3 Edit F4 Done F5 Sort F6 Filter F7 Notes F8 Print F10 Menu");
+    // Due today blinks; the others do not.
+    EXPECT_NE(h.shown.cell(3, 10).attribute & 0x80, 0);
+    EXPECT_EQ(h.shown.cell(4, 10).attribute & 0x80, 0);
+    EXPECT_EQ(h.shown.get_cursor().row, 3);
+    EXPECT_TRUE(h.terminated);
+}
+
+TEST(ListScreen, AddsATaskThroughTheForm) {
+    ListScreenHarness h;
+    h.run(keys(key_f2) + typed("Call the roofer") + keys(key_tab) + typed("1") + keys(key_tab) +
+          typed("house") + keys(key_tab) + typed("tom") + keys(key_enter));
+    const auto tasks = h.tasks();
+    ASSERT_EQ(tasks.size(), 1u);
+    EXPECT_EQ(tasks[0].text, "Call the roofer");
+    EXPECT_EQ(tasks[0].priority, 1);
+    EXPECT_EQ(tasks[0].category, "HOUSE");
+    EXPECT_EQ(tasks[0].due, (Date{1986, 3, 14}));
+    EXPECT_EQ(h.row(3).substr(0, 51), " 1   03/14/86            HOUSE      Call the roofer");
+}
+
+TEST(ListScreen, ANewTaskTakesPriorityFiveAndTheSelectedTasksCategory) {
+    ListScreenHarness h;
+    h.add("Order seed potatoes", 3, "GARDEN");
+    h.run(keys(key_f2) + typed("Water the beans") + keys(key_enter));
+    const auto tasks = h.tasks();
+    ASSERT_EQ(tasks.size(), 2u);
+    EXPECT_EQ(tasks[1].text, "Water the beans");
+    EXPECT_EQ(tasks[1].priority, 5);
+    EXPECT_EQ(tasks[1].category, "GARDEN");
+}
+
+TEST(ListScreen, TheFormNamesTheWrongFieldAndPutsTheCursorThere) {
+    ListScreenHarness h;
+    h.run(keys(key_f2) + typed("Call the roofer") + keys(key_tab, key_tab, key_tab) +
+          typed("someday") + keys(key_enter));
+    EXPECT_NE(h.screen_text().find("Due: "), std::string::npos) << h.screen_text();
+    EXPECT_EQ(h.shown.get_cursor(), (console::Position{13, 13}));
+    EXPECT_TRUE(h.tasks().empty());
+}
+
+TEST(ListScreen, TheCategoryFieldOffersTheCategoriesInUse) {
+    ListScreenHarness h;
+    h.add("Ring the bank", 3, "MONEY");
+    h.add("Clear the gutters", 3, "HOUSE");
+    const auto script =
+        keys(key_f2) + typed("Call the roofer") + keys(key_tab, key_tab) +
+        keys(key_end, key_backspace, key_backspace, key_backspace, key_backspace, key_backspace) +
+        typed("H");
+    h.run(script);
+    EXPECT_NE(h.row(12).find("In use: HOUSE"), std::string::npos) << h.screen_text();
+    h.run(script + keys(key_end, key_enter));
+    EXPECT_EQ(h.tasks().back().category, "HOUSE");
+}
+
+TEST(ListScreen, EscapeAsksFirstWhenTheFormChanged) {
+    ListScreenHarness h;
+    h.add("Ring the bank", 3, "MONEY");
+    h.run(keys(key_f3) + typed("Sing") + keys(key_escape));
+    EXPECT_NE(h.screen_text().find("Leave without storing the changes? (Y/N)"), std::string::npos);
+    h.run(keys(key_f3) + typed("Sing") + keys(key_escape) + typed("n") + keys(key_enter));
+    EXPECT_EQ(h.tasks()[0].text, "Sing the bank");
+    h.run(keys(key_f3) + typed("Ping") + keys(key_escape) + typed("y"));
+    EXPECT_EQ(h.tasks()[0].text, "Sing the bank");
+    h.run(keys(key_f3, key_escape, key_f4));  // unchanged: leaves at once
+    EXPECT_TRUE(h.tasks()[0].is_done());
+}
+
+TEST(ListScreen, DoneTodayAndAgainToReopen) {
+    ListScreenHarness h;
+    h.add("Ring the bank", 3, "MONEY");
+    h.add("Sweep", 4);
+    h.run(keys(key_f4));
+    auto tasks = h.tasks();
+    EXPECT_EQ(tasks[1].text, "Ring the bank");
+    EXPECT_EQ(tasks[1].done, today);
+    EXPECT_NE(h.row(4).find("(done)"), std::string::npos);
+    EXPECT_EQ(h.row(4).substr(0, 25), " 3             03/13/86  ");
+    h.run(keys(key_down, key_f4));
+    EXPECT_FALSE(h.tasks()[0].is_done());
+}
+
+TEST(ListScreen, PlusAndMinusChangeThePriorityWithinOneToNine) {
+    ListScreenHarness h;
+    h.add("Ring the bank", 2);
+    h.run(typed("+++"));
+    EXPECT_EQ(h.tasks()[0].priority, 1);
+    h.run(typed("-----------"));
+    EXPECT_EQ(h.tasks()[0].priority, 9);
+}
+
+TEST(ListScreen, DeleteAsksFirst) {
+    ListScreenHarness h;
+    h.add("Ring the bank", 2);
+    h.run(keys(key_delete) + typed("n"));
+    EXPECT_EQ(h.tasks().size(), 1u);
+    h.run(keys(key_delete));
+    EXPECT_NE(h.row(23).find("Delete \"Ring the bank\"? (Y/N)"), std::string::npos);
+    h.run(keys(key_delete) + typed("y"));
+    EXPECT_TRUE(h.tasks().empty());
+}
+
+TEST(ListScreen, UndoGoesBackAsFarAsThisRun) {
+    ListScreenHarness h;
+    h.add("Ring the bank", 5);
+    h.run(keys(key_f4) + typed("+") + keys(key_f2) + typed("Sweep") + keys(key_enter) +
+          typed("uu"));
+    auto tasks = h.tasks();
+    ASSERT_EQ(tasks.size(), 1u);
+    EXPECT_EQ(tasks[0].priority, 5);
+    EXPECT_TRUE(tasks[0].is_done());
+    h.run(typed("uu"));  // a new run: the change of the run before stays
+    EXPECT_TRUE(h.tasks()[0].is_done());
+    EXPECT_NE(h.row(23).find("Nothing to undo"), std::string::npos);
+}
+
+TEST(ListScreen, SelectionMovesAndTheListScrolls) {
+    ListScreenHarness h;
+    for (int i = 0; i < 45; ++i) {
+        h.add("Task " + std::to_string(100 + i), 5);
+    }
+    h.run(keys(key_page_down));
+    EXPECT_EQ(h.shown.get_cursor().row, 22);
+    EXPECT_NE(h.row(22).find("Task 120"), std::string::npos);
+    h.run(keys(key_end));
+    EXPECT_NE(h.row(22).find("Task 144"), std::string::npos);
+    EXPECT_NE(h.row(3).find("Task 125"), std::string::npos);
+    h.run(keys(key_end, key_home, key_up, key_down, key_down));
+    EXPECT_NE(h.row(3).find("Task 100"), std::string::npos);
+    EXPECT_EQ(h.shown.get_cursor().row, 5);
+}
+
+TEST(ListScreen, HelpShowsTheKeysOfTheList) {
+    ListScreenHarness h;
+    h.run(keys(key_f1));
+    const std::string text = h.screen_text();
+    EXPECT_NE(text.find("Keys of the task list"), std::string::npos) << text;
+    EXPECT_NE(text.find("F2      add a task"), std::string::npos);
+    EXPECT_NE(text.find("Alt-F   open another task file"), std::string::npos);
+    h.run(keys(key_f2, key_f1));
+    EXPECT_NE(h.screen_text().find("Keys of the task form"), std::string::npos);
+}
+
+TEST(ListScreen, TheMenuBarShowsEveryEntryWithItsShortcut) {
+    ListScreenHarness h;
+    h.run(keys(key_f10));
+    EXPECT_EQ(h.row(0).substr(0, 52), " File  Task  View  Reports  Programs  Settings  Help");
+    EXPECT_NE(h.row(2).find("Open another task file  Alt-F"), std::string::npos) << h.screen_text();
+    EXPECT_NE(h.row(3).find("Exit                    Alt-X"), std::string::npos);
+    h.run(keys(key_f10, key_right));
+    EXPECT_NE(h.row(2).find("Add a task          F2"), std::string::npos) << h.screen_text();
+    EXPECT_NE(h.row(7).find("Delete the task    Del"), std::string::npos);
+    // The highlighted letter is drawn in its own colour.
+    const int column = static_cast<int>(h.row(2).find("Add"));
+    EXPECT_NE(h.shown.cell(2, column).attribute, h.shown.cell(2, column + 1).attribute);
+}
+
+TEST(ListScreen, MenuEntriesChosenByEnterOrLetterAndEscapeBacksOut) {
+    ListScreenHarness h;
+    h.add("Ring the bank", 5);
+    h.run(keys(key_f10, key_right, key_down, key_down, key_enter));  // Done or reopen
+    EXPECT_TRUE(h.tasks()[0].is_done());
+    h.run(keys(key_f10, key_right) + typed("d"));
+    EXPECT_FALSE(h.tasks()[0].is_done());
+    h.run(keys(key_f10, key_right, key_escape, key_f4));
+    EXPECT_TRUE(h.tasks()[0].is_done());
+    EXPECT_EQ(h.row(0).substr(0, 14), "Taskwright 2.0");
+}
+
+TEST(ListScreen, RenamesACategoryEverywhereFromTheMenu) {
+    ListScreenHarness h;
+    h.add("Clear the gutters", 3, "HOUSE");
+    h.add("Paint the fence", 4, "house");
+    h.add("Ring the bank", 5, "MONEY");
+    h.run(keys(key_f10, key_right) + typed("n") + keys(key_enter, key_end) +
+          keys(key_backspace, key_backspace, key_backspace, key_backspace, key_backspace) +
+          typed("home") + keys(key_enter));
+    const auto categories = h.store().categories();
+    EXPECT_EQ(categories, (std::vector<std::string>{"HOME", "MONEY"}));
+    EXPECT_NE(h.row(23).find("Category HOUSE is now HOME"), std::string::npos) << h.screen_text();
+}
+
+TEST(ListScreen, AltFOpensAnotherTaskFileOfTheFolder) {
+    ListScreenHarness h;
+    h.add("Ring the bank", 5);
+    {
+        auto other = tracker::TaskStore::open(h.folder / "OFFICE.TSK", today);
+        tracker::Task task;
+        task.text = "File the invoices";
+        other->add(task);
+    }
+    h.run(keys(key_alt_f));
+    EXPECT_NE(h.screen_text().find("OFFICE.TSK"), std::string::npos) << h.screen_text();
+    h.run(keys(key_alt_f, key_down, key_down, key_enter));
+    EXPECT_NE(h.row(0).find("OFFICE.TSK"), std::string::npos) << h.screen_text();
+    EXPECT_NE(h.row(3).find("File the invoices"), std::string::npos);
+}
+
+TEST(ListScreen, AltXQuitsAndLeavesTheRestOfTheKeys) {
+    ListScreenHarness h;
+    h.add("Ring the bank", 5);
+    h.run(keys(key_alt_x, key_f4));
+    EXPECT_TRUE(h.terminated);
+    EXPECT_FALSE(h.tasks()[0].is_done());
+}
+
+// Keys from a script, and at one read a change by another program.
+class InterleavedBackend : public FirstEndBackend {
+public:
+    InterleavedBackend(std::size_t at_read, std::function<void()> change)
+        : at_read_(at_read), change_(std::move(change)) {}
+    console::Key read_key(console::Screen& screen) override {
+        if (reads_++ == at_read_) {
+            change_();
+        }
+        return FirstEndBackend::read_key(screen);
+    }
+
+private:
+    std::size_t at_read_;
+    std::size_t reads_ = 0;
+    std::function<void()> change_;
+};
+
+void run_interleaved(ListScreenHarness& h, const std::vector<console::Key>& script,
+                     std::size_t at_read, std::function<void()> change) {
+    InterleavedBackend backend(at_read, std::move(change));
+    for (const console::Key key : script) {
+        backend.add(key);
+    }
+    console::Console console(backend, h.files);
+    tracker::ListScreen screen(console, tracker::TaskStore::open(h.path, today), today,
+                               tracker::DateFormat::month_day_year);
+    screen.run();
+    h.shown = backend.first_end;
+}
+
+TEST(ListScreen, AConflictIsToldAndTheOtherProgramsVersionShown) {
+    ListScreenHarness h;
+    h.add("Ring the bank", 5);
+    // The other program changes the task while the form is open on it.
+    run_interleaved(h, keys(key_f3) + typed("Sing") + keys(key_enter), 1, [&] {
+        auto task = h.tasks()[0];
+        auto changed = task;
+        changed.text = "Ring the bank at nine";
+        ASSERT_EQ(h.store().change(task, changed), tracker::ChangeOutcome::stored);
+    });
+    EXPECT_EQ(h.tasks()[0].text, "Ring the bank at nine");
+    EXPECT_NE(h.row(23).find("Another program changed this task"), std::string::npos)
+        << h.screen_text();
+    EXPECT_NE(h.row(3).find("Ring the bank at nine"), std::string::npos);
+}
+
+TEST(ListScreen, AnotherProgramsChangeShowsAtTheNextDraw) {
+    ListScreenHarness h;
+    h.add("Ring the bank", 5);
+    run_interleaved(h, keys(key_down), 0, [&] { h.add("Sweep the yard", 1); });
+    EXPECT_NE(h.row(3).find("Sweep the yard"), std::string::npos) << h.screen_text();
+    EXPECT_NE(h.row(0).find("2 open"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,142 @@
+// The program entry: Taskwright on the terminal it was started in, or one of
+// its file commands (--check, --restore).
+
+#include <unistd.h>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/files/posix_files.h"
+#include "console/screen/console.h"
+#include "console/terminal/die_by_signal.h"
+#include "console/terminal/terminal_backend.h"
+#include "dates/date.h"
+#include "screens/list_screen.h"
+#include "store/task_store.h"
+#include "version.h"
+
+namespace {
+
+constexpr std::string_view usage_text =
+    "Usage: taskwright [FILE]          the task list of FILE (created when new)\n"
+    "       taskwright --check FILE    check a task file\n"
+    "       taskwright --restore DATE FILE\n"
+    "                                  put the backup of DATE (YYYY-MM-DD) in FILE's place\n"
+    "       taskwright --help | --version\n"
+    "Without FILE: the default task file, HOME.TSK in $XDG_DATA_HOME/taskwright\n"
+    "(~/.local/share/taskwright when unset).\n";
+
+constexpr tracker::DateFormat date_format = tracker::DateFormat::month_day_year;
+
+int usage_error(const std::string& problem) {
+    std::fprintf(stderr, "taskwright: %s\n", problem.c_str());
+    std::fputs("Try 'taskwright --help'.\n", stderr);
+    return 2;
+}
+
+int refused(const std::string& problem) {
+    std::fprintf(stderr, "taskwright: %s\n", problem.c_str());
+    return 1;
+}
+
+int check(const std::filesystem::path& file) {
+    std::string report;
+    const bool sound = tracker::check_task_file(file, report);
+    std::fputs(report.c_str(), sound ? stdout : stderr);
+    if (!report.empty() && report.back() != '\n') {
+        std::fputc('\n', sound ? stdout : stderr);
+    }
+    return sound ? 0 : 1;
+}
+
+int restore(std::string_view day_text, const std::filesystem::path& file) {
+    const tracker::Date today = tracker::today_local();
+    std::optional<tracker::Date> day = tracker::from_iso(day_text);
+    if (!day) {
+        day = tracker::parse_date(day_text, today, date_format);
+    }
+    if (!day) {
+        return usage_error("'" + std::string(day_text) +
+                           "' is no date: " + tracker::date_hint(date_format));
+    }
+    tracker::restore_backup(file, *day);
+    std::printf("taskwright: %s restored from the backup of %s\n", file.string().c_str(),
+                tracker::to_iso(*day).c_str());
+    return 0;
+}
+
+int run_on_terminal(std::unique_ptr<tracker::TaskStore> store, tracker::Date today) {
+    int ending_signal = 0;
+    {
+        console::TerminalBackend backend(STDIN_FILENO, STDOUT_FILENO);
+        if (!backend.ok()) {
+            return refused("cannot set the terminal's mode");
+        }
+        console::PosixFiles files;
+        console::Console console(backend, files);
+        tracker::ListScreen screen(console, std::move(store), today, date_format);
+        screen.run();
+        backend.restore();
+        ending_signal = backend.ending_signal();
+    }
+    if (ending_signal != 0) {
+        console::die_by_signal(ending_signal);
+    }
+    return 0;
+}
+
+int run(const std::vector<std::string_view>& arguments) {
+    if (arguments.size() == 1 && arguments[0] == "--help") {
+        std::fputs(usage_text.data(), stdout);
+        return 0;
+    }
+    if (arguments.size() == 1 && arguments[0] == "--version") {
+        std::printf("taskwright %s\n", std::string(tracker::taskwright_version).c_str());
+        return 0;
+    }
+    if (!arguments.empty() && arguments[0] == "--check") {
+        if (arguments.size() != 2) {
+            return usage_error("--check takes one task file");
+        }
+        return check(arguments[1]);
+    }
+    if (!arguments.empty() && arguments[0] == "--restore") {
+        if (arguments.size() != 3) {
+            return usage_error("--restore takes a date and a task file");
+        }
+        return restore(arguments[1], arguments[2]);
+    }
+    if (arguments.size() > 1) {
+        return usage_error("one task file at most");
+    }
+    if (!arguments.empty() && arguments[0].starts_with("-") && arguments[0] != "-") {
+        return usage_error("unknown option '" + std::string(arguments[0]) + "'");
+    }
+    if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
+        return refused("standard input and output must be a terminal");
+    }
+    const tracker::Date today = tracker::today_local();
+    const std::filesystem::path file =
+        arguments.empty() ? tracker::default_task_file() : std::filesystem::path(arguments[0]);
+    // The file is opened before the terminal is taken, so that a refusal is one plain line.
+    std::unique_ptr<tracker::TaskStore> store = tracker::TaskStore::open(file, today);
+    return run_on_terminal(std::move(store), today);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    try {
+        return run(arguments);
+    } catch (const tracker::StoreError& error) {
+        return refused(error.what());
+    } catch (const std::exception& error) {
+        return refused(error.what());
+    }
+}

@@ -1,0 +1,97 @@
+#include "commands.h"
+
+#include <array>
+#include <cctype>
+
+#include "list_screen.h"
+
+namespace tracker {
+
+namespace {
+
+namespace scan = console::scan;
+
+constexpr CommandKey by_scan(std::uint8_t scan_code) {
+    return CommandKey{scan_code, 0};
+}
+constexpr CommandKey by_character(char character) {
+    return CommandKey{0, static_cast<std::uint8_t>(character)};
+}
+
+constexpr std::array commands = {
+    Command{by_scan(scan::f1), "F1", Menu::help, "&Keys of this screen", "help: the keys",
+            [](ListScreen& s) { s.show_help(); }},
+    Command{by_scan(scan::f2), "F2", Menu::task, "&Add a task", "add a task",
+            [](ListScreen& s) { s.add_task(); }},
+    Command{by_scan(scan::f3), "F3", Menu::task, "&Edit the task", "edit the task",
+            [](ListScreen& s) { s.edit_task(); }},
+    Command{by_scan(scan::f4), "F4", Menu::task, "&Done or reopen",
+            "mark the task done, or reopen it", [](ListScreen& s) { s.toggle_done(); }},
+    Command{by_character('+'), "+", Menu::task, "&Raise priority", "raise the priority",
+            [](ListScreen& s) { s.change_priority(-1); }},
+    Command{by_character('-'), "-", Menu::task, "&Lower priority", "lower the priority",
+            [](ListScreen& s) { s.change_priority(+1); }},
+    Command{by_scan(scan::del), "Del", Menu::task, "Dele&te the task",
+            "delete the task (asks first)", [](ListScreen& s) { s.delete_task(); }},
+    Command{by_character('u'), "U", Menu::task, "&Undo",
+            "undo the last change (again for the one before)", [](ListScreen& s) { s.undo(); }},
+    Command{
+        {}, "", Menu::task, "Re&name a category", "", [](ListScreen& s) { s.rename_category(); }},
+    Command{by_scan(scan::f), "Alt-F", Menu::file, "&Open another task file",
+            "open another task file", [](ListScreen& s) { s.open_other_file(); }},
+    Command{by_scan(scan::x), "Alt-X", Menu::file, "E&xit", "quit",
+            [](ListScreen& s) { s.quit(); }},
+    Command{by_scan(scan::f10), "F10", Menu::none, "", "the main menu",
+            [](ListScreen& s) { s.open_menu(); }},
+    Command{by_scan(scan::up), "Up", Menu::none, "", "",
+            [](ListScreen& s) { s.move_selection(-1); }},
+    Command{by_scan(scan::down), "Down", Menu::none, "", "",
+            [](ListScreen& s) { s.move_selection(+1); }},
+    Command{by_scan(scan::page_up), "PgUp", Menu::none, "", "",
+            [](ListScreen& s) { s.move_selection(-ListScreen::list_rows); }},
+    Command{by_scan(scan::page_down), "PgDn", Menu::none, "", "",
+            [](ListScreen& s) { s.move_selection(+ListScreen::list_rows); }},
+    Command{by_scan(scan::home), "Home", Menu::view, "&First task", "the first task",
+            [](ListScreen& s) { s.select_first(); }},
+    Command{by_scan(scan::end), "End", Menu::view, "&Last task", "the last task",
+            [](ListScreen& s) { s.select_last(); }},
+};
+
+constexpr std::array key_labels = {
+    KeyLabel{"F1", "Help"},  KeyLabel{"F2", "Add"},   KeyLabel{"F3", "Edit"},
+    KeyLabel{"F4", "Done"},  KeyLabel{"F5", "Sort"},  KeyLabel{"F6", "Filter"},
+    KeyLabel{"F7", "Notes"}, KeyLabel{"F8", "Print"}, KeyLabel{"F10", "Menu"},
+};
+
+bool is_letter(std::uint8_t character) {
+    return std::isalpha(character) != 0;
+}
+
+}  // namespace
+
+bool CommandKey::matches(console::Key key) const {
+    if (character != 0) {
+        return std::tolower(key.character) == std::tolower(character);
+    }
+    // Alt with a letter reports the letter's scan code without its character.
+    return scan_code != 0 && key.scan_code == scan_code && !is_letter(key.character);
+}
+
+std::span<const Command> list_commands() {
+    return commands;
+}
+
+const Command* command_for(console::Key key) {
+    for (const Command& command : commands) {
+        if (command.key.matches(key)) {
+            return &command;
+        }
+    }
+    return nullptr;
+}
+
+std::span<const KeyLabel> key_line() {
+    return key_labels;
+}
+
+}  // namespace tracker

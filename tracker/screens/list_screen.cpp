@@ -1,0 +1,360 @@
+#include "list_screen.h"
+
+#include <algorithm>
+
+#include "commands.h"
+#include "console/files/folder_listing.h"
+#include "menu_bar.h"
+#include "questions.h"
+#include "screen_writer.h"
+#include "task_form.h"
+
+namespace tracker {
+
+namespace {
+
+constexpr std::uint8_t separator = 0xC4;
+
+bool same_category(const std::string& a, const std::string& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::toupper(static_cast<unsigned char>(x)) ==
+               std::toupper(static_cast<unsigned char>(y));
+    });
+}
+
+}  // namespace
+
+ListScreen::ListScreen(console::Console& console, std::unique_ptr<TaskStore> store, Date today,
+                       DateFormat format, Palette palette)
+    : console_(console),
+      store_(std::move(store)),
+      today_(today),
+      format_(format),
+      palette_(palette) {
+    seen_version_ = store_->data_version();
+    reload(std::nullopt);
+}
+
+void ListScreen::run() {
+    while (!quitting_) {
+        reload_if_changed();
+        draw();
+        const console::Key key = console_.read_key();
+        if (console_.input_ended()) {
+            break;
+        }
+        message_.clear();
+        act_on(key);
+    }
+    clear_row(console_, message_row, console_.screen().cell(message_row, 0).attribute);
+    console_.set_cursor(message_row, 0);
+    console_.terminate();
+}
+
+void ListScreen::act_on(console::Key key) {
+    const Command* command = command_for(key);
+    if (command == nullptr) {
+        return;
+    }
+    try {
+        command->run(*this);
+    } catch (const StoreError& error) {
+        message_ = error.what();
+        reload(selected_id());
+    }
+}
+
+void ListScreen::reload_if_changed() {
+    const std::int64_t version = store_->data_version();
+    if (version != seen_version_) {
+        seen_version_ = version;
+        reload(selected_id());
+    }
+}
+
+void ListScreen::reload(std::optional<TaskId> keep) {
+    count_ = store_->task_count();
+    counts_ = store_->counts(today_);
+    select_index(selected_);
+    if (keep) {
+        const auto found = std::find_if(window_.begin(), window_.end(),
+                                        [&](const Task& task) { return task.id == *keep; });
+        if (found != window_.end()) {
+            selected_ = top_ + static_cast<std::size_t>(found - window_.begin());
+        }
+    }
+}
+
+void ListScreen::select_index(std::size_t index) {
+    selected_ = count_ == 0 ? 0 : std::min(index, count_ - 1);
+    const auto rows = static_cast<std::size_t>(list_rows);
+    if (selected_ < top_) {
+        top_ = selected_;
+    } else if (selected_ >= top_ + rows) {
+        top_ = selected_ - rows + 1;
+    }
+    top_ = count_ <= rows ? 0 : std::min(top_, count_ - rows);
+    window_ = store_->tasks(top_, rows);
+}
+
+std::optional<TaskId> ListScreen::selected_id() const {
+    const Task* task = selected_task();
+    return task ? std::optional(task->id) : std::nullopt;
+}
+
+void ListScreen::move_selection(int rows) {
+    const auto step = static_cast<std::size_t>(std::abs(rows));
+    if (rows < 0) {
+        select_index(selected_ > step ? selected_ - step : 0);
+    } else {
+        select_index(selected_ + step);
+    }
+}
+
+const Task* ListScreen::selected_task() const {
+    const std::size_t place = selected_ - top_;
+    return place < window_.size() ? &window_[place] : nullptr;
+}
+
+void ListScreen::draw() {
+    const std::string name = store_->path().filename().string();
+    write_text(console_, top_row, 0, tracker::top_row(name, today_, format_, counts_),
+               palette_.top_row);
+    for (const int row : {1, int{message_row}}) {
+        console_.set_cursor(row, 0);
+        console_.put_cell(separator, palette_.list, console::Screen::columns);
+    }
+    write_text(console_, heads_row, 0, column_heads(ListColumns(format_)), palette_.heads);
+    for (int i = 0; i < list_rows; ++i) {
+        const auto place = static_cast<std::size_t>(i);
+        const int row = first_list_row + i;
+        if (place < window_.size()) {
+            draw_task(row, window_[place], top_ + place == selected_);
+        } else {
+            clear_row(console_, row, palette_.list);
+        }
+    }
+    if (!message_.empty()) {
+        clear_row(console_, message_row, palette_.message);
+        write_text(console_, message_row, 1, message_.substr(0, console::Screen::columns - 2),
+                   palette_.message);
+    }
+    clear_row(console_, key_line_row, palette_.key_line);
+    int column = 0;
+    for (const KeyLabel& label : key_line()) {
+        write_text(console_, key_line_row, column, label.key_name, palette_.key_name);
+        column += static_cast<int>(label.key_name.size()) + 1;
+        write_text(console_, key_line_row, column, label.label, palette_.key_line);
+        column += static_cast<int>(label.label.size()) + 1;
+    }
+    const int cursor_row =
+        first_list_row + static_cast<int>(selected_ >= top_ ? selected_ - top_ : 0);
+    console_.set_cursor(cursor_row, 0);
+}
+
+void ListScreen::draw_task(int row, const Task& task, bool selected) {
+    std::uint8_t attribute = task.is_done() ? palette_.done : palette_.list;
+    if (selected) {
+        attribute = palette_.selected;
+    }
+    if (is_due_today(task, today_)) {
+        attribute |= blink_bit;
+    }
+    write_text(console_, row, 0, task_row(task, today_, format_), attribute);
+}
+
+bool ListScreen::ask(const std::string& question) {
+    draw();
+    return ask_yes_no(console_, palette_, message_row, question, false);
+}
+
+void ListScreen::show_help() {
+    std::vector<std::string> lines;
+    for (const Command& command : list_commands()) {
+        if (!command.help.empty()) {
+            std::string line(command.key_name);
+            line.resize(8, ' ');
+            lines.push_back(line + std::string(command.help));
+        }
+    }
+    lines.push_back("Up Down PgUp PgDn  move the selection");
+    lines.push_back("Esc     leave a menu or window");
+    draw();
+    show_lines(console_, palette_, "Keys of the task list", lines);
+}
+
+void ListScreen::add_task() {
+    Task task;
+    if (const Task* selected = selected_task()) {
+        task.category = selected->category;
+    }
+    const std::vector<std::string> categories = store_->categories();
+    draw();
+    const auto stored =
+        run_task_form(FormSetting{console_, palette_, today_, format_, categories, insert_mode_},
+                      task, "Add a task");
+    if (stored) {
+        const Task added = store_->add(*stored);
+        reload(added.id);
+    }
+}
+
+void ListScreen::edit_task() {
+    const Task* selected = selected_task();
+    if (selected == nullptr) {
+        return;
+    }
+    const Task before = *selected;
+    const std::vector<std::string> categories = store_->categories();
+    draw();
+    const auto after =
+        run_task_form(FormSetting{console_, palette_, today_, format_, categories, insert_mode_},
+                      before, "Edit the task");
+    if (after) {
+        store_change(before, *after);
+    }
+}
+
+void ListScreen::toggle_done() {
+    const Task* selected = selected_task();
+    if (selected == nullptr) {
+        return;
+    }
+    Task after = *selected;
+    if (after.is_done()) {
+        after.done.reset();
+    } else {
+        after.done = today_;
+    }
+    store_change(*selected, after);
+}
+
+void ListScreen::change_priority(int step) {
+    const Task* selected = selected_task();
+    if (selected == nullptr) {
+        return;
+    }
+    Task after = *selected;
+    after.priority = std::clamp(after.priority + step, highest_priority, lowest_priority);
+    if (after.priority != selected->priority) {
+        store_change(*selected, after);
+    }
+}
+
+void ListScreen::delete_task() {
+    const Task* selected = selected_task();
+    if (selected == nullptr) {
+        return;
+    }
+    const Task task = *selected;
+    if (!ask("Delete \"" + task.text.substr(0, 40) + "\"?")) {
+        return;
+    }
+    if (store_->remove(task) == ChangeOutcome::conflict) {
+        tell_conflict(task);
+        return;
+    }
+    reload(std::nullopt);
+}
+
+void ListScreen::undo() {
+    if (!store_->can_undo()) {
+        message_ = "Nothing to undo";
+        return;
+    }
+    if (!store_->undo()) {
+        message_ = "Another program changed the task since: nothing was undone";
+    }
+    reload(selected_id());
+}
+
+void ListScreen::store_change(const Task& before, const Task& after) {
+    if (store_->change(before, after) == ChangeOutcome::conflict) {
+        tell_conflict(before);
+        return;
+    }
+    reload(before.id);
+}
+
+void ListScreen::tell_conflict(const Task& before) {
+    reload(before.id);
+    const Task* now = selected_task();
+    if (now != nullptr && now->id == before.id) {
+        message_ = "Another program changed this task: its version is shown, nothing was stored";
+    } else {
+        message_ = "Another program removed this task: nothing was stored";
+    }
+}
+
+void ListScreen::rename_category() {
+    const Task* selected = selected_task();
+    const std::string current = selected ? selected->category : std::string();
+    draw();
+    const auto from =
+        ask_text(console_, palette_, message_row, "Rename the category:", current,
+                 static_cast<int>(max_category_length), insert_mode_, store_->categories());
+    if (!from || from->empty()) {
+        return;
+    }
+    const std::vector<std::string> in_use = store_->categories();
+    const auto found = std::find_if(in_use.begin(), in_use.end(),
+                                    [&](const std::string& c) { return same_category(c, *from); });
+    if (found == in_use.end()) {
+        message_ = "No task has the category " + *from;
+        return;
+    }
+    draw();
+    const auto to = ask_text(console_, palette_, message_row, "Rename " + *found + " to:", *found,
+                             static_cast<int>(max_category_length), insert_mode_);
+    if (!to) {
+        return;
+    }
+    Task probe;
+    probe.text = "-";
+    FormValues values = form_values(probe, format_);
+    values[static_cast<std::size_t>(FormField::category)] = *to;
+    const FormCheck check = check_form(values, probe, today_, format_);
+    if (!check.task) {
+        message_ = check.message;
+        return;
+    }
+    store_->rename_category(*found, check.task->category);
+    reload(selected_id());
+    message_ = "Category " + *found + " is now " +
+               (check.task->category.empty() ? std::string("none") : check.task->category);
+}
+
+void ListScreen::open_other_file() {
+    const std::filesystem::path folder = store_->path().parent_path();
+    const std::vector<std::string> offered =
+        console::files_with_extension(folder.empty() ? "." : folder, ".tsk");
+    draw();
+    const auto name = ask_text(console_, palette_, message_row, "Open the task file:", "", 64,
+                               insert_mode_, offered);
+    if (!name || name->empty()) {
+        return;
+    }
+    std::filesystem::path path(*name);
+    if (path.is_relative()) {
+        path = folder / path;
+    }
+    try {
+        store_ = TaskStore::open(path, today_);
+    } catch (const StoreError& error) {
+        message_ = error.what();
+        return;
+    }
+    selected_ = 0;
+    top_ = 0;
+    seen_version_ = store_->data_version();
+    reload(std::nullopt);
+}
+
+void ListScreen::open_menu() {
+    draw();
+    if (const Command* command = run_menu_bar(console_, palette_, list_commands())) {
+        command->run(*this);
+    }
+}
+
+}  // namespace tracker

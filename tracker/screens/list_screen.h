@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console/screen/console.h"
+#include "dates/date.h"
+#include "list_view.h"
+#include "palette.h"
+#include "store/task_store.h"
+
+namespace tracker {
+
+// The list of tasks, as the program shows it when it starts: the top row,
+// the column heads, the tasks, the message row and the key line. It runs
+// until the user quits or the input ends, then ends the program through the
+// console.
+class ListScreen {
+public:
+    static constexpr int top_row = 0;
+    static constexpr int heads_row = 2;
+    static constexpr int first_list_row = 3;
+    static constexpr int list_rows = 20;
+    static constexpr int message_row = 23;  // the lower separator, or a message in its place
+    static constexpr int key_line_row = 24;
+
+    ListScreen(console::Console& console, std::unique_ptr<TaskStore> store, Date today,
+               DateFormat format, Palette palette = {});
+
+    void run();
+
+    // The commands of the list, as the command table calls them.
+    void show_help();
+    void add_task();
+    void edit_task();
+    void toggle_done();
+    void change_priority(int step);  // -1 raises (towards 1), +1 lowers
+    void delete_task();
+    void undo();
+    void rename_category();
+    void open_other_file();
+    void open_menu();
+    void quit() { quitting_ = true; }
+    void move_selection(int rows);
+    void select_first() { select_index(0); }
+    void select_last() { select_index(count_ == 0 ? 0 : count_ - 1); }
+
+    // The tasks on the screen, and the selected one's place in the whole list.
+    const std::vector<Task>& shown_tasks() const { return window_; }
+    std::size_t selected() const { return selected_; }
+    const TaskStore& store() const { return *store_; }
+
+private:
+    void act_on(console::Key key);
+    void draw();
+    void draw_task(int row, const Task& task, bool selected);
+    void reload_if_changed();
+    void reload(std::optional<TaskId> keep);
+    void select_index(std::size_t index);
+    std::optional<TaskId> selected_id() const;
+    const Task* selected_task() const;
+    // Stores an edit; tells of a conflict and shows the other program's version.
+    void store_change(const Task& before, const Task& after);
+    void tell_conflict(const Task& before);
+    bool ask(const std::string& question);
+
+    console::Console& console_;
+    std::unique_ptr<TaskStore> store_;
+    Date today_;
+    DateFormat format_;
+    Palette palette_;
+    // Only the tasks on the screen are read: a file of 100,000 tasks is
+    // never held whole.
+    std::vector<Task> window_;
+    std::size_t count_ = 0;
+    TaskCounts counts_;
+    std::size_t selected_ = 0;
+    std::size_t top_ = 0;  // the first task shown
+    std::int64_t seen_version_ = 0;
+    std::string message_;
+    bool insert_mode_ = false;  // one insert flag for every field, as in the viewer's prompts
+    bool quitting_ = false;
+};
+
+}  // namespace tracker

@@ -1,0 +1,83 @@
+#include "list_view.h"
+
+#include "console/screen/screen.h"
+
+namespace tracker {
+
+namespace {
+
+constexpr int row_width = console::Screen::columns;
+constexpr int column_gap = 2;
+
+void put(std::string& row, int column, const std::string& text) {
+    for (std::size_t i = 0; i < text.size() && column + static_cast<int>(i) < row_width; ++i) {
+        row[static_cast<std::size_t>(column) + i] = text[i];
+    }
+}
+
+}  // namespace
+
+ListColumns::ListColumns(DateFormat format)
+    : date_width(static_cast<int>(format_date(first_date, format).size())) {
+    done = due + date_width + column_gap;
+    category = done + date_width + column_gap;
+    // A full ten-letter category keeps one blank before the text.
+    text = category + static_cast<int>(max_category_length) + 1;
+}
+
+std::string column_heads(const ListColumns& columns) {
+    std::string row(row_width, ' ');
+    put(row, 0, "Pri");
+    put(row, columns.due, "Due");
+    put(row, columns.done, "Done");
+    put(row, columns.category, "Category");
+    put(row, columns.text, "Task");
+    return row;
+}
+
+bool is_overdue(const Task& task, Date today) {
+    return !task.is_done() && task.due && *task.due < today;
+}
+
+bool is_due_today(const Task& task, Date today) {
+    return !task.is_done() && task.due && *task.due == today;
+}
+
+std::string task_row(const Task& task, Date today, DateFormat format) {
+    const ListColumns columns(format);
+    std::string row(row_width, ' ');
+    put(row, 1, std::to_string(task.priority));
+    if (task.due) {
+        put(row, columns.due,
+            format_date(*task.due, format) + (is_overdue(task, today) ? "!" : ""));
+    }
+    if (task.done) {
+        put(row, columns.done, format_date(*task.done, format));
+    }
+    put(row, columns.category, task.category);
+    if (task.is_done()) {
+        const auto room = static_cast<std::size_t>(done_mark_column - 1 - columns.text);
+        put(row, columns.text, task.text.substr(0, room));
+        put(row, done_mark_column, "(done)");
+    } else {
+        put(row, columns.text, task.text);
+    }
+    return row;
+}
+
+std::string top_row(const std::string& file_name, Date today, DateFormat format,
+                    TaskCounts counts) {
+    const std::string gap(6, ' ');
+    const std::string day = format_day_and_date(today, format);
+    const std::string tally =
+        std::to_string(counts.open) + " open, " + std::to_string(counts.due) + " due";
+    const std::string title = "Taskwright 2.0";
+    // A long file name is cut so that the date and the counts keep their place.
+    const std::size_t room = row_width - title.size() - day.size() - tally.size() - 3 * gap.size();
+    const std::string name = file_name.size() > room ? file_name.substr(0, room) : file_name;
+    std::string row = title + gap + name + gap + day + gap + tally;
+    row.resize(row_width, ' ');
+    return row;
+}
+
+}  // namespace tracker

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "dates/date.h"
+#include "store/task_store.h"
+
+namespace tracker {
+
+// The columns of the list, as the catalog pictures them: Pri, Due, Done,
+// Category, Task. The date columns are as wide as the date format needs.
+struct ListColumns {
+    explicit ListColumns(DateFormat format);
+
+    int due = 5;
+    int done = 15;
+    int category = 25;
+    int text = 36;
+    int date_width = 8;
+};
+
+inline constexpr int done_mark_column = 74;  // "(done)" at the row's right end
+
+// The column heads: "Pri  Due       Done      Category  Task".
+std::string column_heads(const ListColumns& columns);
+// One task's row, 80 characters: the overdue one's date followed by "!",
+// a done one's ending in "(done)".
+std::string task_row(const Task& task, Date today, DateFormat format);
+
+bool is_overdue(const Task& task, Date today);
+bool is_due_today(const Task& task, Date today);
+
+// The top row: "Taskwright 2.0      HOME.TSK      Thu 03/13/86      23 open, 4 due".
+std::string top_row(const std::string& file_name, Date today, DateFormat format, TaskCounts counts);
+
+}  // namespace tracker

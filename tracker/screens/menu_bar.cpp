@@ -1,0 +1,174 @@
+#include "menu_bar.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <vector>
+
+#include "screen_writer.h"
+
+namespace tracker {
+
+namespace {
+
+constexpr std::size_t menu_count = std::size(menu_titles);
+constexpr int title_gap = 2;
+
+std::vector<const Command*> entries_of(Menu menu, std::span<const Command> commands) {
+    std::vector<const Command*> entries;
+    for (const Command& command : commands) {
+        if (command.menu == menu && !command.menu_entry.empty()) {
+            entries.push_back(&command);
+        }
+    }
+    return entries;
+}
+
+int title_column(std::size_t menu) {
+    int column = 1;
+    for (std::size_t i = 0; i < menu; ++i) {
+        column += static_cast<int>(marked_length(menu_titles[i])) + title_gap;
+    }
+    return column;
+}
+
+class MenuBar {
+public:
+    MenuBar(console::Console& console, const Palette& palette, std::span<const Command> commands)
+        : console_(console), palette_(palette), commands_(commands) {}
+
+    const Command* run() {
+        const console::Screen saved = console_.screen();
+        for (;;) {
+            restore(saved);
+            const auto entries = entries_of(static_cast<Menu>(menu_), commands_);
+            draw_bar();
+            draw_pull_down(entries);
+            const console::Key key = console_.read_key();
+            if (key.character == console::character::escape) {
+                restore(saved);
+                return nullptr;
+            }
+            if (key.character == console::character::enter) {
+                if (!entries.empty()) {
+                    restore(saved);
+                    return entries[entry_];
+                }
+                continue;
+            }
+            if (key.character == 0) {
+                move(key.scan_code, entries.size());
+                continue;
+            }
+            const char letter = static_cast<char>(std::toupper(key.character));
+            for (const Command* entry : entries) {
+                if (marked_letter(entry->menu_entry) == letter) {
+                    restore(saved);
+                    return entry;
+                }
+            }
+        }
+    }
+
+private:
+    void move(std::uint8_t scan_code, std::size_t entry_count) {
+        switch (scan_code) {
+            case console::scan::left:
+                menu_ = (menu_ + menu_count - 1) % menu_count;
+                entry_ = 0;
+                return;
+            case console::scan::right:
+                menu_ = (menu_ + 1) % menu_count;
+                entry_ = 0;
+                return;
+            case console::scan::up:
+                entry_ = entry_ > 0 ? entry_ - 1 : std::max<std::size_t>(entry_count, 1) - 1;
+                return;
+            case console::scan::down:
+                entry_ = entry_ + 1 < entry_count ? entry_ + 1 : 0;
+                return;
+            case console::scan::home:
+                entry_ = 0;
+                return;
+            case console::scan::end:
+                entry_ = std::max<std::size_t>(entry_count, 1) - 1;
+                return;
+            default:
+                return;
+        }
+    }
+
+    // Puts back what the menus covered, cell by cell.
+    void restore(const console::Screen& saved) {
+        for (int row = 0; row < console::Screen::rows; ++row) {
+            for (int column = 0; column < console::Screen::columns; ++column) {
+                const console::Cell& cell = saved.cell(row, column);
+                if (!(console_.screen().cell(row, column) == cell)) {
+                    console_.set_cursor(row, column);
+                    console_.put_cell(cell.character, cell.attribute, 1);
+                }
+            }
+        }
+    }
+
+    void draw_bar() {
+        clear_row(console_, 0, palette_.menu);
+        for (std::size_t i = 0; i < menu_count; ++i) {
+            const bool chosen = i == menu_;
+            const int column = title_column(i);
+            if (chosen) {
+                write_text(console_, 0, column - 1, " ", palette_.menu_chosen);
+                write_text(console_, 0, column + static_cast<int>(marked_length(menu_titles[i])),
+                           " ", palette_.menu_chosen);
+            }
+            write_marked(console_, 0, column, menu_titles[i],
+                         chosen ? palette_.menu_chosen : palette_.menu,
+                         chosen ? palette_.menu_chosen_letter : palette_.menu_letter);
+        }
+        console_.set_cursor(0, title_column(menu_));
+    }
+
+    void draw_pull_down(const std::vector<const Command*>& entries) {
+        if (entries.empty()) {
+            return;
+        }
+        std::size_t label_width = 0;
+        std::size_t key_width = 0;
+        for (const Command* entry : entries) {
+            label_width = std::max(label_width, marked_length(entry->menu_entry));
+            key_width = std::max(key_width, entry->key_name.size());
+        }
+        const int width = static_cast<int>(label_width + key_width) + 6;
+        const int left = std::min(title_column(menu_) - 1, console::Screen::columns - width);
+        const int right = left + width - 1;
+        const int bottom = 1 + static_cast<int>(entries.size()) + 1;
+        draw_window(console_, 1, left, bottom, right, palette_.menu, "");
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const int row = 2 + static_cast<int>(i);
+            const bool chosen = i == entry_;
+            const std::uint8_t attribute = chosen ? palette_.menu_chosen : palette_.menu;
+            console_.set_cursor(row, left + 1);
+            console_.put_cell(' ', attribute, width - 2);
+            write_marked(console_, row, left + 2, entries[i]->menu_entry, attribute,
+                         chosen ? palette_.menu_chosen_letter : palette_.menu_letter);
+            const std::string_view key = entries[i]->key_name;
+            write_text(console_, row, right - 1 - static_cast<int>(key.size()), key, attribute);
+        }
+        console_.set_cursor(2 + static_cast<int>(entry_), left + 2);
+    }
+
+    console::Console& console_;
+    const Palette& palette_;
+    std::span<const Command> commands_;
+    std::size_t menu_ = 0;
+    std::size_t entry_ = 0;
+};
+
+}  // namespace
+
+const Command* run_menu_bar(console::Console& console, const Palette& palette,
+                            std::span<const Command> commands) {
+    return MenuBar(console, palette, commands).run();
+}
+
+}  // namespace tracker

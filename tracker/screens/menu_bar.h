@@ -1,0 +1,18 @@
+#pragma once
+
+#include <span>
+
+#include "commands.h"
+#include "console/screen/console.h"
+#include "palette.h"
+
+namespace tracker {
+
+// The menu bar on the top row with the pull-down menu of the chosen title,
+// each entry showing its shortcut. Left and Right move between the menus,
+// Up, Down, Home and End between the entries; Enter or an entry's highlighted
+// letter chooses it; Esc leaves. The command chosen, or nothing.
+const Command* run_menu_bar(console::Console& console, const Palette& palette,
+                            std::span<const Command> commands);
+
+}  // namespace tracker

@@ -1,0 +1,92 @@
+#include "screen_writer.h"
+
+#include <cctype>
+
+namespace tracker {
+
+namespace {
+
+constexpr std::uint8_t horizontal = 0xC4;
+constexpr std::uint8_t vertical = 0xB3;
+constexpr std::uint8_t top_left = 0xDA;
+constexpr std::uint8_t top_right = 0xBF;
+constexpr std::uint8_t bottom_left = 0xC0;
+constexpr std::uint8_t bottom_right = 0xD9;
+
+}  // namespace
+
+void write_text(console::Console& console, int row, int column, std::string_view text,
+                std::uint8_t attribute) {
+    for (const char byte : text) {
+        if (column >= console::Screen::columns) {
+            return;
+        }
+        console.set_cursor(row, column++);
+        console.put_cell(static_cast<std::uint8_t>(byte), attribute, 1);
+    }
+}
+
+void clear_row(console::Console& console, int row, std::uint8_t attribute, int column) {
+    console.set_cursor(row, column);
+    console.put_cell(' ', attribute, console::Screen::columns - column);
+}
+
+void draw_window(console::Console& console, int top, int left, int bottom, int right,
+                 std::uint8_t attribute, std::string_view title) {
+    const int inside = right - left - 1;
+    console.set_cursor(top, left);
+    console.put_cell(top_left, attribute, 1);
+    console.set_cursor(top, left + 1);
+    console.put_cell(horizontal, attribute, inside);
+    console.set_cursor(top, right);
+    console.put_cell(top_right, attribute, 1);
+    for (int row = top + 1; row < bottom; ++row) {
+        console.set_cursor(row, left);
+        console.put_cell(vertical, attribute, 1);
+        console.set_cursor(row, left + 1);
+        console.put_cell(' ', attribute, inside);
+        console.set_cursor(row, right);
+        console.put_cell(vertical, attribute, 1);
+    }
+    console.set_cursor(bottom, left);
+    console.put_cell(bottom_left, attribute, 1);
+    console.set_cursor(bottom, left + 1);
+    console.put_cell(horizontal, attribute, inside);
+    console.set_cursor(bottom, right);
+    console.put_cell(bottom_right, attribute, 1);
+    if (!title.empty()) {
+        const int width = static_cast<int>(title.size()) + 2;
+        const int column = left + 1 + (inside - width) / 2;
+        write_text(console, top, column, " ", attribute);
+        write_text(console, top, column + 1, title, attribute);
+        write_text(console, top, column + width - 1, " ", attribute);
+    }
+}
+
+void write_marked(console::Console& console, int row, int column, std::string_view label,
+                  std::uint8_t attribute, std::uint8_t letter_attribute) {
+    bool marked = false;
+    for (const char byte : label) {
+        if (byte == '&' && !marked) {
+            marked = true;
+            continue;
+        }
+        write_text(console, row, column++, std::string_view(&byte, 1),
+                   marked ? letter_attribute : attribute);
+        marked = false;
+    }
+}
+
+std::string_view::size_type marked_length(std::string_view label) {
+    return label.find('&') == std::string_view::npos ? label.size() : label.size() - 1;
+}
+
+char marked_letter(std::string_view label) {
+    const auto mark = label.find('&');
+    if (mark == std::string_view::npos || mark + 1 >= label.size()) {
+        return 0;
+    }
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(label[mark + 1])));
+}
+
+}  // namespace tracker

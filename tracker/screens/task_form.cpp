@@ -1,0 +1,342 @@
+#include "task_form.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "console/forms/field_editor.h"
+#include "questions.h"
+#include "screen_writer.h"
+
+namespace tracker {
+
+namespace {
+
+constexpr int window_top = 7;
+constexpr int window_bottom = 18;
+constexpr int window_left = 1;
+constexpr int window_right = 79;
+constexpr int message_row = 16;
+constexpr int keys_row = 17;
+constexpr int offer_column = 26;
+
+struct FieldPlace {
+    std::string_view label;
+    int row;
+    int column;
+    int capacity;
+};
+
+constexpr std::array<FieldPlace, form_field_count> places = {{
+    {"Task", 9, 8, static_cast<int>(max_text_length)},
+    {"Priority", 11, 13, 1},
+    {"Category", 12, 13, static_cast<int>(max_category_length)},
+    {"Due", 13, 13, 10},
+    {"Done", 14, 13, 10},
+}};
+
+constexpr console::FieldKeys form_keys{.home_end_move = true, .high_characters = true};
+
+std::string trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const auto last = text.find_last_not_of(' ');
+    return std::string(text.substr(first, last - first + 1));
+}
+
+std::string capitals(std::string text) {
+    for (char& c : text) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+std::size_t field_index(FormField field) {
+    return static_cast<std::size_t>(field);
+}
+
+}  // namespace
+
+FormValues form_values(const Task& task, DateFormat format) {
+    return FormValues{
+        task.text,
+        std::to_string(task.priority),
+        task.category,
+        task.due ? format_date(*task.due, format) : std::string(),
+        task.done ? format_date(*task.done, format) : std::string(),
+    };
+}
+
+FormCheck check_form(const FormValues& values, const Task& base, Date today, DateFormat format) {
+    FormCheck check;
+    Task task = base;
+    task.text = trimmed(values[field_index(FormField::text)]);
+    if (task.text.empty()) {
+        check.wrong_field = FormField::text;
+        check.message = "Task: type what is to be done";
+        return check;
+    }
+    const std::string priority = trimmed(values[field_index(FormField::priority)]);
+    if (priority.size() != 1 || priority[0] < '0' + highest_priority ||
+        priority[0] > '0' + lowest_priority) {
+        check.wrong_field = FormField::priority;
+        check.message = "Priority: a digit from 1 (do it now) to 9 (some day)";
+        return check;
+    }
+    task.priority = priority[0] - '0';
+    task.category = capitals(trimmed(values[field_index(FormField::category)]));
+    if (!std::all_of(task.category.begin(), task.category.end(),
+                     [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; })) {
+        check.wrong_field = FormField::category;
+        check.message = "Category: up to 10 letters, without spaces, digits or signs";
+        return check;
+    }
+    for (const FormField field : {FormField::due, FormField::done}) {
+        const std::string text = trimmed(values[field_index(field)]);
+        std::optional<Date>& date = field == FormField::due ? task.due : task.done;
+        date.reset();
+        if (text.empty()) {
+            continue;
+        }
+        date = parse_date(text, today, format);
+        if (!date) {
+            check.wrong_field = field;
+            check.message =
+                std::string(field == FormField::due ? "Due: " : "Done: ") + date_hint(format);
+            return check;
+        }
+    }
+    check.task = task;
+    return check;
+}
+
+std::vector<std::string> offered_categories(const std::vector<std::string>& in_use,
+                                            std::string_view typed) {
+    const std::string prefix = capitals(trimmed(typed));
+    std::vector<std::string> offered;
+    for (const std::string& category : in_use) {
+        if (capitals(category).starts_with(prefix)) {
+            offered.push_back(category);
+        }
+    }
+    return offered;
+}
+
+namespace {
+
+class TaskForm {
+public:
+    TaskForm(const FormSetting& setting, const Task& task, std::string_view title)
+        : setting_(setting),
+          console_(setting.console),
+          palette_(setting.palette),
+          task_(task),
+          title_(title),
+          initial_(form_values(task, setting.format)) {
+        for (std::size_t i = 0; i < form_field_count; ++i) {
+            fields_[i].set_text(initial_[i]);
+        }
+    }
+
+    std::optional<Task> run() {
+        draw_frame();
+        for (;;) {
+            draw_fields();
+            console::FieldEditor editor(console_, field(current_), setting_.insert_mode,
+                                        palette_.field, first_cell(current_), form_keys);
+            const std::optional<Step> step = edit_current(editor);
+            if (!step) {
+                continue;
+            }
+            if (*step == Step::store) {
+                FormCheck check = check_form(values(), task_, setting_.today, setting_.format);
+                if (check.task) {
+                    return check.task;
+                }
+                current_ = check.wrong_field;
+                message_ = check.message;
+            } else if (*step == Step::leave) {
+                if (!changed() || ask_yes_no(console_, palette_, message_row,
+                                             "Leave without storing the changes?", true)) {
+                    return std::nullopt;
+                }
+                draw_frame();
+            } else if (*step == Step::help) {
+                show_lines(console_, palette_, "Keys of the task form", help_lines());
+                draw_frame();
+            }
+        }
+    }
+
+private:
+    enum class Step { store, leave, help };
+
+    console::PromptField& field(FormField which) { return fields_[field_index(which)]; }
+    static console::Position first_cell(FormField which) {
+        const FieldPlace& place = places[field_index(which)];
+        return console::Position{place.row, place.column};
+    }
+
+    FormValues values() const {
+        FormValues result;
+        for (std::size_t i = 0; i < form_field_count; ++i) {
+            result[i] = fields_[i].text();
+        }
+        return result;
+    }
+    bool changed() const { return values() != initial_; }
+
+    void move(int step) {
+        const int count = static_cast<int>(form_field_count);
+        current_ = static_cast<FormField>((static_cast<int>(current_) + step + count) % count);
+    }
+
+    // Keys for the field under the cursor until one leaves it (nothing) or
+    // asks the form for something.
+    std::optional<Step> edit_current(console::FieldEditor& editor) {
+        for (;;) {
+            draw_offer(editor);
+            editor.place_cursor();
+            const console::Key key = console_.read_key();
+            if (key.character == console::character::escape) {
+                return Step::leave;
+            }
+            if (key.character == console::character::enter) {
+                return Step::store;
+            }
+            if (key.scan_code == console::scan::f1 && key.character == 0) {
+                return Step::help;
+            }
+            if (key.character == console::character::tab ||
+                (key.scan_code == console::scan::down && key.character == 0)) {
+                move(+1);
+                return std::nullopt;
+            }
+            if ((key.scan_code == console::scan::tab && key.character == 0) ||
+                (key.scan_code == console::scan::up && key.character == 0)) {
+                move(-1);
+                return std::nullopt;
+            }
+            if (take_offer(key, editor)) {
+                continue;
+            }
+            message_.clear();
+            editor.edit(key);
+        }
+    }
+
+    std::string offer() {
+        if (current_ != FormField::category) {
+            return {};
+        }
+        const std::string typed = field(FormField::category).text();
+        if (typed.empty()) {
+            return {};
+        }
+        const auto offered = offered_categories(setting_.categories, typed);
+        return offered.empty() ? std::string() : offered.front();
+    }
+
+    // End, or Right at the text's end, takes the category offered.
+    bool take_offer(console::Key key, console::FieldEditor& editor) {
+        const std::string offered = offer();
+        console::PromptField& category = field(FormField::category);
+        const bool at_end = editor.index() == category.text_length();
+        const bool takes =
+            key.character == 0 && (key.scan_code == console::scan::end ||
+                                   (key.scan_code == console::scan::right && at_end));
+        if (offered.empty() || !takes || offered.size() == category.text_length()) {
+            return false;
+        }
+        category.set_text(offered);
+        editor.repaint();
+        editor.set_index(category.text_length());
+        return true;
+    }
+
+    void draw_offer(console::FieldEditor& editor) {
+        const FieldPlace& place = places[field_index(FormField::category)];
+        clear_row(console_, place.row, palette_.window, offer_column);
+        write_text(console_, place.row, window_right, "\xB3", palette_.window);
+        if (current_ == FormField::category) {
+            editor.repaint();
+            const std::string typed = field(FormField::category).text();
+            const std::string offered = offer();
+            if (offered.size() > typed.size()) {
+                write_text(console_, place.row, place.column + static_cast<int>(typed.size()),
+                           offered.substr(typed.size()), palette_.offer);
+            }
+            std::string in_use = "In use:";
+            for (const std::string& category : offered_categories(setting_.categories, typed)) {
+                in_use += " " + category;
+            }
+            write_text(console_, place.row, offer_column,
+                       in_use.substr(0, static_cast<std::size_t>(window_right - offer_column)),
+                       palette_.window);
+        }
+        clear_row(console_, message_row, palette_.window, window_left + 1);
+        write_text(console_, message_row, window_right, "\xB3", palette_.window);
+        write_text(console_, message_row, 3, message_, palette_.form_message);
+    }
+
+    void draw_frame() {
+        draw_window(console_, window_top, window_left, window_bottom, window_right, palette_.window,
+                    title_);
+        for (const FieldPlace& place : places) {
+            write_text(console_, place.row, 3, place.label, palette_.window);
+        }
+        write_text(console_, places[1].row, 17, "1 do it now ... 9 some day", palette_.window);
+        write_text(console_, keys_row, 3,
+                   "Enter store  Esc leave  Tab Shift+Tab Up Down fields  Ins insert  F1 help",
+                   palette_.window);
+    }
+
+    void draw_fields() {
+        for (std::size_t i = 0; i < form_field_count; ++i) {
+            const FormField which = static_cast<FormField>(i);
+            console::FieldEditor painter(console_, field(which), setting_.insert_mode,
+                                         palette_.field, first_cell(which), form_keys);
+            painter.repaint();
+        }
+    }
+
+    static std::vector<std::string> help_lines() {
+        return {
+            "Tab, Down      the next field",
+            "Shift+Tab, Up  the field before",
+            "Left, Right    move in the field; Home and End to its ends",
+            "Backspace, Del remove a character",
+            "Ins            insert or overtype",
+            "End            in Category: take the category offered",
+            "Enter          store the task (from any field)",
+            "Esc            leave the form (asks first when something changed)",
+            "Dates: a full date, today, tom, a weekday (fri), +3, -3, +2w, +1m,",
+            "       eom, eow, eoy; empty for none",
+        };
+    }
+
+    const FormSetting& setting_;
+    console::Console& console_;
+    const Palette& palette_;
+    Task task_;
+    std::string title_;
+    FormValues initial_;
+    std::array<console::PromptField, form_field_count> fields_{
+        console::PromptField(static_cast<std::uint8_t>(places[0].capacity)),
+        console::PromptField(static_cast<std::uint8_t>(places[1].capacity)),
+        console::PromptField(static_cast<std::uint8_t>(places[2].capacity)),
+        console::PromptField(static_cast<std::uint8_t>(places[3].capacity)),
+        console::PromptField(static_cast<std::uint8_t>(places[4].capacity))};
+    FormField current_ = FormField::text;
+    std::string message_;
+};
+
+}  // namespace
+
+std::optional<Task> run_task_form(const FormSetting& setting, const Task& task,
+                                  std::string_view title) {
+    return TaskForm(setting, task, title).run();
+}
+
+}  // namespace tracker
