@@ -21,8 +21,9 @@ struct CommandEnvironment {
     std::function<std::filesystem::path()> default_file;
 };
 
-// True when the arguments (the program's name left out) are one of the
-// commands for scripts: add, list, done, export, import, with --file.
+// True when the arguments (the program's name left out) are for the commands
+// for scripts: they start with one (add, list, done, export, import) or
+// with --file.
 bool is_script_command(const std::vector<std::string_view>& arguments);
 
 // Runs the command: its output on `out`, errors on `err`. The status is 0
