@@ -177,13 +177,6 @@ ReportBody make_report(TaskStore& store, const ReportRequest& request,
     if (!request.sort && report == ReadyReport::finished) {
         sort = SortSpec{{{SortField::done, false}, {SortField::priority, false}}};
     }
-    if (report == ReadyReport::by_category) {
-        // Grouped under the categories; the order asked for within each.
-        std::erase_if(sort.keys,
-                      [](const SortKey& key) { return key.field == SortField::category; });
-        sort.keys.insert(sort.keys.begin(), SortKey{SortField::category, false});
-        sort = normalized(sort);
-    }
     const bool needs_notes = request.with_notes || report == ReadyReport::notes_digest;
     const Selection selection(store, sort, request.filter, context.today, needs_notes);
     if (report == ReadyReport::summary) {
@@ -281,27 +274,35 @@ ReportBody make_report(TaskStore& store, const ReportRequest& request,
             break;
         }
         case ReadyReport::by_category: {
-            const auto& order = selection.order();
+            // Open tasks come before finished ones in any order: the groups
+            // are gathered here, each keeping the order asked for.
+            std::map<std::string, std::vector<const Task*>> groups;
+            for (const Task* task : selection.order()) {
+                groups[task->category].push_back(task);
+            }
+            if (const auto none = groups.find(""); none != groups.end()) {
+                auto unfiled = std::move(none->second);
+                groups.erase(none);
+                groups.emplace("\xFF", std::move(unfiled));  // after every name
+            }
             std::size_t total_open = 0;
-            for (std::size_t first = 0; first < order.size();) {
-                std::size_t last = first;
+            for (const auto& [category, tasks] : groups) {
+                writer.line(category == "\xFF" ? "(no category)" : category);
                 std::size_t open = 0;
-                const std::string& category = order[first]->category;
-                writer.line(category.empty() ? "(no category)" : category);
-                for (; last < order.size() && order[last]->category == category; ++last) {
-                    writer.task(*order[last]);
-                    open += order[last]->is_done() ? 0u : 1u;
+                for (const Task* task : tasks) {
+                    writer.task(*task);
+                    open += task->is_done() ? 0u : 1u;
                 }
-                writer.line("     " + counted(last - first, "task", "tasks") + ": " +
-                            std::to_string(open) + " open, " + std::to_string(last - first - open) +
+                writer.line("     " + counted(tasks.size(), "task", "tasks") + ": " +
+                            std::to_string(open) + " open, " + std::to_string(tasks.size() - open) +
                             " finished");
                 writer.line("");
                 total_open += open;
-                first = last;
             }
-            writer.line("All categories: " + counted(order.size(), "task", "tasks") + ": " +
+            const std::size_t total = selection.order().size();
+            writer.line("All categories: " + counted(total, "task", "tasks") + ": " +
                         std::to_string(total_open) + " open, " +
-                        std::to_string(order.size() - total_open) + " finished");
+                        std::to_string(total - total_open) + " finished");
             break;
         }
         case ReadyReport::by_priority:
