@@ -3,9 +3,9 @@
 # packages, when it is missing. Usage: scripts/install-deps.sh [build|test]
 set -euo pipefail
 
-# SQLite holds the tracker's task files; ncurses' terminfo library tells the
-# console how the terminal erases.
-packages=(cmake g++ make pkg-config libncurses-dev libsqlite3-dev)
+# SQLite holds the tracker's task files; libical reads and writes iCalendar;
+# ncurses' terminfo library tells the console how the terminal erases.
+packages=(cmake g++ make pkg-config libncurses-dev libsqlite3-dev libical-dev)
 if [ "${1:-build}" = test ]; then
     # libvterm reads the programs' screens in the end-to-end tests; tmux is a
     # second emulator; less and taskwarrior are the benchmarks' yardsticks;

@@ -3,14 +3,17 @@
 
 #include <unistd.h>
 #include <cstdio>
+#include <ctime>
 #include <exception>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cli/command_line.h"
 #include "console/files/posix_files.h"
 #include "console/screen/console.h"
 #include "console/terminal/die_by_signal.h"
@@ -18,6 +21,7 @@
 #include "dates/date.h"
 #include "project_version.h"
 #include "screens/list_screen.h"
+#include "settings/settings_file.h"
 #include "store/task_store.h"
 
 namespace {
@@ -27,7 +31,9 @@ constexpr std::string_view usage_text =
     "       taskwright --check FILE    check a task file\n"
     "       taskwright --restore DATE FILE\n"
     "                                  put the backup of DATE (YYYY-MM-DD) in FILE's place\n"
-    "       taskwright --help | --version\n"
+    "       taskwright --help | --version\n";
+
+constexpr std::string_view usage_end =
     "Without FILE: the default task file, HOME.TSK in $XDG_DATA_HOME/taskwright\n"
     "(~/.local/share/taskwright when unset).\n"
     "The manual: man taskwright\n";
@@ -91,14 +97,34 @@ int run_on_terminal(std::unique_ptr<tracker::TaskStore> store, tracker::Date tod
     return 0;
 }
 
+// add, list, done, export, import: with the user's date format and printer pitch.
+int run_script_command(const std::vector<std::string_view>& arguments) {
+    tracker::Settings settings;
+    if (const auto path = tracker::settings_path()) {
+        settings = tracker::load_settings(*path).settings;
+    }
+    tracker::CommandEnvironment environment;
+    environment.today = tracker::today_local();
+    environment.now = static_cast<std::int64_t>(std::time(nullptr));
+    environment.format = settings.date_format;
+    environment.printer_pitch = settings.printer_pitch;
+    environment.default_file = [] { return tracker::default_task_file(); };
+    return tracker::run_command_line(arguments, std::cout, std::cerr, environment);
+}
+
 int run(const std::vector<std::string_view>& arguments) {
     if (arguments.size() == 1 && arguments[0] == "--help") {
         std::fputs(usage_text.data(), stdout);
+        std::fputs(tracker::script_usage.data(), stdout);
+        std::fputs(usage_end.data(), stdout);
         return 0;
     }
     if (arguments.size() == 1 && arguments[0] == "--version") {
         std::printf("taskwright %s\n", project::version);
         return 0;
+    }
+    if (tracker::is_script_command(arguments)) {
+        return run_script_command(arguments);
     }
     if (!arguments.empty() && arguments[0] == "--check") {
         if (arguments.size() != 2) {

@@ -49,7 +49,8 @@ std::optional<std::string> find_spooler(std::string_view program) {
     }
 }
 
-std::optional<pid_t> spawn_spooler(const std::string& path, const char* program, int input) {
+std::optional<pid_t> spawn_spooler(const std::string& path, const char* program,
+                                   const std::vector<std::string>& options, int input) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
@@ -69,8 +70,12 @@ std::optional<pid_t> spawn_spooler(const std::string& path, const char* program,
     posix_spawnattr_setsigdefault(&attributes, &sigpipe);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
-    // A fixed argument list and no shell: the job goes to the default destination.
-    std::array<char*, 2> arguments = {const_cast<char*>(program), nullptr};
+    // An argument list and no shell: the job goes to the default destination.
+    std::vector<char*> arguments = {const_cast<char*>(program)};
+    for (const auto& option : options) {
+        arguments.push_back(const_cast<char*>(option.c_str()));
+    }
+    arguments.push_back(nullptr);
     pid_t process = -1;
     const int failure =
         posix_spawn(&process, path.c_str(), &actions, &attributes, arguments.data(), environ);
@@ -84,7 +89,7 @@ std::optional<pid_t> spawn_spooler(const std::string& path, const char* program,
 
 }  // namespace
 
-std::optional<PrintJob> start_print_job() {
+std::optional<PrintJob> start_print_job(const std::vector<std::string>& options) {
     const char* program = "lp";
     std::optional<std::string> path = find_spooler(program);
     if (!path) {
@@ -99,7 +104,7 @@ std::optional<PrintJob> start_print_job() {
         return std::nullopt;
     }
     const auto [read_end, write_end] = pipe_ends;
-    const std::optional<pid_t> spooler = spawn_spooler(*path, program, read_end);
+    const std::optional<pid_t> spooler = spawn_spooler(*path, program, options, read_end);
     ::close(read_end);
     if (!spooler) {
         ::close(write_end);

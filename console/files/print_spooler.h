@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "console/files/file_service.h"
 
@@ -16,9 +18,10 @@ struct PrintJob {
 };
 
 // Starts the system's print spooler, `lp`, or `lpr` where the PATH holds no
-// `lp`, for one job to the default destination. Nothing when neither can be
-// started.
-std::optional<PrintJob> start_print_job();
+// `lp`, for one job to the default destination, with the spooler's own
+// options (such as "-o", "cpi=12") after its name. Nothing when neither can
+// be started.
+std::optional<PrintJob> start_print_job(const std::vector<std::string>& options = {});
 
 // Hands the job's bytes to the spooler and waits until it has taken them and
 // ended. A spooler that fails or stops reading is a failure; when `watch`

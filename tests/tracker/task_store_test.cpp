@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "store/schema.h"
 #include "task_file_fixture.h"
 
 namespace tracker_test {
@@ -21,7 +22,7 @@ TEST_F(TaskStoreTest, CreatesAPrivateTaskFileInWalModeWithTheCurrentSchema) {
     EXPECT_EQ(mode_of(file_), 0600u);
     RawDatabase raw(file_);
     EXPECT_EQ(raw.value("PRAGMA journal_mode"), "wal");
-    EXPECT_EQ(raw.value("PRAGMA user_version"), "3");
+    EXPECT_EQ(raw.value("PRAGMA user_version"), std::to_string(tracker::current_schema_version()));
     EXPECT_EQ(raw.value("PRAGMA application_id"), std::to_string(0x54574B32));
 }
 
@@ -185,7 +186,7 @@ TEST_F(TaskStoreTest, AFileOfTheFirstSchemaIsConvertedAndKeepsItsTasks) {
     EXPECT_EQ(tasks[0].version, 1);
     EXPECT_EQ(store->set_notes(tasks[0], "receipts"), tracker::ChangeOutcome::stored);
     RawDatabase raw(file_);
-    EXPECT_EQ(raw.value("PRAGMA user_version"), "3");
+    EXPECT_EQ(raw.value("PRAGMA user_version"), std::to_string(tracker::current_schema_version()));
 }
 
 // Files the store must refuse with one line, leaving every byte as it was.
@@ -197,7 +198,8 @@ struct RefusedFile {
 
 void write_newer_task_file(const std::filesystem::path& file) {
     TaskStore::open(file, day_one)->add(make_task("kept"));
-    RawDatabase(file).execute("PRAGMA user_version = 4");
+    RawDatabase(file).execute("PRAGMA user_version = " +
+                              std::to_string(tracker::current_schema_version() + 1));
 }
 
 void write_text_file(const std::filesystem::path& file) {

@@ -46,6 +46,10 @@ constexpr std::array schema_patches = {
            body TEXT NOT NULL,
            PRIMARY KEY (task_id, seq)
        );)",
+    // 4: the identity a task carries to calendar programs and back, so that a
+    // second import of the same tasks updates them.
+    R"(ALTER TABLE tasks ADD COLUMN uid TEXT;
+       CREATE UNIQUE INDEX tasks_by_uid ON tasks (uid) WHERE uid IS NOT NULL;)",
 };
 
 }  // namespace

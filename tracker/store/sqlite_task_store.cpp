@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -364,6 +365,76 @@ public:
         return ids;
     }
 
+    std::unordered_map<TaskId, std::string> all_notes() override {
+        sqlite::Statement query(*database_, "SELECT task_id, body FROM notes");
+        std::unordered_map<TaskId, std::string> result;
+        while (query.step()) {
+            result.emplace(query.integer(0), shown(query.text(1)));
+        }
+        return result;
+    }
+
+    std::unordered_map<TaskId, std::string> all_uids() override {
+        sqlite::Statement query(*database_, "SELECT id, uid, created FROM tasks");
+        std::unordered_map<TaskId, std::string> result;
+        while (query.step()) {
+            const TaskId id = query.integer(0);
+            result.emplace(id, query.is_null(1) ? made_uid(id, query.integer(2)) : query.text(1));
+        }
+        return result;
+    }
+
+    std::vector<ImportAction> import_tasks(const std::vector<IncomingTask>& tasks) override {
+        sqlite::Transaction transaction(*database_);
+        sqlite::Statement by_uid(*database_, std::string(task_columns) + " WHERE uid = ?1");
+        sqlite::Statement by_made_uid(
+            *database_,
+            std::string(task_columns) + " WHERE id = ?1 AND created = ?2 AND uid IS NULL");
+        sqlite::Statement insert(
+            *database_,
+            "INSERT INTO tasks (text, priority, category, due, done, created,"
+            " changed, version, uid) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6, 1, ?7)");
+        const std::int64_t time = now();
+        std::vector<ImportAction> actions;
+        actions.reserve(tasks.size());
+        for (const auto& incoming : tasks) {
+            const auto existing = find_by_uid(by_uid, by_made_uid, incoming.uid);
+            const Task& task = incoming.task;
+            if (!existing) {
+                insert.bind(1, stored(task.text))
+                    .bind(2, task.priority)
+                    .bind(3, stored(category_in_capitals(task.category)))
+                    .bind(4, stored(task.due))
+                    .bind(5, stored(task.done))
+                    .bind(6, time)
+                    .bind(7, incoming.uid.empty() ? std::optional<std::string>()
+                                                  : std::optional(incoming.uid));
+                insert.run();
+                if (!incoming.notes.empty()) {
+                    write_notes(database_->last_insert_id(), stored(incoming.notes));
+                }
+                actions.push_back(ImportAction::added);
+                continue;
+            }
+            const bool notes_differ = notes(existing->id) != incoming.notes;
+            const auto version = write_fields(existing->id, *existing, task, existing->version);
+            if (notes_differ) {
+                write_notes(existing->id, incoming.notes.empty()
+                                              ? std::nullopt
+                                              : std::optional(stored(incoming.notes)));
+                if (version == existing->version) {
+                    raise_version(existing->id, existing->version);
+                }
+            }
+            actions.push_back(notes_differ || version != existing->version
+                                  ? ImportAction::updated
+                                  : ImportAction::unchanged);
+        }
+        transaction.commit();
+        committed();
+        return actions;
+    }
+
     std::optional<std::string> setting(const std::string& name) override {
         sqlite::Statement query(*database_, "SELECT value FROM settings WHERE name = ?1");
         query.bind(1, stored(name));
@@ -440,6 +511,41 @@ private:
             insert.run();
             insert.reset();
         }
+    }
+
+    // A task without an identity of its own is known to other programs by
+    // its id and creation time, which no other task of any file shares.
+    static std::string made_uid(TaskId id, std::int64_t created) {
+        return std::to_string(id) + "-" + std::to_string(created) + "@taskwright";
+    }
+
+    std::optional<Task> find_by_uid(sqlite::Statement& by_uid, sqlite::Statement& by_made_uid,
+                                    const std::string& uid) {
+        if (uid.empty()) {
+            return std::nullopt;
+        }
+        std::optional<Task> found;
+        by_uid.bind(1, uid);
+        if (by_uid.step()) {
+            found = read_task(by_uid);
+        }
+        by_uid.reset();
+        if (found) {
+            return found;
+        }
+        long long id = 0;
+        long long created = 0;
+        char end = 0;
+        if (std::sscanf(uid.c_str(), "%lld-%lld@taskwright%c", &id, &created, &end) == 2 &&
+            made_uid(id, created) == uid) {
+            by_made_uid.bind(1, static_cast<std::int64_t>(id))
+                .bind(2, static_cast<std::int64_t>(created));
+            if (by_made_uid.step()) {
+                found = read_task(by_made_uid);
+            }
+            by_made_uid.reset();
+        }
+        return found;
     }
 
     std::optional<std::string> stored_notes(TaskId id) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "store/task.h"
@@ -28,6 +29,21 @@ enum class ChangeOutcome {
 struct TaskCounts {
     std::int64_t open = 0;
     std::int64_t due = 0;
+};
+
+// A task read from another program's file: the task (code page 437, as the
+// screen shows it), its notes, and the identity it came with ("" for none).
+struct IncomingTask {
+    Task task;
+    std::string notes;
+    std::string uid;
+};
+
+// What an import did with one incoming task.
+enum class ImportAction {
+    added,
+    updated,    // a task of the same identity was there, and differed
+    unchanged,  // a task of the same identity was there, as it stands
 };
 
 // A task file: one SQLite database. Every call that changes something is one
@@ -83,6 +99,15 @@ public:
     virtual ChangeOutcome set_notes(const Task& task, const std::string& notes,
                                     const std::vector<NotesDeletion>& deletions) = 0;
     virtual std::vector<NotesDeletion> notes_deletions(TaskId id) = 0;
+
+    // Every task's notes, and every task's identity for other programs: the
+    // one it was imported with, else one made of its id and creation time.
+    virtual std::unordered_map<TaskId, std::string> all_notes() = 0;
+    virtual std::unordered_map<TaskId, std::string> all_uids() = 0;
+    // Adds or updates the tasks in one transaction: a task whose identity
+    // the file knows is updated in place, the others are added. Either all
+    // are stored or, on an error, none. Not undone by undo().
+    virtual std::vector<ImportAction> import_tasks(const std::vector<IncomingTask>& tasks) = 0;
 
     // Values kept in the task file for the program (sort order, saved filters,
     // report designs), by name.

@@ -1,0 +1,151 @@
+// Each format's round trip over random tasks: what is written reads back as
+// the same tasks, notes and identities.
+
+#include <array>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "exchange/task_exchange.h"
+
+namespace {
+
+using tracker::ExchangedTask;
+using tracker::ExchangeFormat;
+
+// Letters that stress the formats: separators, quotes, escapes and code page
+// 437 letters (é ü ñ Ä £ ½ ░ and the smiley, byte 1).
+const std::string awkward = ",\";\\%:+@()xX \t\x82\x81\xA4\x8E\x9C\xAB\xB0\x01";
+const std::string plain = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+
+std::string trimmed(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+class RandomTasks {
+public:
+    explicit RandomTasks(unsigned seed) : random_(seed) {}
+
+    ExchangedTask next(ExchangeFormat format) {
+        ExchangedTask exchanged;
+        tracker::Task& task = exchanged.task;
+        task.text = text(1 + below(tracker::max_text_length - 16));
+        if (below(3) == 0) {
+            // Words that todo.txt would take for its tags.
+            const std::array<const char*, 7> tails = {
+                " +x", " due:2026-01-01", " pri:B", " uid:u", " note:", " +", " due:"};
+            task.text += tails[below(tails.size())];
+        }
+        task.priority = 1 + static_cast<int>(below(9));
+        task.category = below(4) == 0 ? "" : word(1 + below(tracker::max_category_length), format);
+        if (below(3) != 0) {
+            task.due = tracker::add_days(tracker::first_date, static_cast<int>(below(36500)));
+        }
+        if (below(3) == 0) {
+            task.done = tracker::add_days(tracker::first_date, static_cast<int>(below(36500)));
+        }
+        task.created = 1'700'000'000 + static_cast<std::int64_t>(below(100'000'000));
+        exchanged.uid = below(5) == 0 ? "" : "uid-" + std::to_string(random_()) + "@example.org";
+        if (below(2) == 0) {
+            const std::size_t lines = 1 + below(4);
+            for (std::size_t line = 0; line < lines; ++line) {
+                exchanged.notes += (line > 0 ? "\n" : "") + text(below(60));
+            }
+        }
+        if (format == ExchangeFormat::icalendar) {
+            // libical reads a value without the white space at either end.
+            task.text = trimmed(task.text);
+            exchanged.notes = trimmed(exchanged.notes);
+            if (task.text.empty()) {
+                task.text = "x";
+            }
+        }
+        return exchanged;
+    }
+
+private:
+    std::size_t below(std::size_t bound) {
+        return std::uniform_int_distribution<std::size_t>(0, bound - 1)(random_);
+    }
+
+    char letter() {
+        const std::string& from = below(3) == 0 ? awkward : plain;
+        return from[below(from.size())];
+    }
+
+    std::string text(std::size_t length) {
+        std::string result;
+        while (result.size() < length) {
+            result += letter();
+        }
+        return result;
+    }
+
+    // A category is one word; iCalendar lists categories with commas.
+    std::string word(std::size_t length, ExchangeFormat format) {
+        std::string result;
+        while (result.size() < length) {
+            const char next = letter();
+            const bool separates =
+                next == ' ' || next == '\t' || (format == ExchangeFormat::icalendar && next == ',');
+            result += separates ? 'k' : next;
+        }
+        return result;
+    }
+
+    std::mt19937 random_;
+};
+
+class RoundTrip : public testing::TestWithParam<ExchangeFormat> {};
+
+TEST_P(RoundTrip, RandomTasksReadBackAsWritten) {
+    const ExchangeFormat format = GetParam();
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        RandomTasks random(seed);
+        std::vector<ExchangedTask> tasks;
+        for (int count = 0; count < 25; ++count) {
+            tasks.push_back(random.next(format));
+        }
+        const std::string file = tracker::write_tasks(format, tasks, 1'772'000'000);
+        const tracker::ReadTasks read = tracker::read_tasks(format, file);
+        ASSERT_FALSE(read.broken) << read.broken->line << ": " << read.broken->reason << "\n"
+                                  << file;
+        ASSERT_TRUE(read.skipped.empty()) << read.skipped.front().reason;
+        ASSERT_EQ(read.tasks.size(), tasks.size()) << file;
+        for (std::size_t index = 0; index < tasks.size(); ++index) {
+            const auto& in = tasks[index];
+            const auto& out = read.tasks[index].incoming;
+            SCOPED_TRACE("seed " + std::to_string(seed) + ", task " + std::to_string(index));
+            EXPECT_EQ(out.task.text, in.task.text);
+            EXPECT_EQ(out.task.priority, in.task.priority);
+            EXPECT_EQ(out.task.category, in.task.category);
+            EXPECT_EQ(out.task.due, in.task.due);
+            EXPECT_EQ(out.task.done, in.task.done);
+            EXPECT_EQ(out.notes, in.notes);
+            EXPECT_EQ(out.uid, in.uid);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, RoundTrip,
+                         testing::Values(ExchangeFormat::csv, ExchangeFormat::icalendar,
+                                         ExchangeFormat::todo_txt),
+                         [](const testing::TestParamInfo<ExchangeFormat>& format) {
+                             switch (format.param) {
+                                 case ExchangeFormat::csv:
+                                     return std::string("Csv");
+                                 case ExchangeFormat::icalendar:
+                                     return std::string("ICalendar");
+                                 case ExchangeFormat::todo_txt:
+                                     return std::string("TodoTxt");
+                             }
+                             return std::string();
+                         });
+
+}  // namespace

@@ -1,0 +1,256 @@
+// The commands for scripts as a table of invocations on a small task file:
+// status, standard output and standard error.
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "cli/command_line.h"
+#include "report_fixture.h"
+
+namespace {
+
+struct Invocation {
+    const char* name;
+    std::vector<std::string> arguments;  // "FILE" stands for the fixture's task file
+    int status;
+    std::string out;  // expected at the start of standard output
+    std::string err;  // expected in standard error ("" for none)
+};
+
+const Invocation invocations[] = {
+    {"AddsATask",
+     {"--file", "FILE", "add", "Call the bank", "--priority", "2", "--due", "2026-03-05",
+      "--category", "money"},
+     0,
+     "Added task 11.\n",
+     ""},
+    {"AddsWithATypedDate",
+     {"add", "Call the bank", "--due", "fri", "--file", "FILE"},
+     0,
+     "Added task 11.\n",
+     ""},
+    {"RefusesABadDate",
+     {"--file", "FILE", "add", "Call", "--due", "someday"},
+     1,
+     "",
+     "taskwright: 'someday' is no date: "},
+    {"RefusesABadPriority",
+     {"--file", "FILE", "add", "Call", "--priority", "10"},
+     1,
+     "",
+     "taskwright: priority outside 1 to 9\n"},
+    {"RefusesALongText",
+     {"--file", "FILE", "add", std::string(71, 'a')},
+     1,
+     "",
+     "taskwright: task text longer than 70 characters\n"},
+    {"RefusesALongCategory",
+     {"--file", "FILE", "add", "Call", "--category", "ELEVENLETTERS"},
+     1,
+     "",
+     "taskwright: category longer than 10 characters\n"},
+    {"AddNeedsText",
+     {"--file", "FILE", "add"},
+     2,
+     "",
+     "taskwright: add takes the task's text\nTry 'taskwright --help'.\n"},
+    {"UnknownOption",
+     {"--file", "FILE", "list", "--colour"},
+     2,
+     "",
+     "taskwright: unknown option '--colour'\n"},
+    {"OptionOfAnotherCommand",
+     {"--file", "FILE", "done", "3", "--priority", "1"},
+     2,
+     "",
+     "taskwright: --priority does not go with done\n"},
+    {"OptionWithoutValue",
+     {"--file", "FILE", "add", "Call", "--due"},
+     2,
+     "",
+     "taskwright: --due needs a value\n"},
+    {"UnknownCommand", {"--file", "FILE", "frob"}, 2, "", "taskwright: unknown command 'frob'\n"},
+    {"ListsToStandardOutput",
+     {"--file", "FILE", "list"},
+     0,
+     "Task list\n\nPri  Due        Done      Category    "
+     "Task\n------------------------------------------\n 1   02/27/26!            CLIENTS     Send "
+     "the Miller estimate\n",
+     ""},
+    {"ListsAReadyReport",
+     {"--file", "FILE", "list", "overdue"},
+     0,
+     "Overdue\n\nPri  Due        Days  Done      Category    Task\n",
+     ""},
+    {"UnknownReport",
+     {"--file", "FILE", "list", "yearly"},
+     2,
+     "",
+     "taskwright: no report named 'yearly'\n"},
+    {"MarksDone", {"--file", "FILE", "done", "2"}, 0, "Task 2 done.\n", ""},
+    {"DoneTwice", {"--file", "FILE", "done", "8"}, 1, "", "taskwright: task 8 is done already\n"},
+    {"DoneNoSuchTask",
+     {"--file", "FILE", "done", "99"},
+     1,
+     "",
+     "taskwright: there is no task 99\n"},
+    {"DoneNotANumber",
+     {"--file", "FILE", "done", "two"},
+     2,
+     "",
+     "taskwright: 'two' is not a task's number\n"},
+    {"MissingFile",
+     {"--file", "NOWHERE.TSK", "list"},
+     1,
+     "",
+     "taskwright: NOWHERE.TSK: no such task file\n"},
+    {"ExportsCsv",
+     {"--file", "FILE", "export", "--format", "csv"},
+     0,
+     "uid,text,priority,category,due,done,notes\r\n1-",
+     ""},
+    {"ExportsTodoTxt", {"--file", "FILE", "export", "--format", "todotxt"}, 0, "(A) ", ""},
+    {"ExportsICalendar",
+     {"--file", "FILE", "export", "--format", "ics"},
+     0,
+     "BEGIN:VCALENDAR\r\n",
+     ""},
+    {"ExportNeedsFormat",
+     {"--file", "FILE", "export"},
+     2,
+     "",
+     "taskwright: export needs --format csv, ics or todotxt\n"},
+    {"ExportUnknownFormat",
+     {"--file", "FILE", "export", "--format", "xls"},
+     2,
+     "",
+     "taskwright: unknown format 'xls': csv, ics or todotxt\n"},
+    {"ImportsCsv",
+     {"--file", "FILE", "import", "--format", "csv", "IMPORT"},
+     0,
+     "Added 2, updated 0, unchanged 0, skipped 0.\n",
+     ""},
+    {"ImportMissingFile",
+     {"--file", "FILE", "import", "--format", "csv", "NONE.CSV"},
+     1,
+     "",
+     "taskwright: NONE.CSV: no such file\n"},
+    {"ImportBrokenFile",
+     {"--file", "FILE", "import", "--format", "csv", "BROKEN"},
+     1,
+     "",
+     "taskwright: BROKEN: line 3: a quoted field is not closed; nothing was imported\n"},
+    {"ImportSkips",
+     {"--file", "FILE", "import", "--format", "todotxt", "SKIPS"},
+     1,
+     "Added 1, updated 0, unchanged 0, skipped 1.\n",
+     "taskwright: SKIPS: line 2: skipped: due date 'soon' is not a date from 1980-01-01 to "
+     "2079-12-31\n"},
+};
+
+class CommandLine : public testing::TestWithParam<Invocation> {};
+
+TEST_P(CommandLine, AnswersAsExpected) {
+    const Invocation& invocation = GetParam();
+    test_support::TemporaryDirectory folder;
+    const std::string file = folder / "JOBS.TSK";
+    {
+        auto store = tracker::TaskStore::open(file, tracker_test::report_today);
+        tracker_test::fill_report_fixture(*store);
+    }
+    std::ofstream(folder / "IMPORT") << "text,priority\r\nFirst,1\r\n\"Second, with a comma\",\r\n";
+    std::ofstream(folder / "BROKEN") << "text\r\nfine\r\n\"not closed\r\n";
+    std::ofstream(folder / "SKIPS") << "(B) Fine one\n(C) Bad one due:soon\n";
+
+    std::vector<std::string> arguments;
+    for (const auto& argument : invocation.arguments) {
+        if (argument == "FILE") {
+            arguments.push_back(file);
+        } else if (argument == "IMPORT" || argument == "BROKEN" || argument == "SKIPS" ||
+                   argument == "NONE.CSV" || argument == "NOWHERE.TSK") {
+            arguments.push_back(folder / argument);
+        } else {
+            arguments.push_back(argument);
+        }
+    }
+    const std::vector<std::string_view> views(arguments.begin(), arguments.end());
+    std::ostringstream out;
+    std::ostringstream err;
+    tracker::CommandEnvironment environment;
+    environment.today = tracker_test::report_today;
+    environment.now = 1'772'400'000;
+    environment.default_file = [&file] { return std::filesystem::path(file); };
+    const int status = tracker::run_command_line(views, out, err, environment);
+
+    // Paths of the temporary folder are shown as the names the table uses.
+    auto shown = [&folder](std::string text) {
+        for (std::size_t at; (at = text.find(folder.path() + "/")) != std::string::npos;) {
+            text.erase(at, folder.path().size() + 1);
+        }
+        return text;
+    };
+    EXPECT_EQ(status, invocation.status);
+    EXPECT_EQ(shown(out.str()).substr(0, invocation.out.size()), invocation.out);
+    if (invocation.out.empty()) {
+        EXPECT_EQ(out.str(), "");
+    }
+    if (invocation.err.empty()) {
+        EXPECT_EQ(err.str(), "");
+    } else {
+        EXPECT_EQ(shown(err.str()).substr(0, invocation.err.size()), invocation.err);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Invocations, CommandLine, testing::ValuesIn(invocations),
+                         [](const testing::TestParamInfo<Invocation>& invocation) {
+                             return std::string(invocation.param.name);
+                         });
+
+// A stand-in for the system's spooler, first on the PATH: it keeps its
+// arguments and the job it was handed.
+TEST(PrintedReport, ReachesTheSpoolerWithItsPitch) {
+    test_support::TemporaryDirectory folder;
+    const std::string file = folder / "JOBS.TSK";
+    {
+        auto store = tracker::TaskStore::open(file, tracker_test::report_today);
+        tracker_test::fill_report_fixture(*store);
+    }
+    const std::string spooler = folder / "lp";
+    std::ofstream(spooler) << "#!/bin/sh\necho \"$@\" > " << folder.path() << "/arguments\ncat > "
+                           << folder.path() << "/job\n";
+    ::chmod(spooler.c_str(), 0755);
+    const char* old_path = std::getenv("PATH");
+    const std::string kept_path = old_path != nullptr ? old_path : "/usr/bin:/bin";
+    ::setenv("PATH", (folder.path() + ":" + kept_path).c_str(), 1);
+
+    const std::vector<std::string_view> arguments = {"--file", file, "list", "--notes", "--print"};
+    std::ostringstream out;
+    std::ostringstream err;
+    tracker::CommandEnvironment environment;
+    environment.today = tracker_test::report_today;
+    environment.printer_pitch = 12;
+    const int status = tracker::run_command_line(arguments, out, err, environment);
+    ::setenv("PATH", kept_path.c_str(), 1);
+
+    EXPECT_EQ(status, 0) << err.str();
+    std::stringstream arguments_seen;
+    arguments_seen << std::ifstream(folder / "arguments").rdbuf();
+    EXPECT_EQ(arguments_seen.str(), "-o cpi=12\n");
+    std::stringstream read;
+    read << std::ifstream(folder / "job").rdbuf();
+    const std::string job = read.str();
+    // Twelve to the inch: lines of 96, two pages.
+    const std::string first_line = job.substr(0, job.find('\n'));
+    EXPECT_EQ(first_line.size(), 96u);
+    EXPECT_TRUE(first_line.ends_with("Page 1"));
+    EXPECT_EQ(std::count(job.begin(), job.end(), '\f'), 2);
+}
+
+}  // namespace

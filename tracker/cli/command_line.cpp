@@ -1,0 +1,430 @@
+#include "cli/command_line.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "console/files/whole_file.h"
+#include "console/text/code_page_437.h"
+#include "exchange/task_exchange.h"
+#include "exchange/task_fields.h"
+#include "reports/report.h"
+#include "reports/report_designs.h"
+#include "reports/report_output.h"
+#include "reports/report_pages.h"
+#include "store/task_store.h"
+#include "view/view_settings.h"
+
+namespace tracker {
+
+const std::string_view script_usage =
+    "       taskwright [--file FILE] add TEXT [--priority N] [--due DATE] [--category NAME]\n"
+    "       taskwright [--file FILE] list [REPORT] [--notes] [--from DATE] [--to DATE]\n"
+    "                                [--output FILE | --print]\n"
+    "       taskwright [--file FILE] done ID\n"
+    "       taskwright [--file FILE] export --format csv|ics|todotxt [--output FILE]\n"
+    "       taskwright [--file FILE] import --format csv|ics|todotxt FILE\n"
+    "REPORT: list (the list as it stands), today, week, month, overdue, finished,\n"
+    "category, priority, digest, summary, or the name of a report of your own.\n";
+
+namespace {
+
+constexpr std::size_t max_import_bytes = std::size_t{1} << 30;
+
+// A wrongly given command (status 2) or refused input (status 1).
+struct Refusal {
+    int status;
+    std::string message;
+};
+
+Refusal usage(std::string message) {
+    return {2, std::move(message)};
+}
+Refusal refused(std::string message) {
+    return {1, std::move(message)};
+}
+
+constexpr std::array<std::string_view, 5> command_names = {"add", "list", "done", "export",
+                                                           "import"};
+// Options and whether each takes a value.
+const std::map<std::string_view, bool> known_options = {
+    {"--file", true},   {"--priority", true}, {"--due", true},  {"--category", true},
+    {"--format", true}, {"--notes", false},   {"--from", true}, {"--to", true},
+    {"--output", true}, {"--print", false},
+};
+
+// Which options each command takes besides --file.
+const std::map<std::string_view, std::vector<std::string_view>> command_options = {
+    {"add", {"--priority", "--due", "--category"}},
+    {"list", {"--notes", "--from", "--to", "--output", "--print"}},
+    {"done", {}},
+    {"export", {"--format", "--output"}},
+    {"import", {"--format"}},
+};
+
+struct Parsed {
+    std::string_view command;
+    std::vector<std::string_view> words;  // after the command
+    std::map<std::string_view, std::string_view> options;
+};
+
+std::optional<Refusal> parse(const std::vector<std::string_view>& arguments, Parsed& parsed) {
+    bool options_end = false;
+    for (std::size_t index = 0; index < arguments.size(); ++index) {
+        const std::string_view argument = arguments[index];
+        if (!options_end && argument == "--") {
+            options_end = true;
+            continue;
+        }
+        if (!options_end && argument.starts_with("--")) {
+            const auto option = known_options.find(argument);
+            if (option == known_options.end()) {
+                return usage("unknown option '" + std::string(argument) + "'");
+            }
+            if (parsed.options.contains(option->first)) {
+                return usage(std::string(argument) + " is given twice");
+            }
+            std::string_view value;
+            if (option->second) {
+                if (index + 1 == arguments.size()) {
+                    return usage(std::string(argument) + " needs a value");
+                }
+                value = arguments[++index];
+            }
+            parsed.options.emplace(option->first, value);
+            continue;
+        }
+        if (parsed.command.empty()) {
+            if (std::find(command_names.begin(), command_names.end(), argument) ==
+                command_names.end()) {
+                return usage("unknown command '" + std::string(argument) + "'");
+            }
+            parsed.command = argument;
+        } else {
+            parsed.words.push_back(argument);
+        }
+    }
+    if (parsed.command.empty()) {
+        return usage("no command given");
+    }
+    const auto& allowed = command_options.at(parsed.command);
+    for (const auto& [option, value] : parsed.options) {
+        if (option != "--file" &&
+            std::find(allowed.begin(), allowed.end(), option) == allowed.end()) {
+            return usage(std::string(option) + " does not go with " + std::string(parsed.command));
+        }
+    }
+    return std::nullopt;
+}
+
+// A script's print waits for the spooler as long as it takes; an interrupt
+// ends the whole command.
+class WaitToTheEnd final : public console::CancelWatch {
+public:
+    bool cancelled_within(int milliseconds) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+        return false;
+    }
+};
+
+class Command {
+public:
+    Command(Parsed parsed, std::ostream& out, std::ostream& err,
+            const CommandEnvironment& environment)
+        : parsed_(std::move(parsed)), out_(out), err_(err), environment_(environment) {}
+
+    std::optional<Refusal> run() {
+        const std::string_view command = parsed_.command;
+        if (command == "add") {
+            return add();
+        }
+        if (command == "list") {
+            return list();
+        }
+        if (command == "done") {
+            return done();
+        }
+        if (command == "export") {
+            return export_tasks();
+        }
+        return import_tasks();
+    }
+
+private:
+    std::optional<std::string_view> option(std::string_view name) const {
+        const auto found = parsed_.options.find(name);
+        return found != parsed_.options.end() ? std::optional(found->second) : std::nullopt;
+    }
+
+    std::optional<Refusal> words(std::size_t count, const char* what) const {
+        if (parsed_.words.size() != count) {
+            return usage(std::string(parsed_.command) + " takes " + what);
+        }
+        return std::nullopt;
+    }
+
+    // The task file; one named with --file must be there already, except
+    // for the commands that add to it.
+    std::optional<Refusal> open_store(bool may_create) {
+        std::filesystem::path path;
+        if (const auto file = option("--file")) {
+            path = std::filesystem::path(*file);
+            if (!may_create && !std::filesystem::exists(path)) {
+                return refused(path.string() + ": no such task file");
+            }
+        } else {
+            path = environment_.default_file();
+        }
+        store_ = TaskStore::open(path, environment_.today);
+        return std::nullopt;
+    }
+
+    std::optional<Refusal> read_date(std::string_view text, std::optional<Date>& date) const {
+        date = from_iso(text);
+        if (!date) {
+            date = parse_date(text, environment_.today, environment_.format);
+        }
+        if (!date) {
+            return refused("'" + std::string(text) +
+                           "' is no date: " + date_hint(environment_.format));
+        }
+        return std::nullopt;
+    }
+
+    std::optional<Refusal> add() {
+        if (auto problem = words(1, "the task's text")) {
+            return problem;
+        }
+        IncomingTask incoming;
+        Task& task = incoming.task;
+        task.text = console::code_page_437_from_utf8(parsed_.words[0]);
+        if (const auto priority = option("--priority")) {
+            const auto [end, error] = std::from_chars(
+                priority->data(), priority->data() + priority->size(), task.priority);
+            if (error != std::errc() || end != priority->data() + priority->size()) {
+                task.priority = 0;
+            }
+        }
+        if (const auto due = option("--due")) {
+            if (auto problem = read_date(*due, task.due)) {
+                return problem;
+            }
+        }
+        task.category = console::code_page_437_from_utf8(option("--category").value_or(""));
+        if (const auto refusal = refusal_of(incoming)) {
+            return refused(*refusal);
+        }
+        if (auto problem = open_store(true)) {
+            return problem;
+        }
+        const Task added = store_->add(task);
+        out_ << "Added task " << added.id << ".\n";
+        return std::nullopt;
+    }
+
+    std::optional<Refusal> done() {
+        if (auto problem = words(1, "a task's number")) {
+            return problem;
+        }
+        const std::string_view text = parsed_.words[0];
+        TaskId id = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
+        if (error != std::errc() || end != text.data() + text.size()) {
+            return usage("'" + std::string(text) + "' is not a task's number");
+        }
+        if (auto problem = open_store(false)) {
+            return problem;
+        }
+        const auto task = store_->task(id);
+        if (!task) {
+            return refused("there is no task " + std::string(text));
+        }
+        if (task->is_done()) {
+            return refused("task " + std::string(text) + " is done already");
+        }
+        Task finished = *task;
+        finished.done = environment_.today;
+        if (store_->change(*task, finished) != ChangeOutcome::stored) {
+            return refused("task " + std::string(text) + " was changed meanwhile; try again");
+        }
+        out_ << "Task " << id << " done.\n";
+        return std::nullopt;
+    }
+
+    std::optional<Refusal> list() {
+        if (parsed_.words.size() > 1) {
+            return usage("list takes one report at most");
+        }
+        if (option("--output") && option("--print")) {
+            return usage("--output and --print do not go together");
+        }
+        const bool printing = option("--print").has_value();
+        ReportRequest request;
+        request.width = printing ? line_width_at(environment_.printer_pitch) : 80;
+        request.with_notes = option("--notes").has_value();
+        request.finished_to = environment_.today;
+        request.finished_from = add_days(environment_.today, -30);
+        for (const auto& [name, date] : {std::pair{"--from", &request.finished_from},
+                                         std::pair{"--to", &request.finished_to}}) {
+            if (const auto text = option(name)) {
+                std::optional<Date> read;
+                if (auto problem = read_date(*text, read)) {
+                    return problem;
+                }
+                *date = *read;
+            }
+        }
+        if (auto problem = open_store(false)) {
+            return problem;
+        }
+        const std::string_view name = parsed_.words.empty() ? "list" : parsed_.words[0];
+        if (const auto ready = ready_report_named(name)) {
+            request.report = *ready;
+            if (*ready == ReadyReport::list) {
+                // The list as it stands: the order and filter the file keeps.
+                const ViewSettings view = read_view_settings(*store_);
+                request.sort = view.sort;
+                request.filter = view.filter;
+            }
+        } else if (auto design =
+                       find_report_design(*store_, console::code_page_437_from_utf8(name))) {
+            request.design = std::move(design);
+        } else {
+            return usage("no report named '" + std::string(name) + "'");
+        }
+        const ReportContext context{environment_.today, environment_.format};
+        const ReportBody body = make_report(*store_, request, context);
+        if (!printing && !option("--output")) {
+            out_ << report_as_utf8(plain_report(body));
+            return std::nullopt;
+        }
+        const PageHeading heading{
+            console::code_page_437_from_utf8(store_->path().filename().string()),
+            environment_.today, environment_.format, request.width};
+        const std::string pages = paged_report(body, heading);
+        WaitToTheEnd watch;
+        const auto failure = printing ? print_report(pages, environment_.printer_pitch, watch)
+                                      : save_report(std::string(*option("--output")), pages);
+        if (failure) {
+            return refused(*failure);
+        }
+        return std::nullopt;
+    }
+
+    std::optional<Refusal> format(ExchangeFormat& format) const {
+        const auto name = option("--format");
+        if (!name) {
+            return usage(std::string(parsed_.command) + " needs --format csv, ics or todotxt");
+        }
+        const auto found = exchange_format_named(*name);
+        if (!found) {
+            return usage("unknown format '" + std::string(*name) + "': csv, ics or todotxt");
+        }
+        format = *found;
+        return std::nullopt;
+    }
+
+    std::optional<Refusal> export_tasks() {
+        ExchangeFormat chosen{};
+        if (auto problem = words(0, "no words, only options")) {
+            return problem;
+        }
+        if (auto problem = format(chosen)) {
+            return problem;
+        }
+        if (auto problem = open_store(false)) {
+            return problem;
+        }
+        const std::string text = tracker::export_tasks(*store_, chosen, environment_.now);
+        if (const auto output = option("--output")) {
+            if (const auto failure = console::write_whole_file(std::string(*output), text, 0600)) {
+                return refused(*failure);
+            }
+            return std::nullopt;
+        }
+        out_ << text;
+        return std::nullopt;
+    }
+
+    std::optional<Refusal> import_tasks() {
+        ExchangeFormat chosen{};
+        if (auto problem = words(1, "the file to import")) {
+            return problem;
+        }
+        if (auto problem = format(chosen)) {
+            return problem;
+        }
+        const std::string path(parsed_.words[0]);
+        const auto contents = console::read_whole_file(path, max_import_bytes);
+        if (contents.status != console::FileContents::Status::read) {
+            return refused(path + ": " +
+                           (contents.status == console::FileContents::Status::missing
+                                ? std::string("no such file")
+                                : contents.reason));
+        }
+        if (auto problem = open_store(true)) {
+            return problem;
+        }
+        const ImportReport report = tracker::import_tasks(*store_, chosen, contents.bytes);
+        if (report.broken) {
+            return refused(path + ": " + describe(report).substr(0, describe(report).size() - 1));
+        }
+        const std::string text = describe(report);
+        const std::size_t first_line = text.find('\n') + 1;
+        out_ << text.substr(0, first_line);
+        for (const auto& skipped : report.skipped) {
+            err_ << "taskwright: " << path << ": line " << skipped.line
+                 << ": skipped: " << skipped.reason << "\n";
+        }
+        return report.skipped.empty() ? std::nullopt : std::optional(Refusal{1, ""});
+    }
+
+    Parsed parsed_;
+    std::ostream& out_;
+    std::ostream& err_;
+    const CommandEnvironment& environment_;
+    std::unique_ptr<TaskStore> store_;
+};
+
+}  // namespace
+
+bool is_script_command(const std::vector<std::string_view>& arguments) {
+    std::size_t first = 0;
+    if (arguments.size() >= 2 && arguments[0] == "--file") {
+        first = 2;
+    }
+    return first < arguments.size() && std::find(command_names.begin(), command_names.end(),
+                                                 arguments[first]) != command_names.end();
+}
+
+int run_command_line(const std::vector<std::string_view>& arguments, std::ostream& out,
+                     std::ostream& err, const CommandEnvironment& environment) {
+    Parsed parsed;
+    std::optional<Refusal> refusal = parse(arguments, parsed);
+    if (!refusal) {
+        try {
+            refusal = Command(std::move(parsed), out, err, environment).run();
+        } catch (const StoreError& error) {
+            refusal = refused(error.what());
+        }
+    }
+    out.flush();
+    if (!refusal) {
+        return out.good() ? 0 : 1;
+    }
+    if (!refusal->message.empty()) {
+        err << "taskwright: " << refusal->message << "\n";
+    }
+    if (refusal->status == 2) {
+        err << "Try 'taskwright --help'.\n";
+    }
+    return refusal->status;
+}
+
+}  // namespace tracker

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "exchange/exchanged_tasks.h"
+
+namespace tracker {
+
+// The checks every format makes of a task read from a file: the reason to
+// leave it out, or nothing when the task can be stored.
+std::optional<std::string> refusal_of(const IncomingTask& incoming);
+
+// Text from a file (UTF-8) as the task file's screen shows it, and back.
+std::string from_file_text(std::string_view utf8);
+std::string to_file_text(std::string_view code_page_437);
+
+// Notes from a file as the task file keeps them: CR LF and a lone CR become
+// the line feed the notes end their lines with.
+std::string notes_from_file(std::string_view utf8);
+
+// A date from a file ("YYYY-MM-DD"), with the reason when it is not one.
+std::optional<std::string> read_iso_date(std::string_view text, std::string_view field,
+                                         std::optional<Date>& date);
+
+// The UTC day of a time in seconds since the epoch, as "YYYY-MM-DD".
+std::string iso_day_of(std::int64_t seconds);
+
+// True when every byte sequence is UTF-8.
+bool is_utf8(std::string_view bytes);
+
+}  // namespace tracker

@@ -1,0 +1,338 @@
+#include "reports/report.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+
+#include "view/view_settings.h"
+
+namespace tracker {
+
+namespace {
+
+struct ReportNames {
+    std::string_view title;
+    std::string_view name;
+};
+
+constexpr std::array<ReportNames, ready_report_count> report_names = {{
+    {"Task list", "list"},
+    {"Today", "today"},
+    {"Week ahead", "week"},
+    {"Month ahead", "month"},
+    {"Overdue", "overdue"},
+    {"Finished", "finished"},
+    {"By category", "category"},
+    {"By priority", "priority"},
+    {"Notes digest", "digest"},
+    {"Summary", "summary"},
+}};
+
+// The tasks a report draws on, in its order, with their notes when needed.
+class Selection {
+public:
+    Selection(TaskStore& store, const SortSpec& sort, const FilterSpec& filter, Date today,
+              bool needs_notes)
+        : tasks_(store.all_tasks()) {
+        for (const std::size_t position : compute_view(store, tasks_, sort, filter, today)) {
+            order_.push_back(&tasks_[position]);
+        }
+        if (needs_notes) {
+            notes_ = store.all_notes();
+        }
+    }
+
+    const std::vector<const Task*>& order() const { return order_; }
+
+    const std::string& notes(TaskId id) const {
+        static const std::string none;
+        const auto found = notes_.find(id);
+        return found != notes_.end() ? found->second : none;
+    }
+
+private:
+    std::vector<Task> tasks_;
+    std::vector<const Task*> order_;
+    std::unordered_map<TaskId, std::string> notes_;
+};
+
+class ReportWriter {
+public:
+    ReportWriter(const ReportRequest& request, const ReportContext& context,
+                 std::vector<ReportColumn> columns, const Selection& selection)
+        : request_(request),
+          context_(context),
+          columns_(std::move(columns)),
+          selection_(selection) {}
+
+    void task(const Task& task) {
+        const std::string& notes = selection_.notes(task.id);
+        for (auto& row : task_rows(columns_, task, notes, context_)) {
+            lines.push_back(std::move(row));
+        }
+        if (request_.with_notes && !notes.empty()) {
+            for (auto& row : notes_rows(notes, request_.width)) {
+                lines.push_back(std::move(row));
+            }
+        }
+    }
+
+    void line(std::string text) { lines.push_back(std::move(text)); }
+
+    std::vector<std::string> lines;
+
+private:
+    const ReportRequest& request_;
+    const ReportContext& context_;
+    std::vector<ReportColumn> columns_;
+    const Selection& selection_;
+};
+
+std::string counted(std::size_t count, std::string_view one, std::string_view many) {
+    return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
+std::string padded_left(std::string text, std::size_t width) {
+    return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+bool is_overdue(const Task& task, Date today) {
+    return !task.is_done() && task.due && *task.due < today;
+}
+
+// Monday of the week the day falls in.
+Date week_start(Date day) {
+    return add_days(day, -weekday(day));
+}
+
+ReportBody summary(const Selection& selection, const ReportContext& context) {
+    struct Counts {
+        std::size_t open = 0;
+        std::size_t finished = 0;
+        std::size_t overdue = 0;
+    };
+    std::map<std::string, Counts> by_category;
+    Counts total;
+    for (const Task* task : selection.order()) {
+        for (Counts* counts : {&by_category[task->category], &total}) {
+            ++(task->is_done() ? counts->finished : counts->open);
+            counts->overdue += is_overdue(*task, context.today) ? 1u : 0u;
+        }
+    }
+    const auto row = [](std::string name, const Counts& counts) {
+        name.resize(max_category_length, ' ');
+        return name + padded_left(std::to_string(counts.open), 8) +
+               padded_left(std::to_string(counts.finished), 10) +
+               padded_left(std::to_string(counts.overdue), 9);
+    };
+    ReportBody body{"Summary", "Category      Open  Finished  Overdue", {}};
+    for (const auto& [category, counts] : by_category) {
+        body.lines.push_back(row(category.empty() ? "(none)" : category, counts));
+    }
+    body.lines.push_back(std::string(37, '-'));
+    body.lines.push_back(row("Total", total));
+    return body;
+}
+
+}  // namespace
+
+std::string_view report_title(ReadyReport report) {
+    return report_names[static_cast<std::size_t>(report)].title;
+}
+
+std::string_view report_name(ReadyReport report) {
+    return report_names[static_cast<std::size_t>(report)].name;
+}
+
+std::optional<ReadyReport> ready_report_named(std::string_view name) {
+    for (std::size_t index = 0; index < report_names.size(); ++index) {
+        if (report_names[index].name == name) {
+            return static_cast<ReadyReport>(index);
+        }
+    }
+    return std::nullopt;
+}
+
+ReportBody make_report(TaskStore& store, const ReportRequest& request,
+                       const ReportContext& context) {
+    if (request.design) {
+        const ReportDesign& design = *request.design;
+        const bool uses_notes =
+            design.with_notes || std::any_of(design.columns.begin(), design.columns.end(),
+                                             [](const ReportColumn& column) {
+                                                 return column.field == ReportField::notes;
+                                             });
+        const Selection selection(store, design.sort, design.filter, context.today, uses_notes);
+        ReportRequest own = request;
+        own.with_notes = design.with_notes;
+        ReportWriter writer(own, context, design.columns, selection);
+        for (const Task* task : selection.order()) {
+            writer.task(*task);
+        }
+        return {design.name, head_row(design.columns), std::move(writer.lines)};
+    }
+
+    const ReadyReport report = request.report;
+    SortSpec sort = request.sort.value_or(default_sort());
+    if (!request.sort && report == ReadyReport::finished) {
+        sort = SortSpec{{{SortField::done, false}, {SortField::priority, false}}};
+    }
+    const bool needs_notes = request.with_notes || report == ReadyReport::notes_digest;
+    const Selection selection(store, sort, request.filter, context.today, needs_notes);
+    if (report == ReadyReport::summary) {
+        return summary(selection, context);
+    }
+
+    std::vector<ReportColumn> columns = list_columns(context.format, request.width);
+    if (report == ReadyReport::overdue) {
+        columns.insert(columns.begin() + 2, ReportColumn{ReportField::days_overdue, 4});
+        columns.back().width -= 6;
+    }
+    if (report == ReadyReport::notes_digest) {
+        constexpr std::size_t text_width = 28;
+        const std::size_t used = 3 + max_category_length + text_width + 3 * 2;
+        columns = {{ReportField::priority, 3},
+                   {ReportField::category, max_category_length},
+                   {ReportField::text, text_width},
+                   {ReportField::notes, request.width > used + 20 ? request.width - used : 20}};
+    }
+    ReportWriter writer(request, context, columns, selection);
+    const Date today = context.today;
+    const auto open_due = [today](const Task& task, int from, int to) {
+        return !task.is_done() && task.due && *task.due >= add_days(today, from) &&
+               *task.due <= add_days(today, to);
+    };
+
+    switch (report) {
+        case ReadyReport::list:
+            for (const Task* task : selection.order()) {
+                writer.task(*task);
+            }
+            break;
+        case ReadyReport::today:
+            for (const Task* task : selection.order()) {
+                if (!task->is_done() && task->due && *task->due <= today) {
+                    writer.task(*task);
+                }
+            }
+            break;
+        case ReadyReport::overdue:
+            for (const Task* task : selection.order()) {
+                if (is_overdue(*task, today)) {
+                    writer.task(*task);
+                }
+            }
+            break;
+        case ReadyReport::week_ahead:
+            for (int day = 0; day < 7; ++day) {
+                const Date date = add_days(today, day);
+                writer.line(format_day_and_date(date, context.format));
+                std::size_t count = 0;
+                for (const Task* task : selection.order()) {
+                    if (open_due(*task, day, day)) {
+                        writer.task(*task);
+                        ++count;
+                    }
+                }
+                if (count == 0) {
+                    writer.line("     nothing due");
+                }
+                writer.line("");
+            }
+            break;
+        case ReadyReport::month_ahead:
+            for (Date start = today; start <= add_days(today, 29);
+                 start = add_days(week_start(start), 7)) {
+                const Date end = std::min(add_days(week_start(start), 6), add_days(today, 29));
+                writer.line("Week of " + format_day_and_date(week_start(start), context.format));
+                std::size_t count = 0;
+                for (const Task* task : selection.order()) {
+                    if (open_due(*task, days_between(today, start), days_between(today, end))) {
+                        writer.task(*task);
+                        ++count;
+                    }
+                }
+                if (count == 0) {
+                    writer.line("     nothing due");
+                }
+                writer.line("");
+            }
+            break;
+        case ReadyReport::finished: {
+            std::size_t count = 0;
+            for (const Task* task : selection.order()) {
+                if (task->done && *task->done >= request.finished_from &&
+                    *task->done <= request.finished_to) {
+                    writer.task(*task);
+                    ++count;
+                }
+            }
+            writer.line("");
+            writer.line(counted(count, "task", "tasks") + " finished from " +
+                        format_date(request.finished_from, context.format) + " to " +
+                        format_date(request.finished_to, context.format));
+            break;
+        }
+        case ReadyReport::by_category: {
+            // Open tasks come before finished ones in any order: the groups
+            // are gathered here, each keeping the order asked for.
+            std::map<std::string, std::vector<const Task*>> groups;
+            for (const Task* task : selection.order()) {
+                groups[task->category].push_back(task);
+            }
+            if (const auto none = groups.find(""); none != groups.end()) {
+                auto unfiled = std::move(none->second);
+                groups.erase(none);
+                groups.emplace("\xFF", std::move(unfiled));  // after every name
+            }
+            std::size_t total_open = 0;
+            for (const auto& [category, tasks] : groups) {
+                writer.line(category == "\xFF" ? "(no category)" : category);
+                std::size_t open = 0;
+                for (const Task* task : tasks) {
+                    writer.task(*task);
+                    open += task->is_done() ? 0u : 1u;
+                }
+                writer.line("     " + counted(tasks.size(), "task", "tasks") + ": " +
+                            std::to_string(open) + " open, " + std::to_string(tasks.size() - open) +
+                            " finished");
+                writer.line("");
+                total_open += open;
+            }
+            const std::size_t total = selection.order().size();
+            writer.line("All categories: " + counted(total, "task", "tasks") + ": " +
+                        std::to_string(total_open) + " open, " +
+                        std::to_string(total - total_open) + " finished");
+            break;
+        }
+        case ReadyReport::by_priority:
+            for (int priority = highest_priority; priority <= lowest_priority; ++priority) {
+                std::size_t count = 0;
+                for (const Task* task : selection.order()) {
+                    if (!task->is_done() && task->priority == priority) {
+                        if (count++ == 0) {
+                            writer.line("Priority " + std::to_string(priority));
+                        }
+                        writer.task(*task);
+                    }
+                }
+                if (count > 0) {
+                    writer.line("     " + counted(count, "task", "tasks"));
+                    writer.line("");
+                }
+            }
+            break;
+        case ReadyReport::notes_digest:
+            for (const Task* task : selection.order()) {
+                if (task->has_notes) {
+                    writer.task(*task);
+                }
+            }
+            break;
+        case ReadyReport::summary:
+            break;
+    }
+    return {std::string(report_title(report)), head_row(columns), std::move(writer.lines)};
+}
+
+}  // namespace tracker

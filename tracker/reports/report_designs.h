@@ -1,0 +1,26 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "reports/report.h"
+#include "store/task_store.h"
+
+namespace tracker {
+
+// The reports of the user's own design that a task file keeps, one line a
+// design: "NAME<tab>FIELDS<tab>SORT<tab>FILTER<tab>NOTES", the name escaped,
+// the fields "text:40,due:9", the sort and filter as the list keeps them,
+// notes "1" or "0". A line that does not read as one is left out.
+std::string designs_to_text(const std::vector<ReportDesign>& designs);
+std::vector<ReportDesign> designs_from_text(std::string_view text);
+
+std::vector<ReportDesign> read_report_designs(TaskStore& store);
+// Saves the design in place of one of the same name (capitals aside), or
+// adds it.
+void save_report_design(TaskStore& store, const ReportDesign& design);
+std::optional<ReportDesign> find_report_design(TaskStore& store, std::string_view name);
+
+}  // namespace tracker

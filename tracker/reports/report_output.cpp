@@ -1,0 +1,44 @@
+#include "reports/report_output.h"
+
+#include <cstdint>
+#include <span>
+
+#include "console/files/print_spooler.h"
+#include "console/files/whole_file.h"
+#include "console/text/code_page_437.h"
+
+namespace tracker {
+
+std::size_t line_width_at(int pitch) {
+    return static_cast<std::size_t>(pitch > 0 ? pitch : 10) * 8;
+}
+
+std::string report_as_utf8(std::string_view report) {
+    std::string out;
+    while (true) {
+        const std::size_t feed = report.find('\f');
+        out += console::utf8_from_code_page_437(report.substr(0, feed));
+        if (feed == std::string_view::npos) {
+            return out;
+        }
+        out += '\f';
+        report.remove_prefix(feed + 1);
+    }
+}
+
+std::optional<std::string> save_report(const std::string& path, std::string_view report) {
+    return console::write_whole_file(path, report_as_utf8(report), 0644);
+}
+
+std::optional<std::string> print_report(std::string_view report, int pitch,
+                                        console::CancelWatch& watch) {
+    const auto job = console::start_print_job({"-o", "cpi=" + std::to_string(pitch)});
+    if (!job) {
+        return std::string("no print spooler (lp or lpr) could be started");
+    }
+    const std::string bytes = report_as_utf8(report);
+    return console::finish_print_job(
+        *job, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), watch);
+}
+
+}  // namespace tracker
