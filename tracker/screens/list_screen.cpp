@@ -4,10 +4,14 @@
 
 #include "commands.h"
 #include "console/files/folder_listing.h"
+#include "filter_form.h"
+#include "filtered_top_row.h"
 #include "menu_bar.h"
 #include "notes_window.h"
 #include "questions.h"
+#include "saved_filter_list.h"
 #include "screen_writer.h"
+#include "sort_form.h"
 #include "task_form.h"
 
 namespace tracker {
@@ -33,7 +37,13 @@ ListScreen::ListScreen(console::Console& console, std::unique_ptr<TaskStore> sto
       format_(format),
       palette_(palette) {
     seen_version_ = store_->data_version();
+    read_view();
     reload(std::nullopt);
+}
+
+void ListScreen::read_view() {
+    view_ = read_view_settings(*store_);
+    in_view_order_ = !is_file_order(view_.sort, view_.filter);
 }
 
 void ListScreen::run() {
@@ -74,10 +84,20 @@ void ListScreen::reload_if_changed() {
 }
 
 void ListScreen::reload(std::optional<TaskId> keep) {
-    count_ = store_->task_count();
+    if (in_view_order_) {
+        rows_.compute(*store_, view_.sort, view_.filter, today_);
+        count_ = rows_.size();
+    } else {
+        count_ = store_->task_count();
+    }
     counts_ = store_->counts(today_);
+    if (keep && in_view_order_) {
+        if (const auto index = rows_.index_of(*keep)) {
+            selected_ = *index;
+        }
+    }
     select_index(selected_);
-    if (keep) {
+    if (keep && !in_view_order_) {
         const auto found = std::find_if(window_.begin(), window_.end(),
                                         [&](const Task& task) { return task.id == *keep; });
         if (found != window_.end()) {
@@ -95,7 +115,7 @@ void ListScreen::select_index(std::size_t index) {
         top_ = selected_ - rows + 1;
     }
     top_ = count_ <= rows ? 0 : std::min(top_, count_ - rows);
-    window_ = store_->tasks(top_, rows);
+    window_ = in_view_order_ ? rows_.rows(*store_, top_, rows) : store_->tasks(top_, rows);
 }
 
 std::optional<TaskId> ListScreen::selected_id() const {
@@ -119,7 +139,10 @@ const Task* ListScreen::selected_task() const {
 
 void ListScreen::draw() {
     const std::string name = store_->path().filename().string();
-    write_text(console_, top_row, 0, tracker::top_row(name, today_, format_, counts_),
+    write_text(console_, top_row, 0,
+               is_empty(view_.filter)
+                   ? tracker::top_row(name, today_, format_, counts_)
+                   : filtered_top_row(name, today_, format_, counts_, view_.filter, view_.saved),
                palette_.top_row);
     for (const int row : {1, int{message_row}}) {
         console_.set_cursor(row, 0);
@@ -358,6 +381,7 @@ void ListScreen::open_other_file() {
     selected_ = 0;
     top_ = 0;
     seen_version_ = store_->data_version();
+    read_view();
     reload(std::nullopt);
 }
 
@@ -366,6 +390,120 @@ void ListScreen::open_menu() {
     if (const Command* command = run_menu_bar(console_, palette_, list_commands())) {
         command->run(*this);
     }
+}
+
+void ListScreen::apply_view(const SortSpec& sort, const FilterSpec& filter) {
+    const std::optional<TaskId> keep = selected_id();
+    if (!(sort == view_.sort)) {
+        write_sort(*store_, sort);
+        view_.sort = sort;
+    }
+    if (!(filter == view_.filter)) {
+        write_filter(*store_, filter);
+        view_.filter = filter;
+    }
+    seen_version_ = store_->data_version();
+    in_view_order_ = !is_file_order(view_.sort, view_.filter);
+    selected_ = 0;
+    top_ = 0;
+    if (keep && !in_view_order_) {
+        // The file's own order holds every task: find the kept one's place
+        // in it once, as a list in memory would.
+        ViewRows file_order;
+        file_order.compute(*store_, view_.sort, view_.filter, today_);
+        selected_ = file_order.index_of(*keep).value_or(0);
+        top_ = selected_ >= static_cast<std::size_t>(list_rows) / 2
+                   ? selected_ - static_cast<std::size_t>(list_rows) / 2
+                   : 0;
+    }
+    reload(keep);
+}
+
+void ListScreen::sort_list() {
+    draw();
+    if (const auto sort = run_sort_form(console_, palette_, view_.sort)) {
+        apply_view(*sort, view_.filter);
+    }
+}
+
+void ListScreen::filter_list() {
+    const std::vector<std::string> categories = store_->categories();
+    draw();
+    const auto filter = run_filter_form(FilterFormSetting{console_, palette_, today_, format_,
+                                                          categories, view_.saved, insert_mode_},
+                                        view_.filter);
+    if (filter) {
+        apply_view(view_.sort, normalized(*filter));
+    }
+}
+
+void ListScreen::show_all_tasks() {
+    apply_view(view_.sort, FilterSpec{});
+}
+
+void ListScreen::save_filter() {
+    if (is_empty(view_.filter)) {
+        message_ = "Every task is shown: set a filter (F6) before saving it";
+        return;
+    }
+    if (const SavedFilter* entry = view_.saved.find(view_.filter)) {
+        message_ = "This filter is saved as " + entry->name + ": F6 " + entry->key;
+        return;
+    }
+    const std::optional<char> key = view_.saved.free_key();
+    if (!key) {
+        message_ = std::string(refusal_message(SavedFilterRefusal::full));
+        return;
+    }
+    draw();
+    const auto name = ask_text(console_, palette_, message_row, "Save the filter as:", "",
+                               static_cast<int>(max_filter_name_length), insert_mode_);
+    if (!name) {
+        return;
+    }
+    if (const auto refusal = view_.saved.save(*key, *name, view_.filter)) {
+        message_ = std::string(refusal_message(*refusal));
+        return;
+    }
+    write_saved_filters(*store_, view_.saved);
+    message_ = "Saved as " + *name + ": F6 " + *key + " calls it back";
+}
+
+void ListScreen::rename_saved_filter() {
+    draw();
+    const auto key = choose_saved_filter(console_, palette_, view_.saved, "Rename");
+    if (!key) {
+        message_ = view_.saved.entries().empty() ? "No filters are saved" : "";
+        return;
+    }
+    draw();
+    const auto name =
+        ask_text(console_, palette_, message_row, "New name:", view_.saved.find(*key)->name,
+                 static_cast<int>(max_filter_name_length), insert_mode_);
+    if (!name) {
+        return;
+    }
+    if (const auto refusal = view_.saved.rename(*key, *name)) {
+        message_ = std::string(refusal_message(*refusal));
+        return;
+    }
+    write_saved_filters(*store_, view_.saved);
+}
+
+void ListScreen::delete_saved_filter() {
+    draw();
+    const auto key = choose_saved_filter(console_, palette_, view_.saved, "Delete");
+    if (!key) {
+        message_ = view_.saved.entries().empty() ? "No filters are saved" : "";
+        return;
+    }
+    const std::string name = view_.saved.find(*key)->name;
+    if (!ask("Delete the saved filter \"" + name + "\"?")) {
+        return;
+    }
+    view_.saved.remove(*key);
+    write_saved_filters(*store_, view_.saved);
+    message_ = "The saved filter " + name + " is deleted";
 }
 
 }  // namespace tracker

@@ -11,6 +11,8 @@
 #include "list_view.h"
 #include "palette.h"
 #include "store/task_store.h"
+#include "view/view_settings.h"
+#include "view_rows.h"
 
 namespace tracker {
 
@@ -44,6 +46,12 @@ public:
     void rename_category();
     void open_other_file();
     void open_menu();
+    void sort_list();
+    void filter_list();
+    void show_all_tasks();
+    void save_filter();
+    void rename_saved_filter();
+    void delete_saved_filter();
     void quit() { quitting_ = true; }
     void move_selection(int rows);
     void select_first() { select_index(0); }
@@ -53,6 +61,7 @@ public:
     const std::vector<Task>& shown_tasks() const { return window_; }
     std::size_t selected() const { return selected_; }
     const TaskStore& store() const { return *store_; }
+    const ViewSettings& view() const { return view_; }
 
 private:
     void act_on(console::Key key);
@@ -67,6 +76,10 @@ private:
     void store_change(const Task& before, const Task& after);
     void tell_conflict(const Task& before);
     bool ask(const std::string& question);
+    // Shows the list in this order and under this filter, kept in the task
+    // file; the selection stays on its task when the task is still listed.
+    void apply_view(const SortSpec& sort, const FilterSpec& filter);
+    void read_view();
 
     console::Console& console_;
     std::unique_ptr<TaskStore> store_;
@@ -76,6 +89,10 @@ private:
     // Only the tasks on the screen are read: a file of 100,000 tasks is
     // never held whole.
     std::vector<Task> window_;
+    ViewSettings view_;
+    // The list in the view's order, when that is not the file's own.
+    ViewRows rows_;
+    bool in_view_order_ = false;
     std::size_t count_ = 0;
     TaskCounts counts_;
     std::size_t selected_ = 0;

@@ -171,6 +171,29 @@ public:
                           {static_cast<std::int64_t>(count), static_cast<std::int64_t>(first)});
     }
 
+    std::vector<Task> tasks_for_view(bool with_text) override {
+        sqlite::Statement query(
+            *database_, with_text ? "SELECT id, priority, category, due, done, version, text"
+                                    " FROM tasks"
+                                  : "SELECT id, priority, category, due, done, version"
+                                    " FROM tasks");
+        std::vector<Task> result;
+        while (query.step()) {
+            Task task;
+            task.id = query.integer(0);
+            task.priority = static_cast<int>(query.integer(1));
+            task.category = shown(query.text(2));
+            task.due = date_column(query, 3);
+            task.done = date_column(query, 4);
+            task.version = query.integer(5);
+            if (with_text) {
+                task.text = shown(query.text(6));
+            }
+            result.push_back(std::move(task));
+        }
+        return result;
+    }
+
     std::size_t task_count() override {
         return static_cast<std::size_t>(database_->integer("SELECT count(*) FROM tasks"));
     }

@@ -68,6 +68,11 @@ public:
     // large file: `count` tasks from position `first` (0 is the most urgent).
     virtual std::vector<Task> tasks(std::size_t first, std::size_t count) = 0;
     virtual std::size_t task_count() = 0;
+    // Every task in no particular order, for working out a sorted or filtered
+    // list in memory: `has_notes`, `created` and `changed` are not read, and
+    // the text only `with_text`, so that 100,000 tasks are read in tens of
+    // milliseconds.
+    virtual std::vector<Task> tasks_for_view(bool with_text) = 0;
     virtual TaskCounts counts(Date today) = 0;
 
     // Adds a task; returns it as stored (id, dates, version filled in).

@@ -1,0 +1,226 @@
+// The sort and filter forms of the task list, the saved filters and their
+// menu entries, driven by scripted keys against the in-memory screen and a
+// task file that each run opens afresh, as a restart would.
+
+#include <gtest/gtest.h>
+
+#include "list_screen_harness.h"
+#include "view/view_settings.h"
+
+namespace {
+
+using namespace tracker_test;
+using test_support::operator+;
+using test_support::keys;
+using tracker::Date;
+
+constexpr console::Key key_f5{0x3F, 0};
+constexpr console::Key key_f6{0x40, 0};
+constexpr console::Key key_left{0x4B, 0};
+constexpr console::Key key_alt_a{0x1E, 0};
+constexpr console::Key key_alt_s{0x1F, 0};
+constexpr console::Key key_alt_e{0x12, 0};
+constexpr console::Key key_alt_d{0x20, 0};
+const console::Key key_space = console::printable_key(' ');
+
+// Five tasks of three categories, added in an order none of the sorts keeps.
+void add_tasks(ListScreenHarness& h) {
+    h.add("Pay the plumber", 2, "HOUSE", Date{1986, 3, 11});
+    h.add("Call the Roofer", 1, "HOUSE", Date{1986, 3, 20});
+    h.add("Quarterly tax payments", 1, "MONEY", Date{1986, 3, 14});
+    h.add("Finish the library book", 5, "READING");
+    h.add("Renew the insurance", 4, "MONEY", Date{1986, 4, 2});
+}
+
+// The texts of the tasks listed, top to bottom.
+std::vector<std::string> listed(const ListScreenHarness& h) {
+    std::vector<std::string> texts;
+    for (int r = tracker::ListScreen::first_list_row;
+         r < tracker::ListScreen::first_list_row + tracker::ListScreen::list_rows; ++r) {
+        std::string text = h.row(r).substr(36);
+        text.erase(text.find_last_not_of(' ') + 1);
+        if (!text.empty()) {
+            texts.push_back(text);
+        }
+    }
+    return texts;
+}
+
+std::string selected_text(const ListScreenHarness& h) {
+    std::string text = h.row(h.shown.get_cursor().row).substr(36);
+    return text.erase(text.find_last_not_of(' ') + 1);
+}
+
+TEST(SortForm, ChoosesTwoKeysAndTheirDirections) {
+    ListScreenHarness h;
+    add_tasks(h);
+    // First key: Priority -> Due -> Done -> Category, descending; second: Due -> ... -> Text.
+    h.run(keys(key_f5, key_right, key_right, key_right, key_tab, key_space, key_tab, key_right,
+               key_right, key_right, key_enter));
+    EXPECT_EQ(listed(h), (std::vector<std::string>{"Finish the library book",
+                                                   "Quarterly tax payments", "Renew the insurance",
+                                                   "Call the Roofer", "Pay the plumber"}))
+        << h.screen_text();
+    const auto settings = tracker::read_view_settings(h.store());
+    EXPECT_EQ(settings.sort, (tracker::SortSpec{{{tracker::SortField::category, true},
+                                                 {tracker::SortField::text, false}}}));
+}
+
+TEST(SortForm, EscapeKeepsTheOrderAndTheFormShowsTheCurrentKeys) {
+    ListScreenHarness h;
+    add_tasks(h);
+    h.run(keys(key_f5, key_left, key_enter));  // Priority -> Text
+    h.run(keys(key_f5));
+    EXPECT_NE(h.screen_text().find("First by   Text               ascending"), std::string::npos)
+        << h.screen_text();
+    EXPECT_NE(h.screen_text().find("then by    Due date"), std::string::npos);
+    EXPECT_NE(h.screen_text().find("then by    (none)"), std::string::npos);
+    h.run(keys(key_f5, key_right, key_escape));
+    EXPECT_EQ(listed(h).front(), "Call the Roofer");
+}
+
+struct FilterCase {
+    const char* name;
+    std::vector<console::Key> keys;  // after F6, before Enter
+    std::vector<std::string> shown;
+};
+
+class FilterForm : public testing::TestWithParam<FilterCase> {};
+
+TEST_P(FilterForm, NarrowsTheList) {
+    ListScreenHarness h;
+    add_tasks(h);
+    h.run(keys(key_f6) + GetParam().keys + keys(key_enter));
+    EXPECT_EQ(listed(h), GetParam().shown) << h.screen_text();
+}
+
+// The parts in the form's order: Categories, Due, between (two dates),
+// Finished, Priority and its bound, Word or phrase, look in, capitals.
+INSTANTIATE_TEST_SUITE_P(
+    Parts, FilterForm,
+    testing::Values(FilterCase{"OneCategoryPicked",
+                               keys(key_space, key_down, key_space, key_enter),  // MONEY
+                               {"Quarterly tax payments", "Renew the insurance"}},
+                    FilterCase{"TwoCategoriesPicked",
+                               keys(key_space, key_space, key_down, key_down, key_space, key_enter),
+                               {"Call the Roofer", "Pay the plumber", "Finish the library book"}},
+                    FilterCase{"DueThisWeek",
+                               keys(key_down, key_right, key_right),
+                               {"Quarterly tax payments", "Pay the plumber"}},
+                    FilterCase{"DueBetweenTypedBackwardsInShortForms",
+                               keys(key_down, key_left, key_down) + typed("+7") + keys(key_tab) +
+                                   typed("3/12/86"),
+                               {"Quarterly tax payments", "Call the Roofer"}},
+                    FilterCase{
+                        "PriorityTwoOrHigher",
+                        keys(key_down, key_down, key_down, key_down, key_down, key_space, key_tab) +
+                            typed("2"),
+                        {"Quarterly tax payments", "Call the Roofer", "Pay the plumber"}},
+                    FilterCase{"PhraseIgnoringCapitals",
+                               keys(key_up, key_up, key_up) + typed("ROOF"),
+                               {"Call the Roofer"}},
+                    FilterCase{"PhraseMatchingCapitals",
+                               keys(key_up, key_up, key_up) + typed("roof") +
+                                   keys(key_down, key_down, key_space),
+                               {}}),
+    [](const testing::TestParamInfo<FilterCase>& param) { return param.param.name; });
+
+TEST(FilterFormTest, AWrongDateIsToldAndNothingChanges) {
+    ListScreenHarness h;
+    add_tasks(h);
+    h.run(keys(key_f6, key_down, key_left, key_down) + typed("soon") + keys(key_enter));
+    EXPECT_NE(h.screen_text().find("From: "), std::string::npos) << h.screen_text();
+    EXPECT_TRUE(tracker::is_empty(tracker::read_view_settings(h.store()).filter));
+}
+
+TEST(FilterFormTest, TheTopRowNamesTheFilterAndCutsIt) {
+    ListScreenHarness h;
+    add_tasks(h);
+    h.run(keys(key_f6, key_space, key_space, key_down, key_space, key_down, key_space, key_enter,
+               key_down, key_right, key_right, key_right, key_down, key_down, key_space) +
+          keys(key_down, key_space, key_up, key_up, key_up) + typed("payments") + keys(key_enter));
+    // The parts that fit whole, and "..." for the rest.
+    EXPECT_EQ(h.row(0),
+              "HOME.TSK  Filter: HOUSE/MONEY/READING...             Thu 03/13/86  "
+              "5 open, 1 due");
+}
+
+TEST(SavedFilters, SavedCalledBackWithTwoKeysAfterARestart) {
+    ListScreenHarness h;
+    add_tasks(h);
+    h.run(keys(key_f6, key_space, key_space, key_enter, key_enter, key_alt_s) +
+          typed("House jobs") + keys(key_enter));
+    EXPECT_NE(h.row(23).find("F6 1 calls it back"), std::string::npos) << h.screen_text();
+    // The filter and its name come back on the next start.
+    h.run({});
+    EXPECT_EQ(h.row(0).substr(0, 28), "HOME.TSK  Filter: House jobs");
+    h.run(keys(key_alt_a));
+    EXPECT_EQ(listed(h).size(), 5u);
+    EXPECT_EQ(h.row(0).substr(0, 14), "Taskwright 2.0");
+    h.run(keys(key_f6));
+    EXPECT_NE(h.screen_text().find("1 House jobs"), std::string::npos) << h.screen_text();
+    h.run(keys(key_f6) + typed("1"));
+    EXPECT_EQ(listed(h), (std::vector<std::string>{"Call the Roofer", "Pay the plumber"}));
+    EXPECT_EQ(h.row(0).substr(0, 28), "HOME.TSK  Filter: House jobs");
+}
+
+TEST(SavedFilters, RenamedAndDeletedFromTheMenu) {
+    ListScreenHarness h;
+    add_tasks(h);
+    h.run(keys(key_f6, key_space, key_space, key_enter, key_enter, key_alt_s) + typed("House") +
+          keys(key_enter));
+    h.run(keys(key_f10, key_right, key_right) + typed("e") + keys(key_enter, key_end) +
+          typed(" jobs") + keys(key_enter));
+    ASSERT_EQ(tracker::read_view_settings(h.store()).saved.entries().size(), 1u);
+    EXPECT_EQ(tracker::read_view_settings(h.store()).saved.entries()[0].name, "House jobs");
+    h.run(keys(key_alt_d) + typed("1") + typed("y"));
+    EXPECT_TRUE(tracker::read_view_settings(h.store()).saved.entries().empty());
+    h.run(keys(key_alt_d));
+    EXPECT_NE(h.row(23).find("No filters are saved"), std::string::npos) << h.screen_text();
+}
+
+TEST(SavedFilters, TheViewMenuShowsEachEntrysShortcut) {
+    ListScreenHarness h;
+    h.run(keys(key_f10, key_right, key_right));
+    const std::vector<std::pair<std::string, std::string>> entries = {
+        {"Sort the list", "F5"},
+        {"Filter the list", "F6"},
+        {"Show all tasks", "Alt-A"},
+        {"Save the filter", "Alt-S"},
+        {"Rename a saved filter", "Alt-E"},
+        {"Delete a saved filter", "Alt-D"}};
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::string row = h.row(2 + static_cast<int>(i));
+        EXPECT_NE(row.find(entries[i].first), std::string::npos) << h.screen_text();
+        EXPECT_NE(row.find(entries[i].second + " \xB3"), std::string::npos) << row;
+    }
+}
+
+TEST(ViewSelection, StaysOnItsTaskWhenTheViewChanges) {
+    ListScreenHarness h;
+    add_tasks(h);
+    // "Pay the plumber" is third in the file's order and last by text.
+    h.run(keys(key_down, key_down, key_f5, key_left, key_enter));
+    EXPECT_EQ(selected_text(h), "Pay the plumber") << h.screen_text();
+    // Back to the file's order, still on it.
+    h.run(keys(key_home, key_down, key_f5, key_right, key_enter));
+    EXPECT_EQ(listed(h).front(), "Quarterly tax payments");
+    EXPECT_EQ(selected_text(h), "Finish the library book") << h.screen_text();
+    // Filtered out: the selection goes to the first task listed.
+    h.run(keys(key_f6, key_space, key_space, key_enter, key_enter));
+    EXPECT_EQ(selected_text(h), "Call the Roofer") << h.screen_text();
+}
+
+TEST(ViewSelection, AnEditedTaskMovesToItsPlaceAndStaysSelected) {
+    ListScreenHarness h;
+    add_tasks(h);
+    h.run(keys(key_f5, key_left, key_enter, key_home, key_f3) + typed("Z") +
+          keys(key_enter));  // by text; overtyped: "Zall the Roofer"
+    EXPECT_EQ(listed(h).back(), "Zall the Roofer") << h.screen_text();
+    EXPECT_EQ(selected_text(h), "Zall the Roofer");
+    h.run(keys(key_home, key_f4));  // done: after the open ones
+    EXPECT_EQ(selected_text(h), "Finish the library book               (done)") << h.screen_text();
+    EXPECT_EQ(h.shown.get_cursor().row, tracker::ListScreen::first_list_row + 4);
+}
+
+}  // namespace

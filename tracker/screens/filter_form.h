@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/screen/console.h"
+#include "dates/date.h"
+#include "palette.h"
+#include "view/filter_spec.h"
+#include "view/saved_filters.h"
+
+namespace tracker {
+
+struct FilterFormSetting {
+    console::Console& console;
+    const Palette& palette;
+    Date today;
+    DateFormat format;
+    const std::vector<std::string>& categories;  // in use, in capitals
+    const SavedFilters& saved;
+    bool& insert_mode;
+};
+
+// The filter form (F6) over the list, filled from `current`, the saved
+// filters listed under it. A letter or digit as the first key calls the
+// filter saved under it back at once. The filter chosen with Enter (the
+// dates typed in any form the date fields take), or nothing after Esc.
+std::optional<FilterSpec> run_filter_form(const FilterFormSetting& setting,
+                                          const FilterSpec& current);
+
+}  // namespace tracker

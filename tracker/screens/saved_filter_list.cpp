@@ -1,0 +1,54 @@
+#include "saved_filter_list.h"
+
+#include <string>
+
+#include "screen_writer.h"
+
+namespace tracker {
+
+namespace {
+
+constexpr int window_left = 24;
+constexpr int window_right = 55;
+
+}  // namespace
+
+std::optional<char> choose_saved_filter(console::Console& console, const Palette& palette,
+                                        const SavedFilters& saved, std::string_view title) {
+    const auto& entries = saved.entries();
+    if (entries.empty()) {
+        return std::nullopt;
+    }
+    const int rows = static_cast<int>(entries.size());
+    const int top = (console::Screen::rows - rows - 2) / 2;
+    draw_window(console, top, window_left, top + rows + 1, window_right, palette.window, title);
+    std::size_t chosen = 0;
+    for (;;) {
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const int row = top + 1 + static_cast<int>(i);
+            const std::uint8_t attribute = i == chosen ? palette.selected : palette.window;
+            console.set_cursor(row, window_left + 1);
+            console.put_cell(' ', attribute, window_right - window_left - 1);
+            write_text(console, row, window_left + 2,
+                       std::string(1, entries[i].key) + "  " + entries[i].name, attribute);
+        }
+        console.set_cursor(top + 1 + static_cast<int>(chosen), window_left + 2);
+        const console::Key key = console.read_key();
+        if (console.input_ended() || key.character == console::character::escape) {
+            return std::nullopt;
+        }
+        if (key.character == console::character::enter) {
+            return entries[chosen].key;
+        }
+        if (key.character == 0 && key.scan_code == console::scan::up && chosen > 0) {
+            --chosen;
+        } else if (key.character == 0 && key.scan_code == console::scan::down &&
+                   chosen + 1 < entries.size()) {
+            ++chosen;
+        } else if (const SavedFilter* entry = saved.find(static_cast<char>(key.character))) {
+            return entry->key;
+        }
+    }
+}
+
+}  // namespace tracker
