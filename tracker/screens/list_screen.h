@@ -10,6 +10,7 @@
 #include "dates/date.h"
 #include "list_view.h"
 #include "palette.h"
+#include "settings/settings.h"
 #include "store/task_store.h"
 
 namespace tracker {
@@ -27,10 +28,14 @@ public:
     static constexpr int message_row = 23;  // the lower separator, or a message in its place
     static constexpr int key_line_row = 24;
 
+    // The screens take their colours and date format from `settings`; a
+    // change made in the Settings menu is written to `settings_file`.
     ListScreen(console::Console& console, std::unique_ptr<TaskStore> store, Date today,
-               DateFormat format, Palette palette = {});
+               Settings settings = {}, std::optional<std::string> settings_file = {});
 
     void run();
+    // A message for the message row until the next key.
+    void tell(std::string message) { message_ = std::move(message); }
 
     // The commands of the list, as the command table calls them.
     void show_help();
@@ -43,6 +48,15 @@ public:
     void rename_category();
     void open_other_file();
     void open_menu();
+    // Running other programs.
+    void run_command();
+    void run_program(std::size_t slot);
+    void set_up_program();
+    // The Settings menu.
+    void choose_colours();
+    void choose_own_colour();
+    void choose_printer();
+    void choose_date_format();
     void quit() { quitting_ = true; }
     void move_selection(int rows);
     void select_first() { select_index(0); }
@@ -66,10 +80,17 @@ private:
     void store_change(const Task& before, const Task& after);
     void tell_conflict(const Task& before);
     bool ask(const std::string& question);
+    void hand_over(const console::ProgramRun& run, const std::string& name);
+    std::optional<std::string> ask_setting(std::string_view prompt, std::string_view key,
+                                           const std::vector<std::string>& choices = {});
+    // Takes the changed settings, keeps them in the file and shows them.
+    void use_settings(const Settings& changed);
 
     console::Console& console_;
     std::unique_ptr<TaskStore> store_;
     Date today_;
+    Settings settings_;
+    std::optional<std::string> settings_file_;
     DateFormat format_;
     Palette palette_;
     // Only the tasks on the screen are read: a file of 100,000 tasks is
