@@ -194,6 +194,7 @@ void ListScreen::show_help() {
             lines.push_back(line + std::string(command.help));
         }
     }
+    lines.push_back("Alt-1 .. Alt-9, Alt-0, Alt--, Alt-=  the program menu's entries");
     lines.push_back("Up Down PgUp PgDn  move the selection");
     lines.push_back("Esc     leave a menu or window");
     draw();
