@@ -12,6 +12,7 @@
 #include <chrono>
 #include <string>
 
+#include "temporary_directory.h"
 #include "terminal_session.h"
 #include "vterm_screen.h"
 
@@ -176,5 +177,89 @@ TEST(TerminalBackend, TerminateShowsTheFinalScreenResetsColoursAndRestoresTheMod
     EXPECT_EQ(shown.pen().foreground, -1);
     EXPECT_EQ(shown.pen().background, -1);
 }
+
+// The contents of a file as text.
+std::string text_of(const std::string& path) {
+    const std::vector<std::uint8_t> bytes = test_support::read_file(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// Another program finds the terminal in the mode it had before the backend
+// took it, with the backend's colours and keypad undone; once it ends the
+// backend's mode is back and the whole screen is painted again.
+TEST(TerminalBackend, AnotherProgramGetsTheTerminalAsFoundThenTheWholeScreenComesBack) {
+    PseudoTerminal terminal;
+    test_support::TemporaryDirectory folder;
+    const std::string device = ttyname(terminal.slave);
+    const std::string before = folder / "before";
+    ASSERT_EQ(std::system(("stty -g -F " + device + " > " + before).c_str()), 0);
+    TerminalBackend backend(terminal.slave, terminal.slave);
+    Screen screen;
+    write_text(screen, 3, "the list");
+    terminal.type("x");
+    ASSERT_EQ(backend.read_key(screen).character, 'x');
+    terminal.written();
+
+    const std::string during = folder / "during";
+    const console::ProgramEnd end = backend.run_program(
+        screen, console::ProgramRun{
+                    {"/bin/sh", "-c", "stty -g -F \"$0\" > \"$1\"; printf %s \"$OWN\" > \"$1.own\"",
+                     device, during},
+                    {{"OWN", "a 'b' $(c)"}},
+                    ""});
+    EXPECT_EQ(end, (console::ProgramEnd{console::ProgramEnd::Kind::exited, 0}));
+    EXPECT_EQ(text_of(during), text_of(before));
+    EXPECT_EQ(text_of(during + ".own"), "a 'b' $(c)");
+    EXPECT_NE(terminal.written().find("\x1b[r\x1b[0m\x1b>"), std::string::npos);
+    EXPECT_FALSE(e2e::same_mode(terminal.mode(), terminal.initial));
+
+    terminal.type("y");
+    ASSERT_EQ(backend.read_key(screen).character, 'y');
+    e2e::VtermScreen shown(25, 80);
+    shown.feed(terminal.written());
+    EXPECT_EQ(shown.row_text(3).substr(0, 8), "the list");
+}
+
+struct ProgramCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    console::ProgramEnd end;
+    const char* description;
+};
+
+class ProgramEnds : public testing::TestWithParam<ProgramCase> {};
+
+// SIGINT is ignored here while the program runs, yet the program gets its
+// default action back.
+TEST_P(ProgramEnds, AsTheProgramEnded) {
+    PseudoTerminal terminal;
+    TerminalBackend backend(terminal.slave, terminal.slave);
+    Screen screen;
+    EXPECT_EQ(backend.run_program(screen, console::ProgramRun{GetParam().arguments, {}, ""}),
+              GetParam().end);
+    EXPECT_EQ(console::describe(GetParam().end), GetParam().description);
+}
+
+using Kind = console::ProgramEnd::Kind;
+INSTANTIATE_TEST_SUITE_P(TerminalBackend, ProgramEnds,
+                         testing::Values(ProgramCase{"Status",
+                                                     {"/bin/sh", "-c", "exit 3"},
+                                                     {Kind::exited, 3},
+                                                     "exited with status 3"},
+                                         ProgramCase{"Interrupted",
+                                                     {"/bin/sh", "-c", "kill -INT $$"},
+                                                     {Kind::signalled, SIGINT},
+                                                     "ended by signal 2 (Interrupt)"},
+                                         ProgramCase{"Quit",
+                                                     {"/bin/sh", "-c", "kill -QUIT $$"},
+                                                     {Kind::signalled, SIGQUIT},
+                                                     "ended by signal 3 (Quit)"},
+                                         ProgramCase{"Missing",
+                                                     {"/no/such/program"},
+                                                     {Kind::not_started, ENOENT},
+                                                     "could not start: No such file or directory"}),
+                         [](const testing::TestParamInfo<ProgramCase>& shown) {
+                             return shown.param.name;
+                         });
 
 }  // namespace

@@ -38,8 +38,6 @@ constexpr std::string_view usage_end =
     "(~/.local/share/taskwright when unset).\n"
     "The manual: man taskwright\n";
 
-constexpr tracker::DateFormat date_format = tracker::DateFormat::month_day_year;
-
 int usage_error(const std::string& problem) {
     std::fprintf(stderr, "taskwright: %s\n", problem.c_str());
     std::fputs("Try 'taskwright --help'.\n", stderr);
@@ -61,8 +59,39 @@ int check(const std::filesystem::path& file) {
     return sound ? 0 : 1;
 }
 
+// The user's settings and where they are kept; a file that cannot be read
+// leaves the defaults.
+struct UserSettings {
+    tracker::ReadSettings read;
+    std::optional<std::string> path = tracker::settings_path();
+
+    UserSettings() {
+        if (path) {
+            read = tracker::load_settings(*path);
+        }
+    }
+
+    // The settings' problems in one line, told once when the list first shows.
+    std::string problems() const {
+        if (read.problems.empty()) {
+            return {};
+        }
+        const tracker::SettingsProblem& first = read.problems.front();
+        std::string text = "Settings file";
+        if (first.line > 0) {
+            text += ", line " + std::to_string(first.line);
+        }
+        text += ": " + first.message;
+        if (read.problems.size() > 1) {
+            text += " (and " + std::to_string(read.problems.size() - 1) + " more)";
+        }
+        return text;
+    }
+};
+
 int restore(std::string_view day_text, const std::filesystem::path& file) {
     const tracker::Date today = tracker::today_local();
+    const tracker::DateFormat date_format = UserSettings().read.settings.date_format;
     std::optional<tracker::Date> day = tracker::from_iso(day_text);
     if (!day) {
         day = tracker::parse_date(day_text, today, date_format);
@@ -86,7 +115,10 @@ int run_on_terminal(std::unique_ptr<tracker::TaskStore> store, tracker::Date tod
         }
         console::PosixFiles files;
         console::Console console(backend, files);
-        tracker::ListScreen screen(console, std::move(store), today, date_format);
+        const UserSettings settings;
+        tracker::ListScreen screen(console, std::move(store), today, settings.read.settings,
+                                   settings.path);
+        screen.tell(settings.problems());
         screen.run();
         backend.restore();
         ending_signal = backend.ending_signal();

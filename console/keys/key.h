@@ -21,6 +21,7 @@ inline constexpr std::uint8_t escape = 0x01;
 inline constexpr std::uint8_t backspace = 0x0E;
 inline constexpr std::uint8_t tab = 0x0F;
 inline constexpr std::uint8_t enter = 0x1C;
+inline constexpr std::uint8_t r = 0x13;
 inline constexpr std::uint8_t t = 0x14;
 inline constexpr std::uint8_t f = 0x21;
 inline constexpr std::uint8_t c = 0x2E;

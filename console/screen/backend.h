@@ -1,11 +1,13 @@
 #pragma once
 
+#include <cerrno>
 #include <chrono>
 #include <optional>
 
 #include "console/files/cancel_watch.h"
 #include "console/keys/key.h"
 #include "console/screen/screen.h"
+#include "console/terminal/child_program.h"
 
 namespace console {
 
@@ -38,6 +40,13 @@ public:
 
     // Input has ended for good: every read_key from now on answers Escape.
     virtual bool input_ended() const { return false; }
+
+    // Hands the terminal to another program as it was found, waits for the
+    // program, takes the terminal back and shows the whole screen again.
+    // Where there is no terminal to hand over, nothing runs.
+    virtual ProgramEnd run_program(Screen& /*screen*/, const ProgramRun& /*run*/) {
+        return ProgramEnd{ProgramEnd::Kind::not_started, ENOTTY};
+    }
 };
 
 }  // namespace console

@@ -38,6 +38,7 @@ public:
     }
     void terminate() { backend_.terminate(screen_); }
     bool input_ended() const { return backend_.input_ended(); }
+    ProgramEnd run_program(const ProgramRun& run) { return backend_.run_program(screen_, run); }
 
     std::optional<Handle> create_file(const char* name) { return files_.create_file(name); }
     std::optional<Handle> open_file_rw(const char* name) { return files_.open_file_rw(name); }

@@ -242,17 +242,70 @@ void TerminalBackend::handle_signals() {
         continued = true;
     }
     if (continued) {
-        // Whatever ran meanwhile may have changed the mode and the screen.
-        if (!take_terminal()) {
-            input_ended_ = true;  // keys would echo and wait for a line
-            return;
-        }
-        resized = true;
+        take_back();
+        return;
     }
     if (resized) {
         read_size();
         painter_.invalidate();
         notice_shown_ = false;
+    }
+}
+
+// After a stop or another program: whatever ran meanwhile may have changed
+// the mode, the size and the screen.
+bool TerminalBackend::take_back() {
+    if (!take_terminal()) {
+        input_ended_ = true;  // keys would echo and wait for a line
+        return false;
+    }
+    read_size();
+    painter_.invalidate();
+    notice_shown_ = false;
+    return true;
+}
+
+ProgramEnd TerminalBackend::run_program(Screen& /*screen*/, const ProgramRun& run) {
+    if (!ok_ || restored_ || input_ended_) {
+        return ProgramEnd{ProgramEnd::Kind::not_started, ENOTTY};
+    }
+    leave_terminal(true);
+    const ProgramEnd end = run_child(run);
+    if (take_back() && !run.pause_prompt.empty()) {
+        write_all("\x1b[0m\r\n" + run.pause_prompt);
+        wait_for_any_key();
+    }
+    return end;
+}
+
+// Whatever the key, it only ends the wait.
+void TerminalBackend::wait_for_any_key() {
+    while (!input_ended_) {
+        std::array<pollfd, 2> watched = {pollfd{input_, POLLIN, 0},
+                                         pollfd{relay_.wake_descriptor(), POLLIN, 0}};
+        if (::poll(watched.data(), watched.size(), -1) < 0) {
+            if (errno == EINTR || errno == EAGAIN) {
+                continue;
+            }
+            input_ended_ = true;
+            return;
+        }
+        if ((watched[1].revents & POLLIN) != 0) {
+            handle_signals();
+        }
+        if ((watched[0].revents & POLLNVAL) != 0) {
+            input_ended_ = true;
+            return;
+        }
+        if ((watched[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+            std::array<std::uint8_t, 64> discarded{};
+            const ssize_t count = ::read(input_, discarded.data(), discarded.size());
+            if (count < 0 && (errno == EINTR || errno == EAGAIN)) {
+                continue;
+            }
+            input_ended_ = count <= 0;  // the terminal hung up
+            return;
+        }
     }
 }
 

@@ -55,6 +55,10 @@ namespace console {
 // SIGTRAP, SIGXCPU and SIGXFSZ restore the terminal and then take their default
 // action. The signals come through the SignalRelay, so only one backend can
 // hold the terminal at a time; the work happens in read_key.
+//
+// Another program (run_program) gets the terminal as a stop leaves it, after
+// the same bytes as on leaving, then a new line; on its end the terminal is
+// taken again as after a continue: mode, keypad, size, the whole screen.
 class TerminalBackend : public Backend {
 public:
     // Takes the terminal: `input` for keys and the terminal mode, `output` for
@@ -75,6 +79,7 @@ public:
     bool input_ended() const override { return input_ended_; }
     // Escape (which it takes from the keys) or a terminating signal.
     bool cancelled_within(int milliseconds) override;
+    ProgramEnd run_program(Screen& screen, const ProgramRun& run) override;
 
     // Gives the terminal back (mode, keypad, colours, signal handlers) if
     // that has not happened yet.
@@ -103,6 +108,8 @@ private:
     void wait_for_input(std::optional<KeyDecoder::Duration> at_most);
     void handle_signals();
     bool take_terminal();
+    bool take_back();
+    void wait_for_any_key();
     void prepare_rescue();
     void leave_terminal(bool new_line);
     void give_back();

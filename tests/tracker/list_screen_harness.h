@@ -82,8 +82,7 @@ public:
             backend.add(key);
         }
         console::Console console(backend, files);
-        tracker::ListScreen screen(console, tracker::TaskStore::open(path, today), today,
-                                   tracker::DateFormat::month_day_year);
+        tracker::ListScreen screen(console, tracker::TaskStore::open(path, today), today);
         screen.run();
         shown = backend.first_end;
         terminated = backend.terminated();

@@ -269,8 +269,7 @@ void run_interleaved(ListScreenHarness& h, const std::vector<console::Key>& scri
         backend.add(key);
     }
     console::Console console(backend, h.files);
-    tracker::ListScreen screen(console, tracker::TaskStore::open(h.path, today), today,
-                               tracker::DateFormat::month_day_year);
+    tracker::ListScreen screen(console, tracker::TaskStore::open(h.path, today), today);
     screen.run();
     h.shown = backend.first_end;
 }

@@ -176,6 +176,33 @@ TEST(SettingsText, KeepsATextOnItsOwnLine) {
     EXPECT_EQ(read.settings.printer, "PRN");
 }
 
+// What a menu asks for one key goes through the file's own check, and the
+// value it offers back is what the file writes.
+TEST(SettingsText, OneKeyIsSetAndShownAsTheFileWritesIt) {
+    const struct {
+        const char* key;
+        const char* typed;
+        const char* shown;
+    } cases[] = {
+        {"date_format", "dd/mm/yy", "DD/MM/YY"},
+        {"colours", " own ", "own"},
+        {"printer_pitch", "12", "12"},
+        {"own_colour.menu", "yellow  ON blue", "yellow on blue"},
+        {"program.2.command", "vi notes.txt", "vi notes.txt"},
+    };
+    for (const auto& c : cases) {
+        Settings settings;
+        EXPECT_EQ(set_setting(settings, c.key, c.typed), std::nullopt) << c.key;
+        EXPECT_EQ(setting_value(settings, c.key), c.shown) << c.key;
+        EXPECT_EQ(settings, parse_settings(settings_text(settings)).settings) << c.key;
+    }
+    Settings settings;
+    EXPECT_EQ(set_setting(settings, "printer_pitch", "11"), "\"printer_pitch\" takes 10, 12 or 17");
+    EXPECT_EQ(set_setting(settings, "program.13.label", "x"), "program entries run from 1 to 12");
+    EXPECT_EQ(settings, Settings{});
+    EXPECT_EQ(setting_value(settings, "program.1.label"), "");  // an unused entry is not written
+}
+
 struct PathCase {
     const char* config_home;
     const char* home;

@@ -1,6 +1,8 @@
 #include "list_screen.h"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 #include "commands.h"
 #include "console/files/folder_listing.h"
@@ -8,6 +10,7 @@
 #include "filtered_top_row.h"
 #include "menu_bar.h"
 #include "notes_window.h"
+#include "program_runs.h"
 #include "questions.h"
 #include "saved_filter_list.h"
 #include "screen_writer.h"
@@ -30,12 +33,14 @@ bool same_category(const std::string& a, const std::string& b) {
 }  // namespace
 
 ListScreen::ListScreen(console::Console& console, std::unique_ptr<TaskStore> store, Date today,
-                       DateFormat format, Palette palette)
+                       Settings settings, std::optional<std::string> settings_file)
     : console_(console),
       store_(std::move(store)),
       today_(today),
-      format_(format),
-      palette_(palette) {
+      settings_(std::move(settings)),
+      settings_file_(std::move(settings_file)),
+      format_(settings_.date_format),
+      palette_(palette_for(attributes_in_use(settings_))) {
     seen_version_ = store_->data_version();
     read_view();
     reload(std::nullopt);
@@ -63,6 +68,10 @@ void ListScreen::run() {
 }
 
 void ListScreen::act_on(console::Key key) {
+    if (const auto slot = program_slot(key)) {
+        run_program(*slot);
+        return;
+    }
     const Command* command = command_for(key);
     if (command == nullptr) {
         return;
@@ -184,7 +193,15 @@ void ListScreen::draw_task(int row, const Task& task, bool selected) {
     if (is_due_today(task, today_)) {
         attribute |= blink_bit;
     }
-    write_text(console_, row, 0, task_row(task, today_, format_), attribute);
+    const std::string text = task_row(task, today_, format_);
+    write_text(console_, row, 0, text, attribute);
+    if (!selected && is_overdue(task, today_)) {
+        const ListColumns columns(format_);
+        const std::size_t mark = text.find('!', static_cast<std::size_t>(columns.due));
+        if (mark < static_cast<std::size_t>(columns.done)) {
+            write_text(console_, row, static_cast<int>(mark), "!", palette_.overdue);
+        }
+    }
 }
 
 bool ListScreen::ask(const std::string& question) {
@@ -201,6 +218,7 @@ void ListScreen::show_help() {
             lines.push_back(line + std::string(command.help));
         }
     }
+    lines.push_back("Alt-1 .. Alt-9, Alt-0, Alt--, Alt-=  the program menu's entries");
     lines.push_back("Up Down PgUp PgDn  move the selection");
     lines.push_back("Esc     leave a menu or window");
     draw();
@@ -385,9 +403,40 @@ void ListScreen::open_other_file() {
     reload(std::nullopt);
 }
 
+namespace {
+
+template <std::size_t slot>
+void run_program_in(ListScreen& screen) {
+    screen.run_program(slot);
+}
+
+template <std::size_t... slots>
+constexpr std::array<void (*)(ListScreen&), sizeof...(slots)> program_runners(
+    std::index_sequence<slots...>) {
+    return {&run_program_in<slots>...};
+}
+
+constexpr auto program_runner = program_runners(std::make_index_sequence<max_programs>());
+
+}  // namespace
+
+// The menus hold the commands and the program menu's entries as they stand.
 void ListScreen::open_menu() {
+    std::vector<Command> commands(list_commands().begin(), list_commands().end());
+    std::vector<std::string> labels;
+    labels.reserve(max_programs);
+    for (std::size_t slot = 0; slot < max_programs; ++slot) {
+        const ProgramEntry& entry = settings_.programs[slot];
+        if (entry.unused()) {
+            continue;
+        }
+        labels.push_back(std::string("&") + program_letters[slot] + " " +
+                         (entry.label.empty() ? entry.command : entry.label).substr(0, 40));
+        commands.push_back(Command{CommandKey{}, program_key_names[slot], Menu::programs,
+                                   labels.back(), "", program_runner[slot]});
+    }
     draw();
-    if (const Command* command = run_menu_bar(console_, palette_, list_commands())) {
+    if (const Command* command = run_menu_bar(console_, palette_, commands)) {
         command->run(*this);
     }
 }

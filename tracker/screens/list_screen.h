@@ -10,6 +10,7 @@
 #include "dates/date.h"
 #include "list_view.h"
 #include "palette.h"
+#include "settings/settings.h"
 #include "store/task_store.h"
 #include "view/view_settings.h"
 #include "view_rows.h"
@@ -29,10 +30,14 @@ public:
     static constexpr int message_row = 23;  // the lower separator, or a message in its place
     static constexpr int key_line_row = 24;
 
+    // The screens take their colours and date format from `settings`; a
+    // change made in the Settings menu is written to `settings_file`.
     ListScreen(console::Console& console, std::unique_ptr<TaskStore> store, Date today,
-               DateFormat format, Palette palette = {});
+               Settings settings = {}, std::optional<std::string> settings_file = {});
 
     void run();
+    // A message for the message row until the next key.
+    void tell(std::string message) { message_ = std::move(message); }
 
     // The commands of the list, as the command table calls them.
     void show_help();
@@ -52,6 +57,15 @@ public:
     void save_filter();
     void rename_saved_filter();
     void delete_saved_filter();
+    // Running other programs.
+    void run_command();
+    void run_program(std::size_t slot);
+    void set_up_program();
+    // The Settings menu.
+    void choose_colours();
+    void choose_own_colour();
+    void choose_printer();
+    void choose_date_format();
     void quit() { quitting_ = true; }
     void move_selection(int rows);
     void select_first() { select_index(0); }
@@ -80,10 +94,17 @@ private:
     // file; the selection stays on its task when the task is still listed.
     void apply_view(const SortSpec& sort, const FilterSpec& filter);
     void read_view();
+    void hand_over(const console::ProgramRun& run, const std::string& name);
+    std::optional<std::string> ask_setting(std::string_view prompt, std::string_view key,
+                                           const std::vector<std::string>& choices = {});
+    // Takes the changed settings, keeps them in the file and shows them.
+    void use_settings(const Settings& changed);
 
     console::Console& console_;
     std::unique_ptr<TaskStore> store_;
     Date today_;
+    Settings settings_;
+    std::optional<std::string> settings_file_;
     DateFormat format_;
     Palette palette_;
     // Only the tasks on the screen are read: a file of 100,000 tasks is

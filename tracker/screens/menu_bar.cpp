@@ -112,7 +112,7 @@ private:
     }
 
     void draw_bar() {
-        clear_row(console_, 0, palette_.menu);
+        clear_row(console_, 0, palette_.menu_bar);
         for (std::size_t i = 0; i < menu_count; ++i) {
             const bool chosen = i == menu_;
             const int column = title_column(i);
@@ -122,7 +122,7 @@ private:
                            " ", palette_.menu_chosen);
             }
             write_marked(console_, 0, column, menu_titles[i],
-                         chosen ? palette_.menu_chosen : palette_.menu,
+                         chosen ? palette_.menu_chosen : palette_.menu_bar,
                          chosen ? palette_.menu_chosen_letter : palette_.menu_letter);
         }
         console_.set_cursor(0, title_column(menu_));

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "settings/settings.h"
+
 namespace tracker {
 
 // The colours of the screen's parts: PC text attributes, high nibble the
@@ -12,6 +14,7 @@ struct Palette {
     std::uint8_t heads = 0x1F;
     std::uint8_t selected = 0x70;
     std::uint8_t done = 0x13;
+    std::uint8_t overdue = 0x1C;  // the "!" after an overdue task's date
     std::uint8_t key_line = 0x70;
     std::uint8_t key_name = 0x74;
     std::uint8_t message = 0x1E;
@@ -19,6 +22,7 @@ struct Palette {
     std::uint8_t form_message = 0x34;
     std::uint8_t field = 0x70;
     std::uint8_t offer = 0x78;  // the rest of a category offered as you type
+    std::uint8_t menu_bar = 0x70;
     std::uint8_t menu = 0x70;
     std::uint8_t menu_letter = 0x74;
     std::uint8_t menu_chosen = 0x07;
@@ -28,5 +32,10 @@ struct Palette {
 };
 
 inline constexpr std::uint8_t blink_bit = 0x80;
+
+// The palette of a colour set: each part in its element's attribute, and the
+// parts no element names (a form's fields, the chosen menu entry) made from
+// those that are near them.
+Palette palette_for(const Attributes& attributes);
 
 }  // namespace tracker

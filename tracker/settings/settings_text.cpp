@@ -211,6 +211,25 @@ void add_line(std::string& text, std::string_view key, std::string_view value) {
 
 }  // namespace
 
+std::optional<std::string> set_setting(Settings& settings, std::string_view key,
+                                       std::string_view value) {
+    return set_value(settings, trimmed(key), trimmed(value));
+}
+
+std::string setting_value(const Settings& settings, std::string_view key) {
+    const std::string text = settings_text(settings);
+    const std::string start = std::string(key) + " =";
+    for (std::size_t line = 0; line < text.size();) {
+        const std::size_t end = text.find('\n', line);
+        const std::string_view row = std::string_view(text).substr(line, end - line);
+        if (row.starts_with(start)) {
+            return std::string(trimmed(row.substr(start.size())));
+        }
+        line = end + 1;
+    }
+    return {};
+}
+
 std::string_view screen_element_name(ScreenElement element) {
     return element_names[static_cast<std::size_t>(element)];
 }

@@ -33,6 +33,12 @@ ReadSettings parse_settings(std::string_view text);
 // spaces, and spaces around it go, as reading would drop them.
 std::string settings_text(const Settings& settings);
 
+// Sets `key` as a line of the file would: nothing when taken, else why not.
+std::optional<std::string> set_setting(Settings& settings, std::string_view key,
+                                       std::string_view value);
+// The value of `key` as the file writes it; empty for a key it does not write.
+std::string setting_value(const Settings& settings, std::string_view key);
+
 // "white on blue", "yellow on red blink": how the file writes an attribute.
 std::string attribute_text(std::uint8_t attribute);
 std::optional<std::uint8_t> parse_attribute(std::string_view text);
