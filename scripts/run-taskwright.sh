@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Builds Taskwright and starts it in this terminal; arguments go to it (a task file).
+# Builds Taskwright (the release preset) and starts it in this terminal;
+# arguments go to it (a task file; HOME.TSK when none is given).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh build
-cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DVIEWER_TESTS=OFF >/dev/null
-cmake --build build-release -j "$(nproc)" --target taskwright >/dev/null
+echo "Building Taskwright in build-release (the first build takes a while)..."
+cmake --preset release >/dev/null
+cmake --build --preset release -j "$(nproc)" --target taskwright
+printf '\033[H\033[2J'
 exec build-release/tracker/taskwright "$@"
