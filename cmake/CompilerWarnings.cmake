@@ -24,4 +24,10 @@ function(viewer_set_warnings target)
         -Wformat=2             # security issues around printf-style functions
         -Wimplicit-fallthrough # a switch case falls through without [[fallthrough]]
     )
+    # GCC 12 at -O3 reports overlapping copies inside its own std::string
+    # (char_traits::copy) wherever strings are joined: a false alarm, fixed in
+    # GCC 13, that would stop every Release build.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+        target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-Wno-restrict>)
+    endif()
 endfunction()
