@@ -95,40 +95,40 @@ public:
     }
 
     SortSpec sort() {
-        SortSpec spec;
+        SortSpec made;
         const int count = number(0, 3);
         for (int i = 0; i < count; ++i) {
-            spec.keys.push_back(SortKey{static_cast<SortField>(number(0, 4)), chance(50)});
+            made.keys.push_back(SortKey{static_cast<SortField>(number(0, 4)), chance(50)});
         }
-        return spec;
+        return made;
     }
 
     FilterSpec filter(Date today) {
-        FilterSpec spec;
+        FilterSpec made;
         if (chance(30)) {
             for (int i = number(1, 3); i > 0; --i) {
-                spec.categories.push_back(category_pool[static_cast<std::size_t>(
+                made.categories.push_back(category_pool[static_cast<std::size_t>(
                     number(1, static_cast<int>(category_pool.size()) - 1))]);  // never ""
             }
         }
         if (chance(50)) {
-            spec.due = static_cast<DueFilter>(number(1, 4));
-            spec.due_from = date_near(today);
-            spec.due_to = date_near(today);
+            made.due = static_cast<DueFilter>(number(1, 4));
+            made.due_from = date_near(today);
+            made.due_to = date_near(today);
         }
         if (chance(40)) {
-            spec.status = static_cast<StatusFilter>(number(1, 2));
+            made.status = static_cast<StatusFilter>(number(1, 2));
         }
         if (chance(40)) {
-            spec.priority = static_cast<PriorityFilter>(number(1, 2));
-            spec.priority_bound = number(1, 9);
+            made.priority = static_cast<PriorityFilter>(number(1, 2));
+            made.priority_bound = number(1, 9);
         }
         if (chance(40)) {
-            spec.phrase = pick(words);
-            spec.phrase_place = static_cast<PhrasePlace>(number(0, 2));
-            spec.match_case = chance(50);
+            made.phrase = pick(words);
+            made.phrase_place = static_cast<PhrasePlace>(number(0, 2));
+            made.match_case = chance(50);
         }
-        return spec;
+        return made;
     }
 
     std::vector<TaskId> some_ids(const std::vector<Task>& tasks) {
