@@ -52,6 +52,9 @@ public:
     }
 
     const Screen& screen() const { return screen_; }
+    // The user's Escape and the signals that end the program, for a long
+    // wait the caller runs itself (a print job with options of its own).
+    CancelWatch& cancel_watch() { return backend_; }
 
 private:
     Screen screen_;

@@ -82,7 +82,7 @@ public:
             backend.add(key);
         }
         console::Console console(backend, files);
-        tracker::ListScreen screen(console, tracker::TaskStore::open(path, today), today);
+        tracker::ListScreen screen(console, tracker::TaskStore::open(path, today), today, settings);
         screen.run();
         shown = backend.first_end;
         terminated = backend.terminated();
@@ -111,6 +111,7 @@ public:
     test_support::TemporaryDirectory folder;
     std::string path;
     test_support::MemoryFiles files;
+    tracker::Settings settings;
     console::Screen shown;
     bool terminated = false;
 

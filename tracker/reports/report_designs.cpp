@@ -23,6 +23,21 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
     }
 }
 
+bool same_name(std::string_view one, std::string_view other) {
+    return console::equal_ignoring_case(one, other);
+}
+
+}  // namespace
+
+std::string columns_to_text(const std::vector<ReportColumn>& columns) {
+    std::string text;
+    for (std::size_t index = 0; index < columns.size(); ++index) {
+        text += (index > 0 ? "," : "") + std::string(field_name(columns[index].field)) + ":" +
+                std::to_string(columns[index].width);
+    }
+    return text;
+}
+
 std::optional<std::vector<ReportColumn>> columns_from_text(std::string_view text) {
     std::vector<ReportColumn> columns;
     for (const auto part : split(text, ',')) {
@@ -44,21 +59,11 @@ std::optional<std::vector<ReportColumn>> columns_from_text(std::string_view text
     return columns;
 }
 
-bool same_name(std::string_view one, std::string_view other) {
-    return console::equal_ignoring_case(one, other);
-}
-
-}  // namespace
-
 std::string designs_to_text(const std::vector<ReportDesign>& designs) {
     std::string text;
     for (const auto& design : designs) {
-        text += escape_setting_value(design.name) + "\t";
-        for (std::size_t index = 0; index < design.columns.size(); ++index) {
-            text += (index > 0 ? "," : "") + std::string(field_name(design.columns[index].field)) +
-                    ":" + std::to_string(design.columns[index].width);
-        }
-        text += "\t" + sort_to_text(design.sort) + "\t" + filter_to_text(design.filter) + "\t" +
+        text += escape_setting_value(design.name) + "\t" + columns_to_text(design.columns) + "\t" +
+                sort_to_text(design.sort) + "\t" + filter_to_text(design.filter) + "\t" +
                 (design.with_notes ? "1" : "0") + "\n";
     }
     return text;

@@ -17,6 +17,11 @@ namespace tracker {
 std::string designs_to_text(const std::vector<ReportDesign>& designs);
 std::vector<ReportDesign> designs_from_text(std::string_view text);
 
+// A design's columns as its line keeps them, "text:40,due:9"; nothing for
+// text that does not read as columns.
+std::string columns_to_text(const std::vector<ReportColumn>& columns);
+std::optional<std::vector<ReportColumn>> columns_from_text(std::string_view text);
+
 std::vector<ReportDesign> read_report_designs(TaskStore& store);
 // Saves the design in place of one of the same name (capitals aside), or
 // adds it.

@@ -60,6 +60,11 @@ constexpr std::array commands = {
     Command{{}, "", Menu::settings, "&Printer", "", [](ListScreen& s) { s.choose_printer(); }},
     Command{
         {}, "", Menu::settings, "&Date format", "", [](ListScreen& s) { s.choose_date_format(); }},
+    Command{by_scan(scan::f8), "F8", Menu::reports, "&Print or show a report",
+            "print a report, show it or write it to a file",
+            [](ListScreen& s) { s.open_reports(); }},
+    Command{
+        {}, "", Menu::reports, "&Design a report", "", [](ListScreen& s) { s.design_report(); }},
     Command{by_scan(scan::f10), "F10", Menu::none, "", "the main menu",
             [](ListScreen& s) { s.open_menu(); }},
     Command{by_scan(scan::up), "Up", Menu::none, "", "",

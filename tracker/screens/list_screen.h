@@ -57,6 +57,9 @@ public:
     void save_filter();
     void rename_saved_filter();
     void delete_saved_filter();
+    // Reports.
+    void open_reports();
+    void design_report();
     // Running other programs.
     void run_command();
     void run_program(std::size_t slot);

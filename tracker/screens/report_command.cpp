@@ -1,0 +1,262 @@
+// The reports (F8): which report, with or without notes, limited by which
+// filter and in which order, and where it goes: the screen, the printer of
+// the settings or a text file. And the reports of the user's own design,
+// kept in the task file.
+
+#include <algorithm>
+
+#include "choice_form.h"
+#include "console/files/printer_name.h"
+#include "console/text/code_page_437.h"
+#include "filter_form.h"
+#include "list_screen.h"
+#include "questions.h"
+#include "report_menu.h"
+#include "report_pager.h"
+#include "reports/report_designs.h"
+#include "reports/report_output.h"
+#include "reports/report_pages.h"
+#include "screen_writer.h"
+#include "sort_form.h"
+
+namespace tracker {
+
+namespace {
+
+constexpr std::size_t screen_width = 80;
+constexpr int file_name_capacity = 64;
+constexpr int design_name_capacity = 30;
+constexpr int fields_capacity = 70;
+
+enum class Destination { screen, printer, text_file };
+
+// The choices of a row, each with what it stands for.
+template <typename Value>
+struct Offers {
+    std::vector<std::string> names;
+    std::vector<Value> values;
+
+    void add(std::string name, Value value) {
+        names.push_back(std::move(name));
+        values.push_back(std::move(value));
+    }
+};
+
+Offers<FilterSpec> filter_offers(const std::optional<ReportDesign>& design,
+                                 const ViewSettings& view) {
+    Offers<FilterSpec> offers;
+    if (design) {
+        offers.add("the report's own", design->filter);
+    }
+    offers.add(is_empty(view.filter) ? "the current one (every task)" : "the current one",
+               view.filter);
+    offers.add("none (every task)", FilterSpec{});
+    for (const SavedFilter& saved : view.saved.entries()) {
+        offers.add("saved: " + saved.name, saved.filter);
+    }
+    return offers;
+}
+
+// The report's own order is the design's, or the one each ready-made report
+// keeps (nothing given).
+Offers<std::optional<SortSpec>> sort_offers(const std::optional<ReportDesign>& design,
+                                            const ViewSettings& view, bool current_first) {
+    Offers<std::optional<SortSpec>> offers;
+    const std::optional<SortSpec> own = design ? std::optional(design->sort) : std::nullopt;
+    if (current_first) {
+        offers.add("the current sort", view.sort);
+    }
+    offers.add("the report's own", own);
+    if (!current_first) {
+        offers.add("the current sort", view.sort);
+    }
+    return offers;
+}
+
+std::string without_spaces(std::string text) {
+    std::erase(text, ' ');
+    return text;
+}
+
+}  // namespace
+
+void ListScreen::open_reports() {
+    const std::vector<ReportDesign> designs = read_report_designs(*store_);
+    draw();
+    const auto entry = choose_report(console_, palette_, designs);
+    if (!entry) {
+        return;
+    }
+    if (entry->kind == ReportEntry::Kind::new_design) {
+        design_report();
+        return;
+    }
+    std::optional<ReportDesign> design;
+    if (entry->kind == ReportEntry::Kind::design) {
+        design = designs[entry->design];
+    }
+    const bool the_list = !design && entry->ready == ReadyReport::list;
+    const std::string title = design     ? design->name
+                              : the_list ? std::string("The list as it stands")
+                                         : std::string(report_title(entry->ready));
+
+    // The list as it stands keeps the list's filter and order; the others
+    // start from their own.
+    const Offers<FilterSpec> filters = filter_offers(design, view_);
+    const Offers<std::optional<SortSpec>> sorts = sort_offers(design, view_, the_list);
+    const std::string printer = console::code_page_437_from_utf8(settings_.printer);
+    std::vector<ChoiceRow> rows = {
+        {"Notes", {"without notes", "with notes"}, design && design->with_notes ? 1u : 0u},
+        {"Filter", filters.names, design || the_list ? 0u : 1u},
+        {"Sort", sorts.names, 0},
+        {"To",
+         {"the screen",
+          "the printer, " + printer + " at " + std::to_string(settings_.printer_pitch) +
+              " to the inch",
+          "a text file"},
+         0},
+    };
+    draw();
+    if (!run_choice_form(console_, palette_, title, rows)) {
+        return;
+    }
+    ReportRequest request;
+    request.report = entry->ready;
+    request.with_notes = rows[0].chosen == 1;
+    request.filter = filters.values[rows[1].chosen];
+    request.sort = sorts.values[rows[2].chosen];
+    if (design) {
+        design->with_notes = request.with_notes;
+        design->filter = request.filter;
+        design->sort = request.sort.value_or(design->sort);
+        request.design = design;
+    }
+    request.finished_from = add_days(today_, -30);
+    request.finished_to = today_;
+    if (!design && entry->ready == ReadyReport::finished) {
+        for (const auto& [prompt, date] : {std::pair{"Finished from:", &request.finished_from},
+                                           std::pair{"Finished to:", &request.finished_to}}) {
+            draw();
+            const auto typed = ask_text(console_, palette_, message_row, prompt,
+                                        format_date(*date, format_), 12, insert_mode_);
+            if (!typed) {
+                return;
+            }
+            const auto read = parse_date(*typed, today_, format_);
+            if (!read) {
+                message_ = date_hint(format_);
+                return;
+            }
+            *date = *read;
+        }
+        if (request.finished_to < request.finished_from) {
+            std::swap(request.finished_from, request.finished_to);
+        }
+    }
+    const auto destination = static_cast<Destination>(rows[3].chosen);
+    std::string file_name;
+    if (destination == Destination::text_file) {
+        draw();
+        const auto typed =
+            ask_text(console_, palette_, message_row, "Write the report to the file:", "",
+                     file_name_capacity, insert_mode_);
+        if (!typed || typed->empty()) {
+            return;
+        }
+        file_name = *typed;
+    }
+
+    request.width =
+        destination == Destination::printer ? line_width_at(settings_.printer_pitch) : screen_width;
+    const ReportBody body = make_report(*store_, request, ReportContext{today_, format_});
+    const PageHeading heading{console::code_page_437_from_utf8(store_->path().filename().string()),
+                              today_, format_, request.width};
+    const std::string pages = paged_report(body, heading);
+    switch (destination) {
+        case Destination::screen:
+            show_report_pages(console_, palette_, "Taskwright 2.0  " + body.title, pages);
+            return;
+        case Destination::text_file:
+            if (const auto failure =
+                    save_report(console::utf8_from_code_page_437(file_name), pages)) {
+                message_ = "Not written: " + *failure;
+            } else {
+                message_ = "The report is written to " + file_name;
+            }
+            return;
+        case Destination::printer: {
+            // LPT1, LPT2 and PRN go to the spooler with the pitch; any other
+            // name is a file the printer's output is kept in.
+            const auto failure =
+                console::is_printer_name(settings_.printer.c_str())
+                    ? print_report(pages, settings_.printer_pitch, console_.cancel_watch())
+                    : save_report(settings_.printer, pages);
+            message_ = failure ? "Not printed: " + *failure : "The report went to " + printer;
+            return;
+        }
+    }
+}
+
+void ListScreen::design_report() {
+    std::vector<std::string> names;
+    for (const ReportDesign& design : read_report_designs(*store_)) {
+        names.push_back(design.name);
+    }
+    draw();
+    const auto name = ask_text(console_, palette_, message_row, "Name of the report:", "",
+                               design_name_capacity, insert_mode_, names);
+    if (!name || name->empty()) {
+        return;
+    }
+    ReportDesign design = find_report_design(*store_, *name)
+                              .value_or(ReportDesign{*name, list_columns(format_, screen_width),
+                                                     view_.sort, view_.filter, false});
+    design.name = *name;
+
+    draw();
+    draw_window(console_, 17, 4, 22, 75, palette_.window, "Fields of the report");
+    write_text(console_, 18, 6, "Each field as name:width, in the report's order, commas between.",
+               palette_.window);
+    write_text(console_, 19, 6, "Fields: priority, due, done, category, text, days (overdue),",
+               palette_.window);
+    write_text(console_, 20, 6, "notes. The last field goes on over as many lines as it needs.",
+               palette_.window);
+    write_text(console_, 21, 6, "Such as: priority:3,due:8,category:10,text:50", palette_.window);
+    const auto fields =
+        ask_text(console_, palette_, message_row, "Fields:", columns_to_text(design.columns),
+                 fields_capacity, insert_mode_);
+    if (!fields) {
+        return;
+    }
+    const auto columns = columns_from_text(without_spaces(*fields));
+    if (!columns) {
+        message_ =
+            "Fields as name:width, such as due:8,text:50 (priority due done category text "
+            "days notes)";
+        return;
+    }
+    design.columns = *columns;
+
+    draw();
+    const auto sort = run_sort_form(console_, palette_, design.sort);
+    if (!sort) {
+        return;
+    }
+    design.sort = *sort;
+    const std::vector<std::string> categories = store_->categories();
+    draw();
+    const auto filter = run_filter_form(FilterFormSetting{console_, palette_, today_, format_,
+                                                          categories, view_.saved, insert_mode_},
+                                        design.filter);
+    if (!filter) {
+        return;
+    }
+    design.filter = normalized(*filter);
+    draw();
+    design.with_notes =
+        ask_yes_no(console_, palette_, message_row, "Notes under each task?", design.with_notes);
+    save_report_design(*store_, design);
+    message_ = "The report " + design.name + " is saved: F8 lists it";
+}
+
+}  // namespace tracker

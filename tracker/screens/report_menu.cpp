@@ -1,0 +1,100 @@
+#include "report_menu.h"
+
+#include <algorithm>
+#include <string>
+
+#include "screen_writer.h"
+
+namespace tracker {
+
+namespace {
+
+constexpr int window_left = 22;
+constexpr int window_right = 57;
+constexpr std::size_t most_rows_shown = 19;
+
+struct Line {
+    std::string text;
+    ReportEntry entry;
+};
+
+std::vector<Line> report_lines(const std::vector<ReportDesign>& designs) {
+    std::vector<Line> lines;
+    lines.push_back({"The list as it stands", {}});
+    for (std::size_t index = 1; index < ready_report_count; ++index) {
+        const auto report = static_cast<ReadyReport>(index);
+        lines.push_back({std::string(report_title(report)), {ReportEntry::Kind::ready, report}});
+    }
+    for (std::size_t index = 0; index < designs.size(); ++index) {
+        lines.push_back(
+            {designs[index].name, {ReportEntry::Kind::design, ReadyReport::list, index}});
+    }
+    lines.push_back({"Design a report...", {ReportEntry::Kind::new_design}});
+    return lines;
+}
+
+}  // namespace
+
+std::optional<ReportEntry> choose_report(console::Console& console, const Palette& palette,
+                                         const std::vector<ReportDesign>& designs) {
+    const std::vector<Line> lines = report_lines(designs);
+    const std::size_t shown = std::min(lines.size(), most_rows_shown);
+    const int top = (console::Screen::rows - static_cast<int>(shown) - 2) / 2;
+    draw_window(console, top, window_left, top + static_cast<int>(shown) + 1, window_right,
+                palette.window, "Reports");
+    std::size_t chosen = 0;
+    std::size_t first = 0;
+    for (;;) {
+        first = std::min(first, chosen);
+        if (chosen >= first + shown) {
+            first = chosen - shown + 1;
+        }
+        for (std::size_t i = 0; i < shown; ++i) {
+            const std::size_t index = first + i;
+            const int row = top + 1 + static_cast<int>(i);
+            const std::uint8_t attribute = index == chosen ? palette.selected : palette.window;
+            console.set_cursor(row, window_left + 1);
+            console.put_cell(' ', attribute, window_right - window_left - 1);
+            write_text(console, row, window_left + 2,
+                       std::string_view(lines[index].text)
+                           .substr(0, static_cast<std::size_t>(window_right - window_left - 3)),
+                       attribute);
+        }
+        console.set_cursor(top + 1 + static_cast<int>(chosen - first), window_left + 2);
+        const console::Key key = console.read_key();
+        if (console.input_ended() || key.character == console::character::escape) {
+            return std::nullopt;
+        }
+        if (key.character == console::character::enter) {
+            return lines[chosen].entry;
+        }
+        if (key.character != 0) {
+            continue;
+        }
+        const std::size_t last = lines.size() - 1;
+        switch (key.scan_code) {
+            case console::scan::up:
+                chosen = chosen > 0 ? chosen - 1 : last;
+                break;
+            case console::scan::down:
+                chosen = chosen < last ? chosen + 1 : 0;
+                break;
+            case console::scan::page_up:
+                chosen = chosen > shown ? chosen - shown : 0;
+                break;
+            case console::scan::page_down:
+                chosen = std::min(chosen + shown, last);
+                break;
+            case console::scan::home:
+                chosen = 0;
+                break;
+            case console::scan::end:
+                chosen = last;
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+}  // namespace tracker
