@@ -51,6 +51,9 @@ public:
         return failure;
     }
 
+    // What may cut a long wait short: the user's Escape, a signal.
+    CancelWatch& cancel_watch() { return backend_; }
+
     const Screen& screen() const { return screen_; }
 
 private:

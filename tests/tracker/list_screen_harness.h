@@ -6,6 +6,7 @@
 
 #include "console/keys/key_decoder.h"
 #include "console/screen/console.h"
+#include "console/terminal/child_program.h"
 #include "key_lists.h"
 #include "memory_files.h"
 #include "screen_text.h"
@@ -50,6 +51,11 @@ public:
         }
         return key;
     }
+    // Other programs run for real, on the test's own standard streams.
+    console::ProgramEnd run_program(console::Screen& /*screen*/,
+                                    const console::ProgramRun& run) override {
+        return console::run_child(run);
+    }
     console::Screen first_end;
 };
 
@@ -82,7 +88,7 @@ public:
             backend.add(key);
         }
         console::Console console(backend, files);
-        tracker::ListScreen screen(console, tracker::TaskStore::open(path, today), today);
+        tracker::ListScreen screen(console, tracker::TaskStore::open(path, today), today, settings);
         screen.run();
         shown = backend.first_end;
         terminated = backend.terminated();
@@ -111,6 +117,7 @@ public:
     test_support::TemporaryDirectory folder;
     std::string path;
     test_support::MemoryFiles files;
+    tracker::Settings settings;
     console::Screen shown;
     bool terminated = false;
 
