@@ -75,6 +75,10 @@ constexpr std::array notes_commands = {
                  [](NotesWindow& w) { w.undo(); }},
     NotesCommand{
         {console::scan::f10, 0}, "F10", "Margins", [](NotesWindow& w) { w.set_margins(); }},
+    NotesCommand{{console::scan::e, 0},
+                 "Alt-E",
+                 "Edit the notes in your own editor ($VISUAL)",
+                 [](NotesWindow& w) { w.use_own_editor(); }},
     NotesCommand{{console::scan::insert, 0},
                  "Ins",
                  "Insert or overtype",
