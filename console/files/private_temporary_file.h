@@ -11,8 +11,7 @@ namespace console {
 class PrivateTemporaryFile {
 public:
     // A file named `prefix`XXXXXX`suffix` holding `bytes`; see failure().
-    PrivateTemporaryFile(std::string_view prefix, std::string_view suffix,
-                         std::string_view bytes);
+    PrivateTemporaryFile(std::string_view prefix, std::string_view suffix, std::string_view bytes);
     ~PrivateTemporaryFile();
     PrivateTemporaryFile(const PrivateTemporaryFile&) = delete;
     PrivateTemporaryFile& operator=(const PrivateTemporaryFile&) = delete;

@@ -188,8 +188,9 @@ protected:
         const char* path = std::getenv("PATH");
         saved_path_ = path != nullptr ? path : "";
         const std::string lp = spooler.path() + "/lp";
-        test_support::write_file(lp, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + spooler / "arguments" +
-                                         "'\nexec cat > '" + spooler / "job" + "'\n");
+        test_support::write_file(lp, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" +
+                                         spooler / "arguments" + "'\nexec cat > '" +
+                                         spooler / "job" + "'\n");
         ::chmod(lp.c_str(), 0755);
         ::setenv("PATH", (spooler.path() + ":" + saved_path_).c_str(), 1);
     }

@@ -50,8 +50,8 @@ protected:
     OwnEditor() {
         for (const char* name : {"VISUAL", "EDITOR", "TMPDIR"}) {
             const char* value = std::getenv(name);
-            saved_.emplace_back(name, value != nullptr ? std::optional<std::string>(value)
-                                                       : std::nullopt);
+            saved_.emplace_back(
+                name, value != nullptr ? std::optional<std::string>(value) : std::nullopt);
         }
         ::setenv("TMPDIR", temporary.path().c_str(), 1);
         ::unsetenv("VISUAL");
@@ -71,11 +71,12 @@ protected:
     // argument), its mode and what it held, then does `behaviour`.
     std::string stand_in(const std::string& behaviour) const {
         const std::string script = records / "editor";
-        test_support::write_file(script, "#!/bin/sh\nfor file; do :; done\n"
-                                         "printf '%s' \"$file\" > '" +
-                                             records / "path" + "'\nstat -c %a \"$file\" > '" +
-                                             records / "mode" + "'\ncp \"$file\" '" +
-                                             records / "given" + "'\n" + behaviour + "\n");
+        test_support::write_file(script,
+                                 "#!/bin/sh\nfor file; do :; done\n"
+                                 "printf '%s' \"$file\" > '" +
+                                     records / "path" + "'\nstat -c %a \"$file\" > '" +
+                                     records / "mode" + "'\ncp \"$file\" '" + records / "given" +
+                                     "'\n" + behaviour + "\n");
         ::chmod(script.c_str(), 0755);
         return script;
     }
@@ -83,9 +84,7 @@ protected:
         const std::vector<std::uint8_t> bytes = test_support::read_file(records / name);
         return {bytes.begin(), bytes.end()};
     }
-    bool temporary_folder_empty() const {
-        return std::filesystem::is_empty(temporary.path());
-    }
+    bool temporary_folder_empty() const { return std::filesystem::is_empty(temporary.path()); }
 
     test_support::TemporaryDirectory temporary;
     test_support::TemporaryDirectory records;
@@ -118,8 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
     StandIns, OwnEditor,
     testing::Values(
         EditorCase{"ChangesTheText", R"(printf 'New \303\251t\303\251\n\nlast\n' > "$file")", "",
-                   false, "The notes as your editor left them",
-                   "New \x82t\x82\r\n\r\nlast"},
+                   false, "The notes as your editor left them", "New \x82t\x82\r\n\r\nlast"},
         EditorCase{"LeavesItAsItWas", "", "", false, "The notes as your editor left them",
                    old_notes},
         EditorCase{"WritesACharacterWithoutACodePage437Form",
@@ -130,9 +128,8 @@ INSTANTIATE_TEST_SUITE_P(
                    R"(printf 'short\n' > "$file"; head -c 65535 /dev/zero | tr '\0' x >> "$file")",
                    "", false, "Not taken: at line 2 the notes pass 65536 bytes", old_notes},
         EditorCase{"FillsItToTheLimit",
-                   R"(printf 'a\n' > "$file"; head -c 65533 /dev/zero | tr '\0' x >> "$file")",
-                   "", false, "The notes as your editor left them",
-                   "a\r\n" + std::string(65533, 'x')},
+                   R"(printf 'a\n' > "$file"; head -c 65533 /dev/zero | tr '\0' x >> "$file")", "",
+                   false, "The notes as your editor left them", "a\r\n" + std::string(65533, 'x')},
         EditorCase{"ExitsWithAnError", R"(printf 'changed\n' > "$file"; exit 3)", "", false,
                    "The editor exited with status 3; the notes are unchanged", old_notes},
         EditorCase{"GetsTheArgumentsOfTheVariable",
@@ -140,8 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
 printf 'arguments seen\n' > "$file")",
                    " --flag 'two words'", false, "The notes as your editor left them",
                    "arguments seen"},
-        EditorCase{"NamedByEditorWhenVisualIsBlank", R"(printf 'from EDITOR' > "$file")", "",
-                   true, "The notes as your editor left them", "from EDITOR"}));
+        EditorCase{"NamedByEditorWhenVisualIsBlank", R"(printf 'from EDITOR' > "$file")", "", true,
+                   "The notes as your editor left them", "from EDITOR"}));
 
 TEST_F(OwnEditor, OneThatCannotStartLeavesTheNotesAndNoFile) {
     ::setenv("VISUAL", (records / "no-such-editor").c_str(), 1);

@@ -119,9 +119,9 @@ constexpr std::array notes_commands = {
 
 // The keys used most; F1 tells the rest (the stamp, reading a file in).
 constexpr std::array<KeyLabel, 8> notes_key_line = {
-    KeyLabel{"F1", "Help"},    KeyLabel{"F3", "Mark"},  KeyLabel{"F4", "Block"},
-    KeyLabel{"F5", "Find"},    KeyLabel{"F6", "Replace"}, KeyLabel{"F8", "Print"},
-    KeyLabel{"F9", "Undo"},    KeyLabel{"Alt-E", "Editor"},
+    KeyLabel{"F1", "Help"}, KeyLabel{"F3", "Mark"},      KeyLabel{"F4", "Block"},
+    KeyLabel{"F5", "Find"}, KeyLabel{"F6", "Replace"},   KeyLabel{"F8", "Print"},
+    KeyLabel{"F9", "Undo"}, KeyLabel{"Alt-E", "Editor"},
 };
 
 const NotesCommand* notes_command_for(console::Key key) {
@@ -590,8 +590,7 @@ void NotesWindow::take_back(const std::string& path) {
     }
     auto notes = text_as_notes(contents.bytes);
     if (const auto* refusal = std::get_if<ImportRefusal>(&notes)) {
-        message_ = "Not taken: line " + std::to_string(refusal->line) + " holds " +
-                   refusal->reason;
+        message_ = "Not taken: line " + std::to_string(refusal->line) + " holds " + refusal->reason;
         return;
     }
     std::string& text = std::get<std::string>(notes);
