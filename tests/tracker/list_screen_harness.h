@@ -6,6 +6,7 @@
 
 #include "console/keys/key_decoder.h"
 #include "console/screen/console.h"
+#include "console/terminal/child_program.h"
 #include "key_lists.h"
 #include "memory_files.h"
 #include "screen_text.h"
@@ -49,6 +50,11 @@ public:
             first_end = screen;
         }
         return key;
+    }
+    // Other programs run for real, on the test's own standard streams.
+    console::ProgramEnd run_program(console::Screen& /*screen*/,
+                                    const console::ProgramRun& run) override {
+        return console::run_child(run);
     }
     console::Screen first_end;
 };

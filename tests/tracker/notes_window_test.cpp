@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <string>
@@ -176,8 +180,37 @@ TEST(NotesWindow, AFileWithACharacterOutsideCodePage437IsRefusedNamingTheLine) {
     EXPECT_EQ(h.store().notes(task.id), "");
 }
 
-TEST(NotesWindow, PrintsTheTaskWithItsNotesInPagesOf66Lines) {
+// A stand-in spooler, `lp`, first on the PATH: it keeps its arguments and
+// the job it read.
+class NotesPrinting : public testing::Test {
+protected:
+    NotesPrinting() {
+        const char* path = std::getenv("PATH");
+        saved_path_ = path != nullptr ? path : "";
+        const std::string lp = spooler.path() + "/lp";
+        test_support::write_file(lp, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" +
+                                         spooler / "arguments" + "'\nexec cat > '" +
+                                         spooler / "job" + "'\n");
+        ::chmod(lp.c_str(), 0755);
+        ::setenv("PATH", (spooler.path() + ":" + saved_path_).c_str(), 1);
+    }
+    ~NotesPrinting() override { ::setenv("PATH", saved_path_.c_str(), 1); }
+
+    static std::string text_of(const std::string& path) {
+        const std::vector<std::uint8_t> bytes = test_support::read_file(path);
+        return {bytes.begin(), bytes.end()};
+    }
+
+    test_support::TemporaryDirectory spooler;
+
+private:
+    std::string saved_path_;
+};
+
+TEST_F(NotesPrinting, TheTaskWithItsNotesGoesToTheSettingsPrinterAtItsPitchInPagesOf66Lines) {
     ListScreenHarness h;
+    h.settings.printer = "LPT1";
+    h.settings.printer_pitch = 12;
     tracker::Task task = h.add("Call the roofer", 2, "HOUSE");
     std::string notes;
     for (int i = 1; i <= 100; ++i) {
@@ -185,9 +218,9 @@ TEST(NotesWindow, PrintsTheTaskWithItsNotesInPagesOf66Lines) {
     }
     ASSERT_EQ(h.store().set_notes(task, notes), tracker::ChangeOutcome::stored);
     h.run(keys(key_f7, key_f8) + typed("t") + keys(key_enter));
-    ASSERT_EQ(h.files.files.count("PRN"), 1u) << h.row(24);
-    const std::vector<std::uint8_t>& bytes = h.files.files.at("PRN");
-    const std::string printed(bytes.begin(), bytes.end());
+    EXPECT_NE(h.row(24).find("Printed to LPT1"), std::string::npos) << h.row(24);
+    EXPECT_EQ(text_of(spooler / "arguments"), "-o\ncpi=12\n");
+    const std::string printed = text_of(spooler / "job");
     EXPECT_TRUE(printed.starts_with("Notes: Call the roofer")) << printed.substr(0, 80);
     EXPECT_NE(
         printed.find("Page 1\n\nTask:      Call the roofer\nPriority:  2\nCategory:  HOUSE\n"),
@@ -207,6 +240,20 @@ TEST(NotesWindow, PrintsTheTaskWithItsNotesInPagesOf66Lines) {
     EXPECT_EQ(pages, 2u);
     EXPECT_EQ(page_start, printed.size());
     EXPECT_NE(printed.find("Page 2"), std::string::npos);
+}
+
+TEST_F(NotesPrinting, TheNotesAloneGoToTheSettingsFileInUtf8) {
+    ListScreenHarness h;
+    const std::string file = h.folder / "notes.prn";
+    h.settings.printer = file;
+    tracker::Task task = h.add("Letter");
+    ASSERT_EQ(h.store().set_notes(task, "Dear Mr. M\x81ller"), tracker::ChangeOutcome::stored);
+    h.run(keys(key_f7, key_f8) + typed("n") + keys(key_enter));
+    const std::string printed = text_of(file);
+    EXPECT_TRUE(printed.starts_with("Notes: Letter")) << printed;
+    EXPECT_NE(printed.find("\n\nDear Mr. M\xC3\xBCller\n"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("Task:"), std::string::npos) << printed;
+    EXPECT_FALSE(std::filesystem::exists(spooler / "job"));
 }
 
 }  // namespace

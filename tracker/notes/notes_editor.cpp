@@ -141,6 +141,16 @@ void NotesEditor::delete_backward() {
     erase_at(cursor_, 1);
 }
 
+void NotesEditor::replace_text(std::string_view notes) {
+    text_.assign(notes);
+    anchor_.reset();
+    block_.reset();
+    goal_column_.reset();
+    joining_deletions_ = false;
+    cursor_ = std::min(cursor_, text_.size());
+    changed();
+}
+
 void NotesEditor::move_to(std::size_t position) {
     cursor_ = std::min(position, text_.size());
     joining_deletions_ = false;

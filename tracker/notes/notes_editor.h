@@ -55,6 +55,10 @@ public:
     Outcome hard_return() { return insert_text("\n"); }
     // Text at the cursor (a stamp, a file read in); the cursor goes after it.
     Outcome insert_text(std::string_view text);
+    // The whole text anew (as another editor left it); the cursor stays
+    // where it was, within the text, and the deletions stay to be undone.
+    // The caller has checked it against the limit.
+    void replace_text(std::string_view notes);
     void delete_forward();
     void delete_backward();
 

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "console/text/code_page_437.h"
 #include "notes/notes_text.h"
 
 namespace tracker {
@@ -50,10 +49,10 @@ std::string notes_printout(const Task& task, std::string_view notes, int width, 
         std::string heading = "Notes: " + task.text;
         const std::string right = format_date(today, format) + "  Page " + std::to_string(page + 1);
         heading.resize(std::max<std::size_t>(heading.size() + 2, 78 - right.size()), ' ');
-        out += console::utf8_from_code_page_437(heading + right) + "\n\n";
+        out += heading + right + "\n\n";
         for (std::size_t i = page * per_page; i < std::min(lines.size(), (page + 1) * per_page);
              ++i) {
-            out += console::utf8_from_code_page_437(lines[i]) + "\n";
+            out += lines[i] + "\n";
         }
         out += '\f';
     }

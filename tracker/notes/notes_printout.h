@@ -10,7 +10,7 @@ namespace tracker {
 
 inline constexpr int page_lines = 66;
 
-// Notes as printed pages, in UTF-8: each page starts with a heading (the
+// Notes as printed pages, in code page 437 as reports are: each page starts with a heading (the
 // task, the date, the page number) and ends with a form feed; the text is
 // wrapped at `width` as the window wraps it. With `with_task`, the task's
 // fields come first.

@@ -6,6 +6,7 @@
 
 #include "console/text/code_page_437.h"
 #include "console/text/utf8.h"
+#include "store/task.h"
 
 namespace tracker {
 
@@ -110,6 +111,19 @@ std::variant<std::string, ImportRefusal> text_as_notes(std::string_view bytes) {
         }
     }
     return builder.take();
+}
+
+std::optional<std::size_t> line_past_limit(std::string_view notes) {
+    std::size_t counted = 0;
+    std::size_t line = 1;
+    for (const char byte : notes) {
+        counted += byte == '\n' ? 2 : 1;
+        if (counted > max_notes_bytes) {
+            return line;
+        }
+        line += byte == '\n' ? 1 : 0;
+    }
+    return std::nullopt;
 }
 
 std::string notes_as_utf8(std::string_view notes) {

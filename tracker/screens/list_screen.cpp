@@ -262,7 +262,7 @@ void ListScreen::open_notes() {
     if (selected == nullptr) {
         return;
     }
-    NotesWindow window(console_, *store_, *selected, format_, palette_, nullptr);
+    NotesWindow window(console_, *store_, *selected, settings_, palette_, nullptr);
     const Task after = window.run();
     reload(after.id);
 }

@@ -3,16 +3,22 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdlib>
 #include <span>
 #include <string_view>
 #include <variant>
 
 #include "commands.h"
+#include "console/files/printer_name.h"
+#include "console/files/private_temporary_file.h"
 #include "console/files/whole_file.h"
+#include "console/text/code_page_437.h"
 #include "notes/notes_printout.h"
 #include "notes/stored_notes.h"
 #include "notes/text_import.h"
+#include "program_runs.h"
 #include "questions.h"
+#include "reports/report_output.h"
 #include "screen_writer.h"
 
 namespace tracker {
@@ -69,6 +75,10 @@ constexpr std::array notes_commands = {
                  [](NotesWindow& w) { w.undo(); }},
     NotesCommand{
         {console::scan::f10, 0}, "F10", "Margins", [](NotesWindow& w) { w.set_margins(); }},
+    NotesCommand{{console::scan::e, 0},
+                 "Alt-E",
+                 "Edit the notes in your own editor ($VISUAL)",
+                 [](NotesWindow& w) { w.use_own_editor(); }},
     NotesCommand{{console::scan::insert, 0},
                  "Ins",
                  "Insert or overtype",
@@ -107,10 +117,11 @@ constexpr std::array notes_commands = {
                  [](NotesWindow& w) { w.close(); }},
 };
 
-constexpr std::array<KeyLabel, 9> notes_key_line = {
-    KeyLabel{"F1", "Help"},  KeyLabel{"F2", "Stamp"}, KeyLabel{"F3", "Mark"},
-    KeyLabel{"F4", "Block"}, KeyLabel{"F5", "Find"},  KeyLabel{"F6", "Replace"},
-    KeyLabel{"F7", "Read"},  KeyLabel{"F8", "Print"}, KeyLabel{"F9", "Undo"},
+// The keys used most; F1 tells the rest (the stamp, reading a file in).
+constexpr std::array<KeyLabel, 8> notes_key_line = {
+    KeyLabel{"F1", "Help"}, KeyLabel{"F3", "Mark"},      KeyLabel{"F4", "Block"},
+    KeyLabel{"F5", "Find"}, KeyLabel{"F6", "Replace"},   KeyLabel{"F8", "Print"},
+    KeyLabel{"F9", "Undo"}, KeyLabel{"Alt-E", "Editor"},
 };
 
 const NotesCommand* notes_command_for(console::Key key) {
@@ -139,12 +150,14 @@ std::optional<int> number_in(std::string_view text) {
 
 }  // namespace
 
-NotesWindow::NotesWindow(console::Console& console, TaskStore& store, Task task, DateFormat format,
-                         Palette palette, Clock clock)
+NotesWindow::NotesWindow(console::Console& console, TaskStore& store, Task task,
+                         const Settings& settings, Palette palette, Clock clock)
     : console_(console),
       store_(store),
       task_(std::move(task)),
-      format_(format),
+      format_(settings.date_format),
+      printer_(settings.printer),
+      printer_pitch_(settings.printer_pitch),
       palette_(palette),
       clock_(clock != nullptr ? clock : real_clock),
       editor_("", {}, right_margin_ - left_margin_ + 1) {
@@ -518,7 +531,8 @@ void NotesWindow::print() {
             break;
         }
     }
-    const auto target = ask("Print to (PRN, LPT1, LPT2 or a file):", "PRN");
+    const auto target =
+        ask("Print to (PRN, LPT1, LPT2 or a file):", console::code_page_437_from_utf8(printer_));
     if (!target || target->empty()) {
         return;
     }
@@ -528,19 +542,72 @@ void NotesWindow::print() {
     const Date today{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
     const std::string pages = notes_printout(
         task_, editor_.text().text(), right_margin_ - left_margin_ + 1, with_task, today, format_);
-    const auto handle = console_.create_file(target->c_str());
-    if (!handle) {
-        message_ = "Cannot print to " + *target;
+    const std::string name = console::utf8_from_code_page_437(*target);
+    const bool printer = console::is_printer_name(name.c_str());
+    const auto failure = printer ? print_report(pages, printer_pitch_, console_.cancel_watch())
+                                 : save_report(name, pages);
+    if (failure) {
+        message_ = "Not printed: " + console::code_page_437_from_utf8(*failure);
         return;
     }
-    console_.write_bytes(*handle, reinterpret_cast<const std::uint8_t*>(pages.data()),
-                         pages.size());
-    console_.close_file(*handle);
     message_ = "Printed to " + *target;
 }
 
 void NotesWindow::undo() {
     tell(editor_.undo_deletion());
+}
+
+// The notes go to the user's editor as a UTF-8 file with a line end after
+// the last line, as editors write them; that one line end is taken off again.
+void NotesWindow::use_own_editor() {
+    save_if_changed();
+    const console::PrivateTemporaryFile file("taskwright-notes-", ".txt",
+                                             notes_as_utf8(editor_.text().text()) + "\n");
+    if (!file.failure().empty()) {
+        message_ = "No file for the editor: " + file.failure();
+        return;
+    }
+    const auto run = editor_run(std::getenv("VISUAL"), std::getenv("EDITOR"), file.path());
+    if (const auto* refusal = std::get_if<std::string>(&run)) {
+        message_ = console::code_page_437_from_utf8(*refusal);
+        return;
+    }
+    const console::ProgramEnd end = console_.run_program(std::get<console::ProgramRun>(run));
+    if (end != console::ProgramEnd{console::ProgramEnd::Kind::exited, 0}) {
+        message_ = "The editor " + console::describe(end) + "; the notes are unchanged";
+        return;
+    }
+    take_back(file.path());
+}
+
+void NotesWindow::take_back(const std::string& path) {
+    const console::FileContents contents = console::read_whole_file(path, largest_file);
+    if (contents.status != console::FileContents::Status::read) {
+        message_ = contents.status == console::FileContents::Status::missing
+                       ? "The editor left no file; the notes are unchanged"
+                       : "Cannot read the editor's file: " + contents.reason;
+        return;
+    }
+    auto notes = text_as_notes(contents.bytes);
+    if (const auto* refusal = std::get_if<ImportRefusal>(&notes)) {
+        message_ = "Not taken: line " + std::to_string(refusal->line) + " holds " + refusal->reason;
+        return;
+    }
+    std::string& text = std::get<std::string>(notes);
+    if (text.ends_with('\n')) {
+        text.pop_back();
+    }
+    if (const auto line = line_past_limit(text)) {
+        message_ = "Not taken: at line " + std::to_string(*line) + " the notes pass 65536 bytes";
+        return;
+    }
+    if (text != editor_.text().text()) {
+        editor_.replace_text(text);
+        save_if_changed();
+    }
+    if (message_.empty()) {
+        message_ = "The notes as your editor left them";
+    }
 }
 
 void NotesWindow::set_margins() {

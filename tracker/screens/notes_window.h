@@ -9,6 +9,7 @@
 #include "dates/date.h"
 #include "notes/notes_editor.h"
 #include "palette.h"
+#include "settings/settings.h"
 #include "store/task_store.h"
 
 namespace tracker {
@@ -28,7 +29,9 @@ public:
     // The time a stamp shows; the real clock unless a test fixes it.
     using Clock = std::time_t (*)();
 
-    NotesWindow(console::Console& console, TaskStore& store, Task task, DateFormat format,
+    // Stamps and printouts follow `settings`: the date format, the printer
+    // and its pitch.
+    NotesWindow(console::Console& console, TaskStore& store, Task task, const Settings& settings,
                 Palette palette, Clock clock);
 
     // Runs until Esc; the task as stored afterwards.
@@ -45,6 +48,7 @@ public:
     void read_file();
     void print();
     void undo();
+    void use_own_editor();
     void set_margins();
     void close() { closing_ = true; }
     NotesEditor& editor() { return editor_; }
@@ -62,12 +66,15 @@ private:
     std::optional<std::string> ask(std::string_view prompt, std::string_view initial);
     bool ask_capitals();
     void write_block();
+    void take_back(const std::string& path);
     void replace_one_at_a_time(const std::string& phrase, const std::string& with, bool match_case);
 
     console::Console& console_;
     TaskStore& store_;
     Task task_;
     DateFormat format_;
+    std::string printer_;
+    int printer_pitch_;
     Palette palette_;
     Clock clock_;
     int left_margin_ = 1;

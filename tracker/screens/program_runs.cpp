@@ -1,6 +1,9 @@
 #include "program_runs.h"
 
 #include <string>
+#include <utility>
+
+#include "console/terminal/shell_words.h"
 
 namespace tracker {
 
@@ -35,6 +38,24 @@ console::ProgramRun entry_run(const ProgramEntry& entry, std::string_view comman
         run.environment.emplace_back("TASKWRIGHT_TASK", task_text);
     }
     return run;
+}
+
+std::variant<console::ProgramRun, std::string> editor_run(const char* visual, const char* editor,
+                                                          const std::string& file) {
+    for (const auto& [name, value] : {std::pair{"VISUAL", visual}, std::pair{"EDITOR", editor}}) {
+        if (value == nullptr) {
+            continue;
+        }
+        auto words = console::shell_words(value);
+        if (!words) {
+            return std::string("$") + name + " leaves a quote open or ends in a backslash";
+        }
+        if (!words->empty()) {
+            words->push_back(file);
+            return console::ProgramRun{std::move(*words), {}, ""};
+        }
+    }
+    return console::ProgramRun{{"vi", file}, {}, ""};
 }
 
 std::optional<std::size_t> program_slot(console::Key key) {

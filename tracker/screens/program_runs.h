@@ -3,7 +3,9 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <variant>
 
 #include "console/keys/key.h"
 #include "console/terminal/child_program.h"
@@ -21,6 +23,14 @@ console::ProgramRun command_run(std::string_view command, const char* shell);
 // ("$@", so that the shell never reads the text) and in TASKWRIGHT_TASK.
 console::ProgramRun entry_run(const ProgramEntry& entry, std::string_view command,
                               std::string_view task_text);
+
+// What the notes' own-editor key runs on `file`: $VISUAL, else $EDITOR,
+// else vi (a variable unset or blank passes to the next). The variable may
+// carry arguments: its words are split as a shell splits them, but it is
+// never run through one. A variable that leaves a quote open is refused,
+// with why.
+std::variant<console::ProgramRun, std::string> editor_run(const char* visual, const char* editor,
+                                                          const std::string& file);
 
 // The keys that start the entries: Alt with the keys of the top row, 1 to
 // 9, 0, - and =, by the entry's place.
