@@ -51,9 +51,6 @@ public:
         return failure;
     }
 
-    // What may cut a long wait short: the user's Escape, a signal.
-    CancelWatch& cancel_watch() { return backend_; }
-
     const Screen& screen() const { return screen_; }
     // The user's Escape and the signals that end the program, for a long
     // wait the caller runs itself (a print job with options of its own).
