@@ -99,12 +99,14 @@ TEST_F(ProgramsTest, CtrlCEndsTheCommandNotTaskwrightWhichLeftTheTerminalAsItFou
     add_tasks({"Call the roofer"});
     TerminalSession program(TASKWRIGHT_BINARY, 25, 80, {file});
     ASSERT_TRUE(program.wait_for_text(0, "1 open")) << program.dump();
-    ASSERT_TRUE(run_command(program, "echo started; sleep 5", "started")) << program.dump();
+    // The command would run far longer than the wait below, so only Ctrl+C
+    // can bring the pause in time, however slow the machine.
+    ASSERT_TRUE(run_command(program, "echo started; sleep 60", "started")) << program.dump();
     EXPECT_TRUE(e2e::same_mode(program.terminal_mode(), program.initial_mode()));
     program.send("\x03");
     ASSERT_TRUE(program.wait_until(
         [](const VtermScreen& screen) { return shows(screen, "Press a key to return"); },
-        e2e::milliseconds(4000)))
+        e2e::milliseconds(20000)))
         << program.dump();
     program.press("Enter");
     ASSERT_TRUE(program.wait_for_text(message_row, "ended by signal 2")) << program.dump();
