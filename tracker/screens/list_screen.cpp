@@ -93,13 +93,19 @@ void ListScreen::reload_if_changed() {
 }
 
 void ListScreen::reload(std::optional<TaskId> keep) {
+    seen_version_ = store_->data_version();
     if (in_view_order_) {
-        rows_.compute(*store_, view_.sort, view_.filter, today_);
+        rows_.compute(*store_, seen_version_, view_.sort, view_.filter, today_);
         count_ = rows_.size();
+        counts_ = rows_.counts(today_);
     } else {
         count_ = store_->task_count();
+        counts_ = store_->counts(today_);
     }
-    counts_ = store_->counts(today_);
+    keep_selection(keep);
+}
+
+void ListScreen::keep_selection(std::optional<TaskId> keep) {
     if (keep && in_view_order_) {
         if (const auto index = rows_.index_of(*keep)) {
             selected_ = *index;
@@ -113,6 +119,31 @@ void ListScreen::reload(std::optional<TaskId> keep) {
             selected_ = top_ + static_cast<std::size_t>(found - window_.begin());
         }
     }
+}
+
+ListScreen::FileMark ListScreen::mark_file() {
+    return FileMark{store_->data_version(), store_->commits_made()};
+}
+
+void ListScreen::show_own_change(const FileMark& mark, const std::optional<Task>& was, TaskId id,
+                                 std::optional<TaskId> keep) {
+    const std::int64_t version = store_->data_version();
+    if (mark.version != seen_version_ ||
+        version - mark.version != store_->commits_made() - mark.commits) {
+        reload(keep);  // another program's change came in between: read afresh
+        return;
+    }
+    const std::optional<Task> now = store_->task(id);
+    rows_.apply(mark.version, version, id, now);
+    seen_version_ = version;
+    if (in_view_order_) {
+        count_ = rows_.size();
+        counts_ = rows_.counts(today_);
+    } else {
+        count_ = count_ + (now ? 1 : 0) - (was ? 1 : 0);
+        counts_ = counts_after_change(counts_, was, now, today_);
+    }
+    keep_selection(keep);
 }
 
 void ListScreen::select_index(std::size_t index) {
@@ -236,8 +267,9 @@ void ListScreen::add_task() {
         run_task_form(FormSetting{console_, palette_, today_, format_, categories, insert_mode_},
                       task, "Add a task");
     if (stored) {
+        const FileMark mark = mark_file();
         const Task added = store_->add(*stored);
-        reload(added.id);
+        show_own_change(mark, std::nullopt, added.id, added.id);
     }
 }
 
@@ -302,11 +334,12 @@ void ListScreen::delete_task() {
     if (!ask("Delete \"" + task.text.substr(0, 40) + "\"?")) {
         return;
     }
+    const FileMark mark = mark_file();
     if (store_->remove(task) == ChangeOutcome::conflict) {
         tell_conflict(task);
         return;
     }
-    reload(std::nullopt);
+    show_own_change(mark, task, task.id, std::nullopt);
 }
 
 void ListScreen::undo() {
@@ -321,11 +354,12 @@ void ListScreen::undo() {
 }
 
 void ListScreen::store_change(const Task& before, const Task& after) {
+    const FileMark mark = mark_file();
     if (store_->change(before, after) == ChangeOutcome::conflict) {
         tell_conflict(before);
         return;
     }
-    reload(before.id);
+    show_own_change(mark, before, before.id, before.id);
 }
 
 void ListScreen::tell_conflict(const Task& before) {
@@ -398,7 +432,7 @@ void ListScreen::open_other_file() {
     }
     selected_ = 0;
     top_ = 0;
-    seen_version_ = store_->data_version();
+    rows_ = ViewRows();
     read_view();
     reload(std::nullopt);
 }
@@ -443,6 +477,7 @@ void ListScreen::open_menu() {
 
 void ListScreen::apply_view(const SortSpec& sort, const FilterSpec& filter) {
     const std::optional<TaskId> keep = selected_id();
+    const FileMark mark = mark_file();
     if (!(sort == view_.sort)) {
         write_sort(*store_, sort);
         view_.sort = sort;
@@ -451,16 +486,21 @@ void ListScreen::apply_view(const SortSpec& sort, const FilterSpec& filter) {
         write_filter(*store_, filter);
         view_.filter = filter;
     }
-    seen_version_ = store_->data_version();
+    // The settings written change no task: what is held of the tasks stays.
+    const std::int64_t version = store_->data_version();
+    if (mark.version == seen_version_ &&
+        version - mark.version == store_->commits_made() - mark.commits) {
+        rows_.pass(mark.version, version);
+        seen_version_ = version;
+    }
     in_view_order_ = !is_file_order(view_.sort, view_.filter);
     selected_ = 0;
     top_ = 0;
     if (keep && !in_view_order_) {
         // The file's own order holds every task: find the kept one's place
         // in it once, as a list in memory would.
-        ViewRows file_order;
-        file_order.compute(*store_, view_.sort, view_.filter, today_);
-        selected_ = file_order.index_of(*keep).value_or(0);
+        rows_.compute(*store_, store_->data_version(), view_.sort, view_.filter, today_);
+        selected_ = rows_.index_of(*keep).value_or(0);
         top_ = selected_ >= static_cast<std::size_t>(list_rows) / 2
                    ? selected_ - static_cast<std::size_t>(list_rows) / 2
                    : 0;

@@ -86,6 +86,19 @@ private:
     void draw_task(int row, const Task& task, bool selected);
     void reload_if_changed();
     void reload(std::optional<TaskId> keep);
+    // The selection on the kept task when it is listed, else where it was.
+    void keep_selection(std::optional<TaskId> keep);
+    // Where the task file stood: its data version and this program's commits.
+    struct FileMark {
+        std::int64_t version = 0;
+        std::int64_t commits = 0;
+    };
+    FileMark mark_file();
+    // Shows this program's change of one task (`was` as it stood before,
+    // none for a new one), made since `mark`: only that task is read again
+    // when the file changed by nothing else meanwhile.
+    void show_own_change(const FileMark& mark, const std::optional<Task>& was, TaskId id,
+                         std::optional<TaskId> keep);
     void select_index(std::size_t index);
     std::optional<TaskId> selected_id() const;
     const Task* selected_task() const;

@@ -6,45 +6,57 @@
 
 namespace tracker {
 
-namespace {
-
-bool needs_text(const SortSpec& sort, const FilterSpec& filter) {
-    const bool sorted_by_text = std::any_of(sort.keys.begin(), sort.keys.end(), [](SortKey key) {
-        return key.field == SortField::text;
+void ViewRows::compute(TaskStore& store, std::int64_t version, const SortSpec& sort,
+                       const FilterSpec& filter, Date today) {
+    TaskFilter task_filter(filter, today, notes_matches(store, filter));
+    if (live_ && version_ == version) {
+        live_->show(sort, std::move(task_filter));
+        return;
+    }
+    live_.reset();  // the old table goes before the new one is read
+    TaskTable table;
+    store.scan_tasks([&table](const TaskFields& task) {
+        table.add(task.id, task.priority, task.category, task.due, task.done, task.text);
     });
-    return sorted_by_text || (!filter.phrase.empty() && filter.phrase_place != PhrasePlace::notes);
+    live_.emplace(std::move(table), sort, std::move(task_filter));
+    version_ = version;
 }
 
-}  // namespace
+void ViewRows::apply(std::int64_t from, std::int64_t to, TaskId id,
+                     const std::optional<Task>& task) {
+    if (!live_ || version_ != from) {
+        return;
+    }
+    if (task) {
+        live_->put(*task);
+    } else {
+        live_->take_out(id);
+    }
+    version_ = to;
+}
 
-void ViewRows::compute(TaskStore& store, const SortSpec& sort, const FilterSpec& filter,
-                       Date today) {
-    const std::vector<Task> tasks = store.tasks_for_view(needs_text(sort, filter));
-    const std::vector<std::size_t> view = compute_view(store, tasks, sort, filter, today);
-    ids_.clear();
-    ids_.shrink_to_fit();
-    ids_.reserve(view.size());
-    for (const std::size_t position : view) {
-        ids_.push_back(tasks[position].id);
+void ViewRows::pass(std::int64_t from, std::int64_t to) {
+    if (version_ == from) {
+        version_ = to;
     }
 }
 
 std::optional<std::size_t> ViewRows::index_of(TaskId id) const {
-    const auto found = std::find(ids_.begin(), ids_.end(), id);
-    if (found == ids_.end()) {
-        return std::nullopt;
-    }
-    return static_cast<std::size_t>(found - ids_.begin());
+    return live_ ? live_->row_of(id) : std::nullopt;
 }
 
 std::vector<Task> ViewRows::rows(TaskStore& store, std::size_t first, std::size_t count) const {
     std::vector<Task> result;
-    for (std::size_t i = first; i < ids_.size() && i < first + count; ++i) {
-        if (auto task = store.task(ids_[i])) {
+    for (std::size_t i = first; i < size() && i < first + count; ++i) {
+        if (auto task = store.task(live_->id_at(i))) {
             result.push_back(std::move(*task));
         }
     }
     return result;
+}
+
+TaskCounts ViewRows::counts(Date today) const {
+    return live_ ? live_->counts(today) : TaskCounts{};
 }
 
 bool is_file_order(const SortSpec& sort, const FilterSpec& filter) {

@@ -1,32 +1,45 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "dates/date.h"
 #include "store/task_store.h"
 #include "view/filter_spec.h"
+#include "view/live_view.h"
 #include "view/sort_spec.h"
 
 namespace tracker {
 
 // The list in a sort order or under a filter other than the task file's own
-// order. Only the ids of the tasks in it are kept, in order (800 KB at
-// 100,000 tasks); the rows on the screen are read by id.
+// order. The fields it is worked out from are held compact (a few megabytes
+// at 100,000 tasks) and read again only when the file changed by another
+// hand; the rows on the screen are read by id.
 class ViewRows {
 public:
-    // Works the list out afresh from the task file.
-    void compute(TaskStore& store, const SortSpec& sort, const FilterSpec& filter, Date today);
+    // The list in this order and under this filter, the file being at
+    // `version` (its data_version()).
+    void compute(TaskStore& store, std::int64_t version, const SortSpec& sort,
+                 const FilterSpec& filter, Date today);
+    // This program's own change of one task took the file from version `from`
+    // to `to`, and nothing else came in between: `task` as it now stands,
+    // none when it was removed.
+    void apply(std::int64_t from, std::int64_t to, TaskId id, const std::optional<Task>& task);
+    // This program's own commit that changed no task, alone between the two.
+    void pass(std::int64_t from, std::int64_t to);
 
-    std::size_t size() const { return ids_.size(); }
+    std::size_t size() const { return live_ ? live_->size() : 0; }
     std::optional<std::size_t> index_of(TaskId id) const;
     // The tasks from `first` on, at most `count`; a task another program
     // removed since is left out.
     std::vector<Task> rows(TaskStore& store, std::size_t first, std::size_t count) const;
+    TaskCounts counts(Date today) const;
 
 private:
-    std::vector<TaskId> ids_;
+    std::optional<LiveView> live_;
+    std::optional<std::int64_t> version_;  // of the file when the tasks were read
 };
 
 // True when the order and filter are the task file's own: the list is then

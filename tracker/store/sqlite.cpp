@@ -127,10 +127,15 @@ std::int64_t Statement::integer(int column) const {
 }
 
 std::string Statement::text(int column) const {
+    return std::string(text_view(column));
+}
+
+std::string_view Statement::text_view(int column) const {
     const auto* bytes = sqlite3_column_text(statement_, column);
     const int size = sqlite3_column_bytes(statement_, column);
-    return bytes ? std::string(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size))
-                 : std::string();
+    return bytes ? std::string_view(reinterpret_cast<const char*>(bytes),
+                                    static_cast<std::size_t>(size))
+                 : std::string_view();
 }
 
 Transaction::Transaction(Database& database) : database_(database) {

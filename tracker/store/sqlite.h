@@ -64,6 +64,8 @@ public:
     bool is_null(int column) const;
     std::int64_t integer(int column) const;
     std::string text(int column) const;
+    // The same without a copy: valid until the next step or reset.
+    std::string_view text_view(int column) const;
 
 private:
     Database& database_;

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -47,6 +48,16 @@ bool is_printable_ascii(const std::string& text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c <= '~'; });
 }
 
+// The text as the screen shows it: printable ASCII, the most of it, as it
+// stands, anything else converted into `buffer`.
+std::string_view shown_in(std::string_view text, std::string& buffer) {
+    if (std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c <= '~'; })) {
+        return text;
+    }
+    buffer = console::code_page_437_from_utf8(text);
+    return buffer;
+}
+
 // The text matched literally by LIKE ... ESCAPE '\'.
 std::string like_pattern_text(const std::string& text) {
     std::string pattern;
@@ -64,7 +75,7 @@ std::optional<std::string> stored(const std::optional<Date>& date) {
 }
 
 std::optional<Date> date_column(const sqlite::Statement& row, int column) {
-    return row.is_null(column) ? std::nullopt : from_iso(row.text(column));
+    return row.is_null(column) ? std::nullopt : from_iso(row.text_view(column));
 }
 
 Task read_task(const sqlite::Statement& row) {
@@ -171,27 +182,22 @@ public:
                           {static_cast<std::int64_t>(count), static_cast<std::int64_t>(first)});
     }
 
-    std::vector<Task> tasks_for_view(bool with_text) override {
-        sqlite::Statement query(
-            *database_, with_text ? "SELECT id, priority, category, due, done, version, text"
-                                    " FROM tasks"
-                                  : "SELECT id, priority, category, due, done, version"
-                                    " FROM tasks");
-        std::vector<Task> result;
+    void scan_tasks(const std::function<void(const TaskFields&)>& each) override {
+        sqlite::Statement query(*database_,
+                                "SELECT id, priority, category, due, done, text FROM tasks"
+                                " ORDER BY id");
+        std::string category;
+        std::string text;
+        TaskFields fields;
         while (query.step()) {
-            Task task;
-            task.id = query.integer(0);
-            task.priority = static_cast<int>(query.integer(1));
-            task.category = shown(query.text(2));
-            task.due = date_column(query, 3);
-            task.done = date_column(query, 4);
-            task.version = query.integer(5);
-            if (with_text) {
-                task.text = shown(query.text(6));
-            }
-            result.push_back(std::move(task));
+            fields.id = query.integer(0);
+            fields.priority = static_cast<int>(query.integer(1));
+            fields.category = shown_in(query.text_view(2), category);
+            fields.due = date_column(query, 3);
+            fields.done = date_column(query, 4);
+            fields.text = shown_in(query.text_view(5), text);
+            each(fields);
         }
-        return result;
     }
 
     std::size_t task_count() override {
@@ -715,6 +721,8 @@ private:
         }
         return true;
     }
+
+    std::int64_t commits_made() const override { return own_commits_; }
 
     void committed() { ++own_commits_; }
 

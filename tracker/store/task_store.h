@@ -1,10 +1,12 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -29,6 +31,17 @@ enum class ChangeOutcome {
 struct TaskCounts {
     std::int64_t open = 0;
     std::int64_t due = 0;
+};
+
+// What scan_tasks() hands over of each task (code page 437, as the screen
+// shows it).
+struct TaskFields {
+    TaskId id = 0;
+    int priority = default_priority;
+    std::string_view category;
+    std::optional<Date> due;
+    std::optional<Date> done;
+    std::string_view text;
 };
 
 // A task read from another program's file: the task (code page 437, as the
@@ -68,11 +81,12 @@ public:
     // large file: `count` tasks from position `first` (0 is the most urgent).
     virtual std::vector<Task> tasks(std::size_t first, std::size_t count) = 0;
     virtual std::size_t task_count() = 0;
-    // Every task in no particular order, for working out a sorted or filtered
-    // list in memory: `has_notes`, `created` and `changed` are not read, and
-    // the text only `with_text`, so that 100,000 tasks are read in tens of
+    // Every task's fields that a list is sorted and filtered by, in the order
+    // of the ids, for working out a sorted or filtered list in memory; the
+    // texts handed over are valid only during the call. Nothing is
+    // allocated for a task, so that 100,000 tasks are read in tens of
     // milliseconds.
-    virtual std::vector<Task> tasks_for_view(bool with_text) = 0;
+    virtual void scan_tasks(const std::function<void(const TaskFields&)>& each) = 0;
     virtual TaskCounts counts(Date today) = 0;
 
     // Adds a task; returns it as stored (id, dates, version filled in).
@@ -122,6 +136,9 @@ public:
     // Changes whenever any program committed to the file since the last call
     // returned another value: the screens reload when it moves.
     virtual std::int64_t data_version() = 0;
+    // How many commits this store made: beside data_version(), it tells
+    // whether anything but this program's own changes came in between.
+    virtual std::int64_t commits_made() const = 0;
 };
 
 // `taskwright --check FILE`: SQLite's integrity check, said plainly; the

@@ -1,8 +1,6 @@
 #include "view/task_order.h"
 
 #include <algorithm>
-#include <array>
-#include <cstdint>
 #include <string_view>
 
 #include "console/text/case_fold.h"
@@ -11,217 +9,173 @@ namespace tracker {
 
 namespace {
 
-// Each task's keys are turned into plain numbers once, in a row of its own,
-// so that the sort compares small rows side by side instead of reaching into
-// scattered tasks. Texts are folded once into one block; a text is compared
-// there whole only when its first bytes tie.
-
-constexpr std::uint64_t missing = ~std::uint64_t{0};
-// A category (ten letters) fits its two words whole; a task's text mostly
-// differs within its first 31 bytes.
-constexpr std::size_t max_row_words = 8;  // open or done, then the keys' words
-
-// Where a folded text stands in the block.
-struct FoldedText {
-    std::uint32_t start = 0;
-    std::uint32_t length = 0;
-};
-
-struct Row {
-    std::array<std::uint64_t, max_row_words> words;
-    TaskId id;
-    std::size_t position;
-    std::array<FoldedText, 2> texts;  // of the keys that are texts, in key order
-};
-
-struct Segment {
-    SortKey key;
-    std::size_t first_word;
-    std::size_t text_slot;  // in Row::texts, for a text key
-};
-
 bool is_text_field(SortField field) {
     return field == SortField::category || field == SortField::text;
 }
 
-std::size_t words_of(SortField field) {
-    switch (field) {
-        case SortField::category:
-            return 2;
-        case SortField::text:
-            return 4;
-        default:
-            return 1;
+// Missing values go last whichever the direction: negative, zero or positive.
+template <typename T>
+int compare_present(const std::optional<T>& a, const std::optional<T>& b, bool descending) {
+    if (!a || !b) {
+        return static_cast<int>(!a) - static_cast<int>(!b);
     }
+    const int order = *a < *b ? -1 : (*b < *a ? 1 : 0);
+    return descending ? -order : order;
 }
 
-// The bytes a text key's words hold: seven in the first, eight in each other.
-std::size_t prefix_bytes(SortField field) {
-    return words_of(field) * 8 - 1;
+int compare_texts(std::string_view a, std::string_view b, bool descending, bool folded) {
+    // An empty text is a missing one.
+    if (a.empty() || b.empty()) {
+        return static_cast<int>(a.empty()) - static_cast<int>(b.empty());
+    }
+    const int order = folded ? a.compare(b) : console::compare_ignoring_case(a, b);
+    return descending ? -order : order;
 }
 
-const std::string& text_of(const Task& task, SortField field) {
-    return field == SortField::category ? task.category : task.text;
-}
+// The bits a date takes at the head of a task's sort key: one value for each
+// day from 1900 to 2155, the missing date above them all.
+constexpr int date_bits = 17;
+constexpr std::uint64_t missing_date = (std::uint64_t{1} << date_bits) - 1;
 
-std::uint64_t date_word(const std::optional<Date>& date, bool descending) {
+std::uint64_t date_bits_of(const std::optional<Date>& date, bool descending) {
     if (!date) {
-        return missing;
+        return missing_date;
     }
-    const auto packed = static_cast<std::uint64_t>(date->year * 512 + date->month * 32 + date->day);
-    return descending ? 0xFFFF'FFFFu - packed : packed;
+    const int year = std::clamp(date->year, 1900, 2155) - 1900;
+    const auto value = static_cast<std::uint64_t>(year * 512 + date->month * 32 + date->day);
+    return descending ? missing_date - 1 - value : value;
 }
-
-// The first folded bytes, big end first: the first word leaves its top byte
-// clear, so that no present text reaches `missing`.
-void put_text(std::string_view text, bool descending, std::size_t word_count,
-              std::uint64_t* words) {
-    if (text.empty()) {
-        std::fill(words, words + word_count, missing);
-        return;
-    }
-    std::array<std::uint8_t, max_row_words * 8> bytes{};
-    const std::size_t kept = std::min(text.size(), word_count * 8 - 1);
-    for (std::size_t i = 0; i < kept; ++i) {
-        // After one clear byte: the first word's top byte.
-        bytes[i + 1] = console::fold_case(static_cast<std::uint8_t>(text[i]));
-    }
-    for (std::size_t word = 0; word < word_count; ++word) {
-        std::uint64_t value = 0;
-        for (std::size_t i = 0; i < 8; ++i) {
-            value = value << 8 | bytes[word * 8 + i];
-        }
-        if (descending) {
-            value = word == 0 ? ~value & 0x00FF'FFFF'FFFF'FFFFu : ~value;
-        }
-        words[word] = value;
-    }
-}
-
-class RowOrder {
-public:
-    RowOrder(const std::vector<Task>& tasks, const SortSpec& sort) : tasks_(tasks) {
-        std::size_t word = 1;
-        std::size_t text_slot = 0;
-        for (const SortKey& key : normalized(sort).keys) {
-            segments_.push_back(Segment{key, word, text_slot});
-            word += words_of(key.field);
-            if (is_text_field(key.field)) {
-                ++text_slot;
-            }
-        }
-    }
-
-    // The block is filled as the rows are made; reserving it whole first
-    // keeps what was folded where it is.
-    void reserve_folded(const std::vector<std::size_t>& positions) {
-        std::size_t bytes = 0;
-        for (const Segment& segment : segments_) {
-            if (is_text_field(segment.key.field)) {
-                for (const std::size_t position : positions) {
-                    bytes += text_of(tasks_[position], segment.key.field).size();
-                }
-            }
-        }
-        folded_.reserve(bytes);
-    }
-
-    Row row(std::size_t position) {
-        const Task& task = tasks_[position];
-        Row row{{}, task.id, position, {}};
-        row.words[0] = task.is_done() ? 1 : 0;
-        for (const Segment& segment : segments_) {
-            std::uint64_t* words = &row.words[segment.first_word];
-            const bool descending = segment.key.descending;
-            switch (segment.key.field) {
-                case SortField::priority: {
-                    const auto value = static_cast<std::uint64_t>(task.priority + 0x8000'0000LL);
-                    words[0] = descending ? 0xFFFF'FFFFu - value : value;
-                    break;
-                }
-                case SortField::due:
-                    words[0] = date_word(task.due, descending);
-                    break;
-                case SortField::done:
-                    words[0] = date_word(task.done, descending);
-                    break;
-                case SortField::category:
-                case SortField::text: {
-                    const std::string& text = text_of(task, segment.key.field);
-                    put_text(text, descending, words_of(segment.key.field), words);
-                    row.texts[segment.text_slot] = fold_into_block(text);
-                    break;
-                }
-            }
-        }
-        return row;
-    }
-
-    bool before(const Row& a, const Row& b) const {
-        if (a.words[0] != b.words[0]) {
-            return a.words[0] < b.words[0];
-        }
-        for (const Segment& segment : segments_) {
-            const std::size_t end = segment.first_word + words_of(segment.key.field);
-            for (std::size_t word = segment.first_word; word < end; ++word) {
-                if (a.words[word] != b.words[word]) {
-                    return a.words[word] < b.words[word];
-                }
-            }
-            if (is_text_field(segment.key.field)) {
-                // The words tie, so the texts share their first bytes (a
-                // shorter text's zero padding aside): the rest decides.
-                const std::size_t prefix = prefix_bytes(segment.key.field);
-                const std::string_view x = folded(a.texts[segment.text_slot]);
-                const std::string_view y = folded(b.texts[segment.text_slot]);
-                const bool prefix_is_whole = x.size() == y.size() && x.size() <= prefix;
-                if (!prefix_is_whole) {
-                    const std::size_t skip = std::min({prefix, x.size(), y.size()});
-                    const int comparison = x.substr(skip).compare(y.substr(skip));
-                    if (comparison != 0) {
-                        return (comparison < 0) != segment.key.descending;
-                    }
-                }
-            }
-        }
-        return a.id < b.id;
-    }
-
-private:
-    FoldedText fold_into_block(const std::string& text) {
-        const FoldedText place{static_cast<std::uint32_t>(folded_.size()),
-                               static_cast<std::uint32_t>(text.size())};
-        for (const char c : text) {
-            folded_ += static_cast<char>(console::fold_case(static_cast<std::uint8_t>(c)));
-        }
-        return place;
-    }
-
-    std::string_view folded(FoldedText text) const {
-        return std::string_view(folded_).substr(text.start, text.length);
-    }
-
-    const std::vector<Task>& tasks_;
-    std::vector<Segment> segments_;
-    std::string folded_;
-};
 
 }  // namespace
 
-void sort_positions(const std::vector<Task>& tasks, std::vector<std::size_t>& positions,
-                    const SortSpec& sort) {
-    RowOrder order(tasks, sort);
-    order.reserve_folded(positions);
-    std::vector<Row> rows;
-    rows.reserve(positions.size());
-    for (const std::size_t position : positions) {
-        rows.push_back(order.row(position));
+TaskOrder::TaskOrder(const TaskTable& table, const SortSpec& sort)
+    : table_(table), keys_(normalized(sort).keys) {}
+
+std::string_view TaskOrder::folded_text(std::size_t position) const {
+    const std::string_view text = table_.text(position);
+    if (!texts_folded_) {
+        return text;
     }
-    std::sort(rows.begin(), rows.end(),
-              [&](const Row& a, const Row& b) { return order.before(a, b); });
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        positions[i] = rows[i].position;
+    return std::string_view(folded_texts_).substr(table_.text_start(position), text.size());
+}
+
+std::string_view TaskOrder::folded_category(std::size_t position) const {
+    if (!categories_folded_) {
+        return table_.category(position);
     }
+    return folded_categories_[table_.category_index(position)];
+}
+
+int TaskOrder::compare(const SortKey& key, std::size_t a, std::size_t b) const {
+    switch (key.field) {
+        case SortField::priority: {
+            const int order = table_.priority(a) - table_.priority(b);
+            return key.descending ? -order : order;
+        }
+        case SortField::due:
+            return compare_present(table_.due(a), table_.due(b), key.descending);
+        case SortField::done:
+            return compare_present(table_.done(a), table_.done(b), key.descending);
+        case SortField::category:
+            return compare_texts(folded_category(a), folded_category(b), key.descending,
+                                 categories_folded_);
+        case SortField::text:
+            return compare_texts(folded_text(a), folded_text(b), key.descending, texts_folded_);
+    }
+    return 0;
+}
+
+bool TaskOrder::before(std::size_t a, std::size_t b) const {
+    if (table_.is_done(a) != table_.is_done(b)) {
+        return !table_.is_done(a);
+    }
+    for (const SortKey& key : keys_) {
+        const int order = compare(key, a, b);
+        if (order != 0) {
+            return order < 0;
+        }
+    }
+    return table_.id(a) < table_.id(b);
+}
+
+// The first bits of the task's place in the order as one number: a task
+// before another never has a greater head, so the heads sort the list and
+// only tasks whose heads tie are compared in full. A text key takes the
+// bytes left and ends the head.
+std::uint64_t TaskOrder::head(std::size_t position) const {
+    std::uint64_t value = table_.is_done(position) ? 1 : 0;
+    int bits = 63;
+    for (const SortKey& key : keys_) {
+        if (is_text_field(key.field)) {
+            const std::string_view text =
+                key.field == SortField::text ? folded_text(position) : folded_category(position);
+            for (std::size_t i = 0; bits >= 8; ++i, bits -= 8) {
+                std::uint64_t byte = 0xFF;  // a missing text goes last
+                if (!text.empty()) {
+                    byte = i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0;
+                    byte = key.descending ? 0xFF - byte : byte;
+                }
+                value = value << 8 | byte;
+            }
+            return value << bits;
+        }
+        const int width = key.field == SortField::priority ? 4 : date_bits;
+        if (bits < width) {
+            break;
+        }
+        std::uint64_t field = 0;
+        if (key.field == SortField::priority) {
+            const auto priority =
+                static_cast<std::uint64_t>(std::clamp(table_.priority(position), 0, 15));
+            field = key.descending ? 15 - priority : priority;
+        } else {
+            field = date_bits_of(
+                key.field == SortField::due ? table_.due(position) : table_.done(position),
+                key.descending);
+        }
+        value = value << width | field;
+        bits -= width;
+    }
+    return value << bits;
+}
+
+void TaskOrder::sort(std::vector<std::uint32_t>& positions) {
+    const bool by_text = std::any_of(keys_.begin(), keys_.end(), [](const SortKey& key) {
+        return key.field == SortField::text;
+    });
+    const bool by_category = std::any_of(keys_.begin(), keys_.end(), [](const SortKey& key) {
+        return key.field == SortField::category;
+    });
+    // Every text folded once, at its own place: compared as bytes after.
+    if (by_text) {
+        folded_texts_ = console::fold_case(table_.text_block());
+        texts_folded_ = true;
+    }
+    if (by_category) {
+        for (const std::string& category : table_.categories()) {
+            folded_categories_.push_back(console::fold_case(category));
+        }
+        categories_folded_ = true;
+    }
+    struct Entry {
+        std::uint64_t head;
+        std::uint32_t position;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(positions.size());
+    for (const std::uint32_t position : positions) {
+        entries.push_back(Entry{head(position), position});
+    }
+    std::sort(entries.begin(), entries.end(), [this](const Entry& a, const Entry& b) {
+        return a.head != b.head ? a.head < b.head : before(a.position, b.position);
+    });
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        positions[i] = entries[i].position;
+    }
+    texts_folded_ = categories_folded_ = false;
+    folded_texts_.clear();
+    folded_texts_.shrink_to_fit();
+    folded_categories_.clear();
 }
 
 }  // namespace tracker

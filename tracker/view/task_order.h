@@ -1,16 +1,37 @@
 #pragma once
 
-#include <cstddef>
+#include <cstdint>
+#include <string>
 #include <vector>
 
-#include "store/task.h"
 #include "view/sort_spec.h"
+#include "view/task_table.h"
 
 namespace tracker {
 
-// Puts the positions (in `tasks`) in the sort's order: open tasks before
-// finished ones, then the keys, then the task ids.
-void sort_positions(const std::vector<Task>& tasks, std::vector<std::size_t>& positions,
-                    const SortSpec& sort);
+// The sort's order of a table's tasks: open tasks before finished ones, then
+// the keys, then the task ids.
+class TaskOrder {
+public:
+    TaskOrder(const TaskTable& table, const SortSpec& sort);
+
+    bool before(std::size_t a, std::size_t b) const;
+    // Puts the positions in order.
+    void sort(std::vector<std::uint32_t>& positions);
+
+private:
+    int compare(const SortKey& key, std::size_t a, std::size_t b) const;
+    std::string_view folded_text(std::size_t position) const;
+    std::string_view folded_category(std::size_t position) const;
+    std::uint64_t head(std::size_t position) const;
+
+    const TaskTable& table_;
+    std::vector<SortKey> keys_;
+    // The table's texts and categories folded, during a sort that needs them.
+    std::string folded_texts_;
+    std::vector<std::string> folded_categories_;
+    bool texts_folded_ = false;
+    bool categories_folded_ = false;
+};
 
 }  // namespace tracker

@@ -8,83 +8,6 @@
 
 namespace tracker {
 
-namespace {
-
-// The filter with what every task is checked against worked out once.
-class TaskFilter {
-public:
-    TaskFilter(const FilterSpec& filter, Date today, std::vector<TaskId> notes_matches)
-        : filter_(normalized(filter)),
-          due_(due_range(filter_, today)),
-          notes_matches_(std::move(notes_matches)) {
-        std::sort(notes_matches_.begin(), notes_matches_.end());
-    }
-
-    bool passes(const Task& task) const {
-        return status_passes(task) && priority_passes(task) && due_passes(task) &&
-               category_passes(task) && phrase_passes(task);
-    }
-
-private:
-    bool status_passes(const Task& task) const {
-        switch (filter_.status) {
-            case StatusFilter::both:
-                return true;
-            case StatusFilter::open:
-                return !task.is_done();
-            case StatusFilter::finished:
-                return task.is_done();
-        }
-        return true;
-    }
-
-    bool priority_passes(const Task& task) const {
-        switch (filter_.priority) {
-            case PriorityFilter::any:
-                return true;
-            case PriorityFilter::or_higher:
-                return task.priority <= filter_.priority_bound;
-            case PriorityFilter::or_lower:
-                return task.priority >= filter_.priority_bound;
-        }
-        return true;
-    }
-
-    bool due_passes(const Task& task) const {
-        if (!due_) {
-            return true;
-        }
-        return task.due && due_->first <= *task.due && *task.due <= due_->last;
-    }
-
-    bool category_passes(const Task& task) const {
-        return filter_.categories.empty() ||
-               std::any_of(filter_.categories.begin(), filter_.categories.end(),
-                           [&](const std::string& category) {
-                               return console::equal_ignoring_case(category, task.category);
-                           });
-    }
-
-    bool phrase_passes(const Task& task) const {
-        if (filter_.phrase.empty()) {
-            return true;
-        }
-        const bool in_text = filter_.phrase_place != PhrasePlace::notes &&
-                             console::find_phrase(task.text, filter_.phrase, filter_.match_case) !=
-                                 std::string_view::npos;
-        const bool in_notes =
-            filter_.phrase_place != PhrasePlace::text &&
-            std::binary_search(notes_matches_.begin(), notes_matches_.end(), task.id);
-        return in_text || in_notes;
-    }
-
-    FilterSpec filter_;
-    std::optional<DayRange> due_;
-    std::vector<TaskId> notes_matches_;
-};
-
-}  // namespace
-
 std::optional<DayRange> due_range(const FilterSpec& filter, Date today) {
     switch (filter.due) {
         case DueFilter::any:
@@ -109,19 +32,87 @@ std::optional<DayRange> due_range(const FilterSpec& filter, Date today) {
     return std::nullopt;
 }
 
+TaskFilter::TaskFilter(const FilterSpec& filter, Date today, std::vector<TaskId> notes_matches)
+    : filter_(normalized(filter)),
+      due_(due_range(filter_, today)),
+      notes_matches_(std::move(notes_matches)) {
+    std::sort(notes_matches_.begin(), notes_matches_.end());
+}
+
+bool TaskFilter::passes(const TaskTable& table, std::size_t position) const {
+    if (table.is_removed(position)) {
+        return false;
+    }
+    switch (filter_.status) {
+        case StatusFilter::both:
+            break;
+        case StatusFilter::open:
+            if (table.is_done(position)) {
+                return false;
+            }
+            break;
+        case StatusFilter::finished:
+            if (!table.is_done(position)) {
+                return false;
+            }
+            break;
+    }
+    const int priority = table.priority(position);
+    if ((filter_.priority == PriorityFilter::or_higher && priority > filter_.priority_bound) ||
+        (filter_.priority == PriorityFilter::or_lower && priority < filter_.priority_bound)) {
+        return false;
+    }
+    return due_passes(table.due(position)) && category_passes(table.category(position)) &&
+           phrase_passes(table, position);
+}
+
+bool TaskFilter::due_passes(const std::optional<Date>& due) const {
+    if (!due_) {
+        return true;
+    }
+    return due && due_->first <= *due && *due <= due_->last;
+}
+
+bool TaskFilter::category_passes(std::string_view category) const {
+    return filter_.categories.empty() ||
+           std::any_of(filter_.categories.begin(), filter_.categories.end(),
+                       [&](const std::string& wanted) {
+                           return console::equal_ignoring_case(wanted, category);
+                       });
+}
+
+bool TaskFilter::phrase_passes(const TaskTable& table, std::size_t position) const {
+    if (filter_.phrase.empty()) {
+        return true;
+    }
+    const bool in_text = filter_.phrase_place != PhrasePlace::notes &&
+                         console::find_phrase(table.text(position), filter_.phrase,
+                                              filter_.match_case) != std::string_view::npos;
+    const bool in_notes =
+        filter_.phrase_place != PhrasePlace::text &&
+        std::binary_search(notes_matches_.begin(), notes_matches_.end(), table.id(position));
+    return in_text || in_notes;
+}
+
+std::vector<std::uint32_t> compute_view(const TaskTable& table, const SortSpec& sort,
+                                        const TaskFilter& filter) {
+    std::vector<std::uint32_t> view;
+    for (std::size_t position = 0; position < table.size(); ++position) {
+        if (filter.passes(table, position)) {
+            view.push_back(static_cast<std::uint32_t>(position));
+        }
+    }
+    TaskOrder(table, sort).sort(view);
+    return view;
+}
+
 std::vector<std::size_t> compute_view(const std::vector<Task>& tasks, const SortSpec& sort,
                                       const FilterSpec& filter, Date today,
                                       std::vector<TaskId> notes_matches) {
+    const TaskTable table(tasks);
     const TaskFilter task_filter(filter, today, std::move(notes_matches));
-    std::vector<std::size_t> view;
-    view.reserve(tasks.size());
-    for (std::size_t position = 0; position < tasks.size(); ++position) {
-        if (task_filter.passes(tasks[position])) {
-            view.push_back(position);
-        }
-    }
-    sort_positions(tasks, view, sort);
-    return view;
+    const std::vector<std::uint32_t> view = compute_view(table, sort, task_filter);
+    return std::vector<std::size_t>(view.begin(), view.end());
 }
 
 std::optional<std::size_t> row_of_task(const std::vector<std::size_t>& view,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "store/task.h"
 #include "view/filter_spec.h"
 #include "view/sort_spec.h"
+#include "view/task_table.h"
 
 namespace tracker {
 
@@ -19,10 +21,33 @@ struct DayRange {
 };
 std::optional<DayRange> due_range(const FilterSpec& filter, Date today);
 
-// The list as the screen shows it: the positions in `tasks` of the tasks the
-// filter lets through, in the sort's order. `notes_matches` holds the ids of
-// the tasks whose notes hold the filter's phrase, as the task file answered;
-// it is only read when the filter looks in notes.
+// The filter with what every task is checked against worked out once.
+// `notes_matches` holds the ids of the tasks whose notes hold the filter's
+// phrase, as the task file answered; it is only read when the filter looks
+// in notes.
+class TaskFilter {
+public:
+    TaskFilter(const FilterSpec& filter, Date today, std::vector<TaskId> notes_matches);
+
+    // A removed task passes no filter.
+    bool passes(const TaskTable& table, std::size_t position) const;
+
+private:
+    bool due_passes(const std::optional<Date>& due) const;
+    bool category_passes(std::string_view category) const;
+    bool phrase_passes(const TaskTable& table, std::size_t position) const;
+
+    FilterSpec filter_;
+    std::optional<DayRange> due_;
+    std::vector<TaskId> notes_matches_;
+};
+
+// The list as the screen shows it: the positions in `table` of the tasks the
+// filter lets through, in the sort's order.
+std::vector<std::uint32_t> compute_view(const TaskTable& table, const SortSpec& sort,
+                                        const TaskFilter& filter);
+
+// The same for tasks in a list: positions in `tasks`.
 std::vector<std::size_t> compute_view(const std::vector<Task>& tasks, const SortSpec& sort,
                                       const FilterSpec& filter, Date today,
                                       std::vector<TaskId> notes_matches = {});

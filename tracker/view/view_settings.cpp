@@ -39,13 +39,16 @@ void write_saved_filters(TaskStore& store, const SavedFilters& saved) {
     store.set_setting(saved_filters_setting, saved.to_text());
 }
 
+std::vector<TaskId> notes_matches(TaskStore& store, const FilterSpec& filter) {
+    if (filter.phrase.empty() || filter.phrase_place == PhrasePlace::text) {
+        return {};
+    }
+    return store.tasks_with_notes_holding(filter.phrase, filter.match_case);
+}
+
 std::vector<std::size_t> compute_view(TaskStore& store, const std::vector<Task>& tasks,
                                       const SortSpec& sort, const FilterSpec& filter, Date today) {
-    std::vector<TaskId> notes_matches;
-    if (!filter.phrase.empty() && filter.phrase_place != PhrasePlace::text) {
-        notes_matches = store.tasks_with_notes_holding(filter.phrase, filter.match_case);
-    }
-    return compute_view(tasks, sort, filter, today, std::move(notes_matches));
+    return compute_view(tasks, sort, filter, today, notes_matches(store, filter));
 }
 
 }  // namespace tracker

@@ -24,6 +24,10 @@ void write_sort(TaskStore& store, const SortSpec& sort);
 void write_filter(TaskStore& store, const FilterSpec& filter);
 void write_saved_filters(TaskStore& store, const SavedFilters& saved);
 
+// The ids, in ascending order, of the tasks whose notes hold the filter's
+// phrase, when the filter looks in notes; none otherwise.
+std::vector<TaskId> notes_matches(TaskStore& store, const FilterSpec& filter);
+
 // The list of `tasks` (as read from `store`) in the sort's order, the task
 // file asked which notes hold the filter's phrase when the filter looks there.
 std::vector<std::size_t> compute_view(TaskStore& store, const std::vector<Task>& tasks,
