@@ -56,6 +56,18 @@ TEST(FoldCase, FoldingTwiceChangesNothing) {
     }
 }
 
+// Capitals and folding are one table read both ways: a category typed in
+// either case is stored once, and compares equal to itself in any case.
+TEST(FoldCase, CapitalsAreFoldingReadBackwards) {
+    for (int byte = 0; byte < 256; ++byte) {
+        const std::string one(1, static_cast<char>(byte));
+        const std::string capital = console::in_capitals(one);
+        EXPECT_EQ(console::fold_case(capital), console::fold_case(one)) << byte;
+        EXPECT_EQ(console::in_capitals(console::fold_case(capital)), capital) << byte;
+    }
+    EXPECT_EQ(console::in_capitals("house \x82t\x82 \xe5 \xe1"), "HOUSE \x90T\x90 \xe4 \xe1");
+}
+
 struct PhraseCase {
     const char* name;
     std::string text;

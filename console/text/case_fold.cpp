@@ -35,7 +35,22 @@ constexpr std::array<std::uint8_t, 256> make_fold_table() {
     return table;
 }
 
+constexpr std::array<std::uint8_t, 256> make_capital_table() {
+    std::array<std::uint8_t, 256> table{};
+    for (std::size_t byte = 0; byte < table.size(); ++byte) {
+        table[byte] = static_cast<std::uint8_t>(byte);
+    }
+    for (std::size_t byte = 'a'; byte <= 'z'; ++byte) {
+        table[byte] = static_cast<std::uint8_t>(byte - 'a' + 'A');
+    }
+    for (const auto& [capital, small] : code_page_capitals) {
+        table[small] = capital;
+    }
+    return table;
+}
+
 constexpr std::array<std::uint8_t, 256> fold_table = make_fold_table();
+constexpr std::array<std::uint8_t, 256> capital_table = make_capital_table();
 
 std::uint8_t folded(char c) {
     return fold_table[static_cast<std::uint8_t>(c)];
@@ -51,6 +66,14 @@ std::string fold_case(std::string_view text) {
     std::string result(text.size(), '\0');
     std::transform(text.begin(), text.end(), result.begin(),
                    [](char c) { return static_cast<char>(folded(c)); });
+    return result;
+}
+
+std::string in_capitals(std::string_view text) {
+    std::string result(text.size(), '\0');
+    std::transform(text.begin(), text.end(), result.begin(), [](char c) {
+        return static_cast<char>(capital_table[static_cast<std::uint8_t>(c)]);
+    });
     return result;
 }
 

@@ -13,6 +13,9 @@ namespace console {
 std::uint8_t fold_case(std::uint8_t byte);
 std::string fold_case(std::string_view text);
 
+// The other way: small letters that have a capital on the code page become it.
+std::string in_capitals(std::string_view text);
+
 bool equal_ignoring_case(std::string_view a, std::string_view b);
 // Byte order of the folded texts: negative, zero or positive.
 int compare_ignoring_case(std::string_view a, std::string_view b);
