@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "list_screen_harness.h"
-#include "notes/notes_printout.h"
+#include "reports/notes_printout.h"
 
 namespace {
 
@@ -221,10 +221,11 @@ TEST_F(NotesPrinting, TheTaskWithItsNotesGoesToTheSettingsPrinterAtItsPitchInPag
     EXPECT_NE(h.row(24).find("Printed to LPT1"), std::string::npos) << h.row(24);
     EXPECT_EQ(text_of(spooler / "arguments"), "-o\ncpi=12\n");
     const std::string printed = text_of(spooler / "job");
-    EXPECT_TRUE(printed.starts_with("Notes: Call the roofer")) << printed.substr(0, 80);
-    EXPECT_NE(
-        printed.find("Page 1\n\nTask:      Call the roofer\nPriority:  2\nCategory:  HOUSE\n"),
-        std::string::npos)
+    EXPECT_TRUE(printed.starts_with("Taskwright 2.0  Notes: Call the roofer"))
+        << printed.substr(0, 80);
+    EXPECT_NE(printed.find("Page 1\n"), std::string::npos) << printed.substr(0, 200);
+    EXPECT_NE(printed.find("\n\nTask:      Call the roofer\nPriority:  2\nCategory:  HOUSE\n"),
+              std::string::npos)
         << printed.substr(0, 200);
     EXPECT_NE(printed.find("call 100\n"), std::string::npos);
     std::size_t pages = 0;
@@ -250,7 +251,7 @@ TEST_F(NotesPrinting, TheNotesAloneGoToTheSettingsFileInUtf8) {
     ASSERT_EQ(h.store().set_notes(task, "Dear Mr. M\x81ller"), tracker::ChangeOutcome::stored);
     h.run(keys(key_f7, key_f8) + typed("n") + keys(key_enter));
     const std::string printed = text_of(file);
-    EXPECT_TRUE(printed.starts_with("Notes: Letter")) << printed;
+    EXPECT_TRUE(printed.starts_with("Taskwright 2.0  Notes: Letter")) << printed;
     EXPECT_NE(printed.find("\n\nDear Mr. M\xC3\xBCller\n"), std::string::npos) << printed;
     EXPECT_EQ(printed.find("Task:"), std::string::npos) << printed;
     EXPECT_FALSE(std::filesystem::exists(spooler / "job"));

@@ -13,11 +13,11 @@
 #include "console/files/private_temporary_file.h"
 #include "console/files/whole_file.h"
 #include "console/text/code_page_437.h"
-#include "notes/notes_printout.h"
 #include "notes/stored_notes.h"
 #include "notes/text_import.h"
 #include "program_runs.h"
 #include "questions.h"
+#include "reports/notes_printout.h"
 #include "reports/report_output.h"
 #include "screen_writer.h"
 
@@ -540,10 +540,13 @@ void NotesWindow::print() {
     std::tm local{};
     localtime_r(&now, &local);
     const Date today{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
-    const std::string pages = notes_printout(
-        task_, editor_.text().text(), right_margin_ - left_margin_ + 1, with_task, today, format_);
     const std::string name = console::utf8_from_code_page_437(*target);
     const bool printer = console::is_printer_name(name.c_str());
+    const PageHeading heading{
+        console::code_page_437_from_utf8(store_.path().filename().string()), today, format_,
+        printer ? line_width_at(printer_pitch_) : std::size_t{console::Screen::columns}};
+    const std::string pages = notes_printout(task_, editor_.text().text(),
+                                             right_margin_ - left_margin_ + 1, with_task, heading);
     const auto failure = printer ? print_report(pages, printer_pitch_, console_.cancel_watch())
                                  : save_report(name, pages);
     if (failure) {
