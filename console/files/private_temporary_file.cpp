@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "console/files/whole_file.h"
+
 namespace console {
 
 namespace {
@@ -13,21 +15,6 @@ namespace {
 std::string temporary_folder() {
     const char* folder = std::getenv("TMPDIR");
     return folder != nullptr && *folder != '\0' ? folder : "/tmp";
-}
-
-// False (errno set) unless every byte was written.
-bool write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
 }
 
 }  // namespace

@@ -24,6 +24,10 @@ FileContents read_whole_file(const std::string& path, std::size_t max_bytes);
 std::optional<std::string> write_whole_file(const std::string& path, std::string_view bytes,
                                             unsigned mode);
 
+// Writes every byte to the open descriptor, retrying short writes; false
+// (errno set) when the descriptor takes no more.
+bool write_all(int fd, std::string_view bytes);
+
 // Makes the folder and any missing parents with `mode`; nothing on success,
 // else why it failed.
 std::optional<std::string> make_folders(const std::string& path, unsigned mode);
