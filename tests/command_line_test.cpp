@@ -164,15 +164,19 @@ INSTANTIATE_TEST_SUITE_P(
              2}),
     [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
 
-// The help the viewer cannot write is not reported as shown.
+// The help a program cannot write is not reported as shown.
 TEST(CommandLineWriteError, HelpOnAFullDeviceFailsWithAMessage) {
     if (!fs::exists("/dev/full")) {
         GTEST_SKIP() << "no /dev/full";
     }
-    const Outcome outcome = run(VIEWER_BINARY, {"--help"}, "/dev/full");
-    EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.err.rfind(viewer + ": cannot write to standard output: ", 0), 0u)
-        << outcome.err;
+    const std::pair<const char*, std::string> programs[] = {{VIEWER_BINARY, viewer},
+                                                            {TASKWRIGHT_BINARY, "taskwright"}};
+    for (const auto& [binary, name] : programs) {
+        const Outcome outcome = run(binary, {"--help"}, "/dev/full");
+        EXPECT_EQ(outcome.status, 1) << name;
+        EXPECT_EQ(outcome.err.rfind(name + ": cannot write to standard output: ", 0), 0u)
+            << outcome.err;
+    }
 }
 
 }  // namespace

@@ -144,16 +144,26 @@ int run_script_command(const std::vector<std::string_view>& arguments) {
     return tracker::run_command_line(arguments, std::cout, std::cerr, environment);
 }
 
+// --help and --version answer on stdout; a failed write (a full disk) is
+// reported rather than passed over with status 0.
+int flushed_standard_output() {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        std::perror("taskwright: cannot write to standard output");
+        return 1;
+    }
+    return 0;
+}
+
 int run(const std::vector<std::string_view>& arguments) {
     if (arguments.size() == 1 && arguments[0] == "--help") {
         std::fputs(usage_text.data(), stdout);
         std::fputs(tracker::script_usage.data(), stdout);
         std::fputs(usage_end.data(), stdout);
-        return 0;
+        return flushed_standard_output();
     }
     if (arguments.size() == 1 && arguments[0] == "--version") {
         std::printf("taskwright %s\n", project::version);
-        return 0;
+        return flushed_standard_output();
     }
     if (tracker::is_script_command(arguments)) {
         return run_script_command(arguments);
