@@ -24,6 +24,8 @@ done
 "$cmake" --build "$work/build" -j 2 >/dev/null
 "$work/build/viewer/viewer" --version | grep -q "^viewer " ||
     { echo "the plain build's viewer does not run"; exit 1; }
+"$work/build/tracker/taskwright" --version | grep -q "^taskwright " ||
+    { echo "the plain build's taskwright does not run"; exit 1; }
 
 if required="$("$cmake" -S "$source" -B "$work/required" "${hide[@]}" \
                    -DVIEWER_REQUIRE_TESTS=ON 2>&1)"; then
