@@ -299,11 +299,12 @@ private:
             return usage("no report named '" + std::string(name) + "'");
         }
         const ReportContext context{environment_.today, environment_.format};
-        const ReportBody body = make_report(*store_, request, context);
         if (!printing && !option("--output")) {
-            out_ << report_as_utf8(plain_report(body));
+            PlainReportStream stream(out_);
+            make_report(*store_, request, context, stream);
             return std::nullopt;
         }
+        const ReportBody body = make_report(*store_, request, context);
         const PageHeading heading{
             console::code_page_437_from_utf8(store_->path().filename().string()),
             environment_.today, environment_.format, request.width};

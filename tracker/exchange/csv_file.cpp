@@ -182,24 +182,31 @@ std::optional<std::string> read_record(const Record& record, const std::vector<C
 
 }  // namespace
 
+const std::string_view csv_header = "uid,text,priority,category,due,done,notes\r\n";
+
+void append_csv_record(std::string& out, const CsvRecord& record) {
+    append_field(out, record.uid);
+    out += ',';
+    append_field(out, to_file_text(record.text));
+    out += ',';
+    out += std::to_string(record.priority);
+    out += ',';
+    append_field(out, to_file_text(record.category));
+    out += ',';
+    out += record.due ? to_iso(*record.due) : "";
+    out += ',';
+    out += record.done ? to_iso(*record.done) : "";
+    out += ',';
+    append_field(out, to_file_text(record.notes));
+    out += "\r\n";
+}
+
 std::string write_csv(const std::vector<ExchangedTask>& tasks) {
-    std::string out = "uid,text,priority,category,due,done,notes\r\n";
+    std::string out(csv_header);
     for (const auto& exchanged : tasks) {
         const Task& task = exchanged.task;
-        append_field(out, exchanged.uid);
-        out += ',';
-        append_field(out, to_file_text(task.text));
-        out += ',';
-        out += std::to_string(task.priority);
-        out += ',';
-        append_field(out, to_file_text(task.category));
-        out += ',';
-        out += task.due ? to_iso(*task.due) : "";
-        out += ',';
-        out += task.done ? to_iso(*task.done) : "";
-        out += ',';
-        append_field(out, to_file_text(exchanged.notes));
-        out += "\r\n";
+        append_csv_record(out, {exchanged.uid, task.text, task.priority, task.category, task.due,
+                                task.done, exchanged.notes});
     }
     return out;
 }

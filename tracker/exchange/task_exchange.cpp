@@ -1,8 +1,13 @@
 #include "exchange/task_exchange.h"
 
+#include <numeric>
+
 #include "exchange/csv_file.h"
 #include "exchange/icalendar_file.h"
 #include "exchange/todo_txt_file.h"
+#include "view/sort_spec.h"
+#include "view/task_order.h"
+#include "view/task_table.h"
 
 namespace tracker {
 
@@ -60,7 +65,43 @@ ImportReport import_tasks(TaskStore& store, ExchangeFormat format, std::string_v
     return report;
 }
 
+namespace {
+
+// A CSV file needs only what the scan of the rows hands over: the rows are
+// read unordered and put in the default order here, far less work than the
+// task file's own sort.
+std::string export_csv(TaskStore& store) {
+    TaskTable table;
+    store.scan_tasks([&table](const TaskFields& fields) {
+        table.add(fields.id, fields.priority, fields.category, fields.due, fields.done,
+                  fields.text);
+    });
+    std::vector<std::uint32_t> order(table.size());
+    std::iota(order.begin(), order.end(), 0u);
+    TaskOrder(table, default_sort()).sort(order);
+    const auto notes = store.all_notes();
+    const auto uids = store.all_uids();
+    static const std::string none;
+    std::string out(csv_header);
+    out.reserve(table.size() * 96);
+    for (const std::uint32_t position : order) {
+        const TaskId id = table.id(position);
+        const auto note = notes.find(id);
+        const auto uid = uids.find(id);
+        append_csv_record(out,
+                          {uid != uids.end() ? uid->second : none, table.text(position),
+                           table.priority(position), table.category(position), table.due(position),
+                           table.done(position), note != notes.end() ? note->second : none});
+    }
+    return out;
+}
+
+}  // namespace
+
 std::string export_tasks(TaskStore& store, ExchangeFormat format, std::int64_t now) {
+    if (format == ExchangeFormat::csv) {
+        return export_csv(store);
+    }
     std::vector<Task> tasks = store.all_tasks();
     auto notes = store.all_notes();
     auto uids = store.all_uids();

@@ -4,6 +4,8 @@
 #include <array>
 #include <map>
 
+#include "view/task_table.h"
+#include "view/task_view.h"
 #include "view/view_settings.h"
 
 namespace tracker {
@@ -29,16 +31,35 @@ constexpr std::array<ReportNames, ready_report_count> report_names = {{
 }};
 
 // The tasks a report draws on, in its order, with their notes when needed.
+// The rows are read unordered and sorted once here: far less work than the
+// task file's own sort.
 class Selection {
 public:
     Selection(TaskStore& store, const SortSpec& sort, const FilterSpec& filter, Date today,
-              bool needs_notes)
-        : tasks_(store.all_tasks()) {
-        for (const std::size_t position : compute_view(store, tasks_, sort, filter, today)) {
-            order_.push_back(&tasks_[position]);
-        }
+              bool needs_notes) {
+        TaskTable table;
+        store.scan_tasks([&table](const TaskFields& fields) {
+            table.add(fields.id, fields.priority, fields.category, fields.due, fields.done,
+                      fields.text);
+        });
         if (needs_notes) {
             notes_ = store.all_notes();
+        }
+        const auto view =
+            compute_view(table, sort, TaskFilter(filter, today, notes_matches(store, filter)));
+        tasks_.resize(view.size());
+        order_.reserve(view.size());
+        for (std::size_t row = 0; row < view.size(); ++row) {
+            const std::size_t position = view[row];
+            Task& task = tasks_[row];
+            task.id = table.id(position);
+            task.text = table.text(position);
+            task.priority = table.priority(position);
+            task.category = table.category(position);
+            task.due = table.due(position);
+            task.done = table.done(position);
+            task.has_notes = notes_.contains(task.id);
+            order_.push_back(&task);
         }
     }
 
@@ -46,6 +67,9 @@ public:
 
     const std::string& notes(TaskId id) const {
         static const std::string none;
+        if (notes_.empty()) {
+            return none;
+        }
         const auto found = notes_.find(id);
         return found != notes_.end() ? found->second : none;
     }
@@ -59,33 +83,45 @@ private:
 class ReportWriter {
 public:
     ReportWriter(const ReportRequest& request, const ReportContext& context,
-                 std::vector<ReportColumn> columns, const Selection& selection)
+                 std::vector<ReportColumn> columns, const Selection& selection, ReportLines& lines)
         : request_(request),
           context_(context),
           columns_(std::move(columns)),
-          selection_(selection) {}
+          selection_(selection),
+          lines_(lines) {}
 
     void task(const Task& task) {
         const std::string& notes = selection_.notes(task.id);
-        for (auto& row : task_rows(columns_, task, notes, context_)) {
-            lines.push_back(std::move(row));
+        for (const auto& row : task_rows(columns_, task, notes, context_)) {
+            lines_.line(row);
         }
         if (request_.with_notes && !notes.empty()) {
-            for (auto& row : notes_rows(notes, request_.width)) {
-                lines.push_back(std::move(row));
+            for (const auto& row : notes_rows(notes, request_.width)) {
+                lines_.line(row);
             }
         }
     }
 
-    void line(std::string text) { lines.push_back(std::move(text)); }
-
-    std::vector<std::string> lines;
+    void line(std::string_view text) { lines_.line(text); }
 
 private:
     const ReportRequest& request_;
     const ReportContext& context_;
     std::vector<ReportColumn> columns_;
     const Selection& selection_;
+    ReportLines& lines_;
+};
+
+// The lines gathered for laying out on pages.
+class BodyLines final : public ReportLines {
+public:
+    void start(std::string_view title, std::string_view heads) override {
+        body.title = title;
+        body.heads = heads;
+    }
+    void line(std::string_view text) override { body.lines.emplace_back(text); }
+
+    ReportBody body;
 };
 
 std::string counted(std::size_t count, std::string_view one, std::string_view many) {
@@ -105,7 +141,7 @@ Date week_start(Date day) {
     return add_days(day, -weekday(day));
 }
 
-ReportBody summary(const Selection& selection, const ReportContext& context) {
+void summary(const Selection& selection, const ReportContext& context, ReportLines& lines) {
     struct Counts {
         std::size_t open = 0;
         std::size_t finished = 0;
@@ -125,13 +161,12 @@ ReportBody summary(const Selection& selection, const ReportContext& context) {
                padded_left(std::to_string(counts.finished), 10) +
                padded_left(std::to_string(counts.overdue), 9);
     };
-    ReportBody body{"Summary", "Category      Open  Finished  Overdue", {}};
+    lines.start("Summary", "Category      Open  Finished  Overdue");
     for (const auto& [category, counts] : by_category) {
-        body.lines.push_back(row(category.empty() ? "(none)" : category, counts));
+        lines.line(row(category.empty() ? "(none)" : category, counts));
     }
-    body.lines.push_back(std::string(37, '-'));
-    body.lines.push_back(row("Total", total));
-    return body;
+    lines.line(std::string(37, '-'));
+    lines.line(row("Total", total));
 }
 
 }  // namespace
@@ -155,6 +190,13 @@ std::optional<ReadyReport> ready_report_named(std::string_view name) {
 
 ReportBody make_report(TaskStore& store, const ReportRequest& request,
                        const ReportContext& context) {
+    BodyLines lines;
+    make_report(store, request, context, lines);
+    return std::move(lines.body);
+}
+
+void make_report(TaskStore& store, const ReportRequest& request, const ReportContext& context,
+                 ReportLines& lines) {
     if (request.design) {
         const ReportDesign& design = *request.design;
         const bool uses_notes =
@@ -165,11 +207,12 @@ ReportBody make_report(TaskStore& store, const ReportRequest& request,
         const Selection selection(store, design.sort, design.filter, context.today, uses_notes);
         ReportRequest own = request;
         own.with_notes = design.with_notes;
-        ReportWriter writer(own, context, design.columns, selection);
+        lines.start(design.name, head_row(design.columns));
+        ReportWriter writer(own, context, design.columns, selection, lines);
         for (const Task* task : selection.order()) {
             writer.task(*task);
         }
-        return {design.name, head_row(design.columns), std::move(writer.lines)};
+        return;
     }
 
     const ReadyReport report = request.report;
@@ -180,7 +223,8 @@ ReportBody make_report(TaskStore& store, const ReportRequest& request,
     const bool needs_notes = request.with_notes || report == ReadyReport::notes_digest;
     const Selection selection(store, sort, request.filter, context.today, needs_notes);
     if (report == ReadyReport::summary) {
-        return summary(selection, context);
+        summary(selection, context, lines);
+        return;
     }
 
     std::vector<ReportColumn> columns = list_columns(context.format, request.width);
@@ -196,7 +240,8 @@ ReportBody make_report(TaskStore& store, const ReportRequest& request,
                    {ReportField::text, text_width},
                    {ReportField::notes, request.width > used + 20 ? request.width - used : 20}};
     }
-    ReportWriter writer(request, context, columns, selection);
+    lines.start(report_title(report), head_row(columns));
+    ReportWriter writer(request, context, columns, selection, lines);
     const Date today = context.today;
     const auto open_due = [today](const Task& task, int from, int to) {
         return !task.is_done() && task.due && *task.due >= add_days(today, from) &&
@@ -332,7 +377,6 @@ ReportBody make_report(TaskStore& store, const ReportRequest& request,
         case ReadyReport::summary:
             break;
     }
-    return {std::string(report_title(report)), head_row(columns), std::move(writer.lines)};
 }
 
 }  // namespace tracker

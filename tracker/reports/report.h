@@ -66,7 +66,19 @@ struct ReportBody {
     std::vector<std::string> lines;
 };
 
+// Where a report goes as it is made: its title and column heads first, then
+// each line (code page 437).
+class ReportLines {
+public:
+    virtual ~ReportLines() = default;
+    virtual void start(std::string_view title, std::string_view heads) = 0;
+    virtual void line(std::string_view text) = 0;
+};
+
 ReportBody make_report(TaskStore& store, const ReportRequest& request,
                        const ReportContext& context);
+// The same, line by line, for a report too long to hold whole.
+void make_report(TaskStore& store, const ReportRequest& request, const ReportContext& context,
+                 ReportLines& lines);
 
 }  // namespace tracker

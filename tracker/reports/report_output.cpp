@@ -1,5 +1,6 @@
 #include "reports/report_output.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 
@@ -24,6 +25,34 @@ std::string report_as_utf8(std::string_view report) {
         out += '\f';
         report.remove_prefix(feed + 1);
     }
+}
+
+void PlainReportStream::start(std::string_view title, std::string_view heads) {
+    line(title);
+    line("");
+    if (!heads.empty()) {
+        line(heads);
+        line(std::string(heads.size(), '-'));
+    }
+}
+
+void PlainReportStream::line(std::string_view text) {
+    constexpr std::size_t piece = 64 * 1024;
+    // Printable ASCII is the same in both; only other lines need converting.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c <= '~'; })) {
+        pending_ += text;
+    } else {
+        pending_ += report_as_utf8(text);
+    }
+    pending_ += '\n';
+    if (pending_.size() >= piece) {
+        flush();
+    }
+}
+
+void PlainReportStream::flush() {
+    out_.write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
+    pending_.clear();
 }
 
 std::optional<std::string> save_report(const std::string& path, std::string_view report) {

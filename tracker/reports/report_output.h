@@ -2,10 +2,12 @@
 
 #include <cstddef>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 
 #include "console/files/cancel_watch.h"
+#include "reports/report.h"
 
 namespace tracker {
 
@@ -16,6 +18,24 @@ std::size_t line_width_at(int pitch);
 // A report (code page 437) as the UTF-8 text files and printers take, its
 // form feeds kept.
 std::string report_as_utf8(std::string_view report);
+
+// The report as plain_report() lays it out, in UTF-8, written to `out` a
+// piece at a time as the lines come, so that a long one is never held whole.
+class PlainReportStream final : public ReportLines {
+public:
+    explicit PlainReportStream(std::ostream& out) : out_(out) {}
+    ~PlainReportStream() override { flush(); }
+    PlainReportStream(const PlainReportStream&) = delete;
+    PlainReportStream& operator=(const PlainReportStream&) = delete;
+
+    void start(std::string_view title, std::string_view heads) override;
+    void line(std::string_view text) override;
+    void flush();
+
+private:
+    std::ostream& out_;
+    std::string pending_;
+};
 
 // Writes the report as the file at `path`, whole or not at all. Nothing on
 // success, else why not.
