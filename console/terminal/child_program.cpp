@@ -89,7 +89,7 @@ std::vector<char*> pointers_to(std::vector<std::string>& texts) {
 
 }  // namespace
 
-ProgramEnd run_child(const ProgramRun& run) {
+ProgramEnd run_child(const ProgramRun& run, const std::function<void()>& once_ended) {
     if (run.arguments.empty()) {
         return ProgramEnd{ProgramEnd::Kind::not_started, EINVAL};
     }
@@ -116,6 +116,9 @@ ProgramEnd run_child(const ProgramRun& run) {
             return ProgramEnd{ProgramEnd::Kind::not_started, errno};
         }
         // A relayed signal cut the wait short; the relay keeps it for later.
+    }
+    if (once_ended) {
+        once_ended();
     }
     if (WIFSIGNALED(status)) {
         return ProgramEnd{ProgramEnd::Kind::signalled, WTERMSIG(status)};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,8 +31,11 @@ struct ProgramEnd {
 // waits for it to end. Meanwhile Ctrl+C and Ctrl+\ are the program's alone
 // (this process ignores SIGINT and SIGQUIT, as system() does), and Ctrl+Z
 // stops both together, as one job, for the shell to continue. The caller has
-// given the terminal to the program beforehand.
-ProgramEnd run_child(const ProgramRun& run);
+// given the terminal to the program beforehand. `once_ended` runs when the
+// program has ended but before those actions are put back: taking the
+// terminal again there leaves no moment in which a late Ctrl+C, still a
+// signal in the terminal's own mode, could end this process.
+ProgramEnd run_child(const ProgramRun& run, const std::function<void()>& once_ended = {});
 
 // "exited with status 3", "ended by signal 2 (Interrupt)", "could not start:
 // No such file or directory".

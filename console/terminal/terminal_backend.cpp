@@ -270,8 +270,12 @@ ProgramEnd TerminalBackend::run_program(Screen& /*screen*/, const ProgramRun& ru
         return ProgramEnd{ProgramEnd::Kind::not_started, ENOTTY};
     }
     leave_terminal(true);
-    const ProgramEnd end = run_child(run);
-    if (take_back() && !run.pause_prompt.empty()) {
+    std::optional<bool> taken_back;
+    const ProgramEnd end = run_child(run, [&] { taken_back = take_back(); });
+    if (!taken_back) {
+        taken_back = take_back();  // the program never started
+    }
+    if (*taken_back && !run.pause_prompt.empty()) {
         write_all("\x1b[0m\r\n" + run.pause_prompt);
         wait_for_any_key();
     }

@@ -55,6 +55,8 @@ protected:
         return false;
     }
     // Runs `command` from Alt-R; true once its output and the pause show.
+    // `output` must be a text that the typed command does not hold itself, or
+    // the prompt showing the command would pass for the command's output.
     static bool run_command(TerminalSession& program, const std::string& command,
                             std::string_view output) {
         program.press("Alt+r");
@@ -79,7 +81,7 @@ TEST_F(ProgramsTest, ACommandsOutputShowsThenTheSameScreenAndSelectionWithItsSta
     const e2e::CursorPosition selected = program.cursor();
     const std::string selected_row = program.row_text(selected.row);
 
-    ASSERT_TRUE(run_command(program, "echo hello; exit 3", "hello")) << program.dump();
+    ASSERT_TRUE(run_command(program, "echo hello-$((6*7)); exit 3", "hello-42")) << program.dump();
     ASSERT_TRUE(program.wait_until([](const VtermScreen& screen) {
         return shows(screen, "Press a key to return");
     })) << program.dump();
@@ -101,14 +103,28 @@ TEST_F(ProgramsTest, CtrlCEndsTheCommandNotTaskwrightWhichLeftTheTerminalAsItFou
     ASSERT_TRUE(program.wait_for_text(0, "1 open")) << program.dump();
     // The command would run far longer than the wait below, so only Ctrl+C
     // can bring the pause in time, however slow the machine.
-    ASSERT_TRUE(run_command(program, "echo started; sleep 60", "started")) << program.dump();
-    EXPECT_TRUE(e2e::same_mode(program.terminal_mode(), program.initial_mode()));
-    program.send("\x03");
-    ASSERT_TRUE(program.wait_until(
-        [](const VtermScreen& screen) { return shows(screen, "Press a key to return"); },
-        e2e::milliseconds(20000)))
+    ASSERT_TRUE(run_command(program, "echo started-$((6*7)); sleep 60", "started-42"))
         << program.dump();
-    program.press("Enter");
+    EXPECT_TRUE(e2e::same_mode(program.terminal_mode(), program.initial_mode()));
+    // A shell may take a Ctrl+C typed between two of its commands for itself
+    // and go on (dash does); a later one reaches the running command. Once
+    // it has ended, Taskwright's own mode makes Ctrl+C a key again, which
+    // may end the pause after the command.
+    const auto paused = [](const VtermScreen& screen) {
+        return shows(screen, "Press a key to return");
+    };
+    const auto back = [](const VtermScreen& screen) { return shows(screen, "ended by signal 2"); };
+    bool ended = false;
+    for (int tries = 0; tries < 40 && !ended; ++tries) {
+        program.send("\x03");
+        ended = program.wait_until(
+            [&](const VtermScreen& screen) { return paused(screen) || back(screen); },
+            e2e::milliseconds(500));
+    }
+    ASSERT_TRUE(ended) << program.dump();
+    if (paused(program.screen())) {
+        program.press("Enter");
+    }
     ASSERT_TRUE(program.wait_for_text(message_row, "ended by signal 2")) << program.dump();
     EXPECT_TRUE(program.running());
     EXPECT_NE(program.row_text(3).find("Call the roofer"), std::string::npos);
