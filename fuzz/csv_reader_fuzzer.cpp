@@ -1,46 +1,15 @@
-// Any bytes read as a comma-delimited file give either a broken file, naming a line
-// and holding no task, or tasks that can all be stored; written out again,
-// those tasks read back as themselves.
+// Bytes read as a comma-delimited file: broken with a line named, or tasks that
+// round-trip through the writer.
 
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 
 #include "exchange/csv_file.h"
-#include "exchange/task_fields.h"
-
-namespace {
-
-void check(bool condition) {
-    if (!condition) {
-        __builtin_trap();
-    }
-}
-
-}  // namespace
+#include "exchange_round_trip.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace tracker;
-    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    const ReadTasks read = read_csv(bytes);
-    if (read.broken) {
-        check(read.broken->line >= 1 && read.tasks.empty() && read.skipped.empty());
-        return 0;
-    }
-    std::vector<ExchangedTask> tasks;
-    for (const auto& task : read.tasks) {
-        check(!refusal_of(task.incoming));
-        tasks.push_back(task.incoming);
-    }
-    const ReadTasks again = read_csv(write_csv(tasks));
-    check(!again.broken && again.skipped.empty() && again.tasks.size() == tasks.size());
-    for (std::size_t index = 0; index < tasks.size(); ++index) {
-        const IncomingTask& first = tasks[index];
-        const IncomingTask& second = again.tasks[index].incoming;
-        check(first.task.text == second.task.text && first.task.priority == second.task.priority &&
-              first.task.category == second.task.category && first.task.due == second.task.due &&
-              first.task.done == second.task.done && first.notes == second.notes &&
-              first.uid == second.uid);
-    }
+    fuzz::check_round_trip(
+        data, size, [](std::string_view bytes) { return tracker::read_csv(bytes); },
+        [](const std::vector<tracker::ExchangedTask>& tasks) { return tracker::write_csv(tasks); });
     return 0;
 }
