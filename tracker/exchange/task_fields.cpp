@@ -81,6 +81,16 @@ std::string iso_day_of(std::int64_t seconds) {
     return text;
 }
 
+std::string_view take_line(std::string_view& bytes) {
+    const std::size_t end = bytes.find('\n');
+    std::string_view line = bytes.substr(0, end);
+    bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
+    if (line.ends_with('\r')) {
+        line.remove_suffix(1);
+    }
+    return line;
+}
+
 bool is_utf8(std::string_view bytes) {
     for (std::size_t pos = 0; pos < bytes.size();) {
         char32_t code_point = 0;

@@ -30,5 +30,7 @@ std::string iso_day_of(std::int64_t seconds);
 
 // True when every byte sequence is UTF-8.
 bool is_utf8(std::string_view bytes);
+// Takes the first line off `bytes`, without its LF or CR LF.
+std::string_view take_line(std::string_view& bytes);
 
 }  // namespace tracker

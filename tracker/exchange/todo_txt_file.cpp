@@ -232,12 +232,7 @@ ReadTasks read_todo_txt(std::string_view bytes) {
     std::size_t number = 0;
     while (!bytes.empty()) {
         ++number;
-        const std::size_t end = bytes.find('\n');
-        std::string_view line = bytes.substr(0, end);
-        bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
-        if (line.ends_with('\r')) {
-            line.remove_suffix(1);
-        }
+        const std::string_view line = take_line(bytes);
         if (!is_utf8(line)) {
             result = {};
             result.broken = FileProblem{number, "bytes that are not UTF-8"};

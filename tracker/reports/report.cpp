@@ -247,6 +247,22 @@ void make_report(TaskStore& store, const ReportRequest& request, const ReportCon
         return !task.is_done() && task.due && *task.due >= add_days(today, from) &&
                *task.due <= add_days(today, to);
     };
+    // A day or a week of the days ahead: its heading, its open tasks due
+    // from `from` to `to` days after today, or that none are.
+    const auto due_group = [&](const std::string& heading, int from, int to) {
+        writer.line(heading);
+        std::size_t count = 0;
+        for (const Task* task : selection.order()) {
+            if (open_due(*task, from, to)) {
+                writer.task(*task);
+                ++count;
+            }
+        }
+        if (count == 0) {
+            writer.line("     nothing due");
+        }
+        writer.line("");
+    };
 
     switch (report) {
         case ReadyReport::list:
@@ -270,37 +286,15 @@ void make_report(TaskStore& store, const ReportRequest& request, const ReportCon
             break;
         case ReadyReport::week_ahead:
             for (int day = 0; day < 7; ++day) {
-                const Date date = add_days(today, day);
-                writer.line(format_day_and_date(date, context.format));
-                std::size_t count = 0;
-                for (const Task* task : selection.order()) {
-                    if (open_due(*task, day, day)) {
-                        writer.task(*task);
-                        ++count;
-                    }
-                }
-                if (count == 0) {
-                    writer.line("     nothing due");
-                }
-                writer.line("");
+                due_group(format_day_and_date(add_days(today, day), context.format), day, day);
             }
             break;
         case ReadyReport::month_ahead:
             for (Date start = today; start <= add_days(today, 29);
                  start = add_days(week_start(start), 7)) {
                 const Date end = std::min(add_days(week_start(start), 6), add_days(today, 29));
-                writer.line("Week of " + format_day_and_date(week_start(start), context.format));
-                std::size_t count = 0;
-                for (const Task* task : selection.order()) {
-                    if (open_due(*task, days_between(today, start), days_between(today, end))) {
-                        writer.task(*task);
-                        ++count;
-                    }
-                }
-                if (count == 0) {
-                    writer.line("     nothing due");
-                }
-                writer.line("");
+                due_group("Week of " + format_day_and_date(week_start(start), context.format),
+                          days_between(today, start), days_between(today, end));
             }
             break;
         case ReadyReport::finished: {
