@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "store/task_file_functions.h"
 #include "store/task_store.h"
 #include "temporary_directory.h"
 
@@ -41,6 +42,8 @@ public:
     explicit RawDatabase(const std::filesystem::path& path,
                          int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) {
         EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db_, flags, nullptr), SQLITE_OK);
+        // Another Taskwright's connection: the file's indexes need its collations.
+        tracker::add_task_file_functions(db_);
     }
     ~RawDatabase() { sqlite3_close(db_); }
     RawDatabase(const RawDatabase&) = delete;

@@ -127,9 +127,8 @@ private:
     // never held whole.
     std::vector<Task> window_;
     ViewSettings view_;
-    // The list in the view's order, when that is not the file's own.
+    // The list in the view's order, a window of it read at a time.
     ViewRows rows_;
-    bool in_view_order_ = false;
     std::size_t count_ = 0;
     TaskCounts counts_;
     std::size_t selected_ = 0;

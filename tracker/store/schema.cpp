@@ -50,6 +50,50 @@ constexpr std::array schema_patches = {
     // second import of the same tasks updates them.
     R"(ALTER TABLE tasks ADD COLUMN uid TEXT;
        CREATE UNIQUE INDEX tasks_by_uid ON tasks (uid) WHERE uid IS NOT NULL;)",
+    // 5: the list read a window at a time in any order: an index for each
+    // first sort key either way round (the expressions the list's queries
+    // order by), the open tasks by due date for the counts on the top row,
+    // and a full-text index of every task's text and notes, in three-letter
+    // pieces so that parts of words are found, kept in step by triggers.
+    R"(CREATE INDEX tasks_by_priority_up ON tasks (done IS NOT NULL, priority);
+       CREATE INDEX tasks_by_priority_down ON tasks (done IS NOT NULL, -priority);
+       CREATE INDEX tasks_by_due_up
+           ON tasks (done IS NOT NULL, coalesce(julianday(due), 1e9));
+       CREATE INDEX tasks_by_due_down
+           ON tasks (done IS NOT NULL, coalesce(-julianday(due), 1e9));
+       CREATE INDEX tasks_by_done_up
+           ON tasks (done IS NOT NULL, coalesce(julianday(done), 1e9));
+       CREATE INDEX tasks_by_done_down
+           ON tasks (done IS NOT NULL, coalesce(-julianday(done), 1e9));
+       CREATE INDEX tasks_by_category_up
+           ON tasks (done IS NOT NULL, category COLLATE fold_last);
+       CREATE INDEX tasks_by_category_down
+           ON tasks (done IS NOT NULL, category COLLATE fold_desc_last);
+       CREATE INDEX tasks_by_text_up ON tasks (done IS NOT NULL, text COLLATE fold_last);
+       CREATE INDEX tasks_by_text_down ON tasks (done IS NOT NULL, text COLLATE fold_desc_last);
+       CREATE INDEX open_tasks_by_due ON tasks (due) WHERE done IS NULL;
+       CREATE VIRTUAL TABLE task_words USING fts5 (text, notes, tokenize = 'trigram');
+       INSERT INTO task_words (rowid, text, notes)
+           SELECT id, text, coalesce((SELECT body FROM notes WHERE task_id = tasks.id), '')
+           FROM tasks;
+       CREATE TRIGGER task_words_of_new_task AFTER INSERT ON tasks BEGIN
+           INSERT INTO task_words (rowid, text, notes) VALUES (new.id, new.text, '');
+       END;
+       CREATE TRIGGER task_words_of_changed_text AFTER UPDATE OF text ON tasks BEGIN
+           UPDATE task_words SET text = new.text WHERE rowid = new.id;
+       END;
+       CREATE TRIGGER task_words_of_removed_task AFTER DELETE ON tasks BEGIN
+           DELETE FROM task_words WHERE rowid = old.id;
+       END;
+       CREATE TRIGGER task_words_of_new_notes AFTER INSERT ON notes BEGIN
+           UPDATE task_words SET notes = new.body WHERE rowid = new.task_id;
+       END;
+       CREATE TRIGGER task_words_of_changed_notes AFTER UPDATE OF body ON notes BEGIN
+           UPDATE task_words SET notes = new.body WHERE rowid = new.task_id;
+       END;
+       CREATE TRIGGER task_words_of_removed_notes AFTER DELETE ON notes BEGIN
+           UPDATE task_words SET notes = '' WHERE rowid = old.task_id;
+       END;)",
 };
 
 }  // namespace

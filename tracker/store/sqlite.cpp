@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include "store/task_file_functions.h"
 #include "store/task_store.h"
 
 namespace tracker::sqlite {
@@ -14,6 +15,8 @@ Database::Database(const std::filesystem::path& path, int flags) : name_(path.fi
         throw StoreError(name_ + ": " + reason);
     }
     sqlite3_extended_result_codes(db_, 1);
+    // The indexes of a task file sort with these: every connection needs them.
+    add_task_file_functions(db_);
 }
 
 Database::~Database() {

@@ -205,9 +205,13 @@ public:
     }
 
     TaskCounts counts(Date today) override {
+        // Two counts over the small index of open tasks by due date, the
+        // second of a range of it only.
         sqlite::Statement count(*database_,
-                                "SELECT count(*), coalesce(sum(due <= ?1), 0) FROM tasks"
-                                " WHERE done IS NULL");
+                                "SELECT (SELECT count(*) FROM tasks INDEXED BY open_tasks_by_due"
+                                " WHERE done IS NULL),"
+                                " (SELECT count(*) FROM tasks INDEXED BY open_tasks_by_due"
+                                " WHERE done IS NULL AND due <= ?1)");
         count.bind(1, to_iso(today));
         TaskCounts result;
         if (count.step()) {
@@ -215,6 +219,65 @@ public:
             count.reset();
         }
         return result;
+    }
+
+    std::vector<Task> query_window(const TaskQuery& query, const WindowStart& start,
+                                   std::size_t count) override {
+        const std::string keys = key_list(query);
+        std::string sql = std::string(task_columns) + " WHERE (" + condition(query) + ")";
+        const int anchor_index = static_cast<int>(query.values.size()) + 1;
+        if (start.anchor) {
+            sql += " AND (" + keys + ") " + (start.backwards ? "<" : ">") + " (SELECT " + keys +
+                   " FROM tasks WHERE id = ?" + std::to_string(anchor_index) + ")";
+        }
+        sql += " ORDER BY ";
+        for (std::size_t i = 0; i < query.order.size(); ++i) {
+            sql += query.order[i] + (start.backwards ? " DESC, " : ", ");
+        }
+        sql += start.backwards ? "id DESC" : "id";
+        sql += " LIMIT ?" + std::to_string(anchor_index + 1) + " OFFSET ?" +
+               std::to_string(anchor_index + 2);
+        sqlite::Statement statement(*database_, sql);
+        bind_values(statement, query);
+        if (start.anchor) {
+            statement.bind(anchor_index, *start.anchor);
+        }
+        statement.bind(anchor_index + 1, static_cast<std::int64_t>(count))
+            .bind(anchor_index + 2, static_cast<std::int64_t>(start.skip));
+        std::vector<Task> result;
+        while (statement.step()) {
+            result.push_back(read_task(statement));
+        }
+        if (start.backwards) {
+            std::reverse(result.begin(), result.end());
+        }
+        return result;
+    }
+
+    std::size_t query_count(const TaskQuery& query, std::optional<TaskId> before) override {
+        std::string sql = "SELECT count(*) FROM tasks WHERE (" + condition(query) + ")";
+        const int anchor_index = static_cast<int>(query.values.size()) + 1;
+        if (before) {
+            const std::string keys = key_list(query);
+            sql += " AND (" + keys + ") < (SELECT " + keys + " FROM tasks WHERE id = ?" +
+                   std::to_string(anchor_index) + ")";
+        }
+        sqlite::Statement statement(*database_, sql);
+        bind_values(statement, query);
+        if (before) {
+            statement.bind(anchor_index, *before);
+        }
+        return statement.step() ? static_cast<std::size_t>(statement.integer(0)) : 0;
+    }
+
+    bool query_lists(const TaskQuery& query, TaskId id) override {
+        const int id_index = static_cast<int>(query.values.size()) + 1;
+        sqlite::Statement statement(*database_, "SELECT 1 FROM tasks WHERE id = ?" +
+                                                    std::to_string(id_index) + " AND (" +
+                                                    condition(query) + ")");
+        bind_values(statement, query);
+        statement.bind(id_index, id);
+        return statement.step();
     }
 
     Task add(const Task& task) override {
@@ -491,6 +554,31 @@ public:
     }
 
 private:
+    static std::string condition(const TaskQuery& query) {
+        return query.where.empty() ? "1" : query.where;
+    }
+
+    // The list's place of a task as one row value: the order's expressions,
+    // then the id.
+    static std::string key_list(const TaskQuery& query) {
+        std::string keys;
+        for (const std::string& key : query.order) {
+            keys += key + ", ";
+        }
+        return keys + "id";
+    }
+
+    static void bind_values(sqlite::Statement& statement, const TaskQuery& query) {
+        int index = 1;
+        for (const QueryValue& value : query.values) {
+            if (const auto* number = std::get_if<std::int64_t>(&value)) {
+                statement.bind(index++, *number);
+            } else {
+                statement.bind(index++, std::get<std::string>(value));
+            }
+        }
+    }
+
     std::vector<Task> read_tasks(const std::string& sql,
                                  std::initializer_list<std::int64_t> values) {
         sqlite::Statement query(*database_, sql);

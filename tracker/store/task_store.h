@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <variant>
 #include <vector>
 
 #include "store/task.h"
@@ -42,6 +43,29 @@ struct TaskFields {
     std::optional<Date> due;
     std::optional<Date> done;
     std::string_view text;
+};
+
+// A value bound to a query: a number, or a text as stored (UTF-8).
+using QueryValue = std::variant<std::int64_t, std::string>;
+
+// A list of tasks as SQL over the tasks table's columns, read a window at a
+// time: `where` chooses them ("" for every task), `order` holds the
+// expressions they are sorted by, each ascending (the id after them breaks
+// ties), `values` are bound to ?1, ?2 and on. An order that an index of the
+// file begins with is read through it.
+struct TaskQuery {
+    std::string where;
+    std::vector<std::string> order;
+    std::vector<QueryValue> values;
+};
+
+// Where a window of a query's list starts: after (or, reading backwards,
+// before) the task `anchor`, or at the list's start (backwards: its end);
+// `skip` tasks are passed over first.
+struct WindowStart {
+    std::optional<TaskId> anchor;
+    bool backwards = false;
+    std::size_t skip = 0;
 };
 
 // A task read from another program's file: the task (code page 437, as the
@@ -88,6 +112,19 @@ public:
     // milliseconds.
     virtual void scan_tasks(const std::function<void(const TaskFields&)>& each) = 0;
     virtual TaskCounts counts(Date today) = 0;
+
+    // At most `count` tasks of the query's list from `start` on, in the
+    // list's order (read backwards, the nearest last). Reading after a task
+    // starts at its place in the index, so that a page costs a page however
+    // far down the list it lies.
+    virtual std::vector<Task> query_window(const TaskQuery& query, const WindowStart& start,
+                                           std::size_t count) = 0;
+    // How many tasks the query lists; with `before`, how many come before
+    // that task (its row in the list).
+    virtual std::size_t query_count(const TaskQuery& query,
+                                    std::optional<TaskId> before = std::nullopt) = 0;
+    // True when the query lists the task.
+    virtual bool query_lists(const TaskQuery& query, TaskId id) = 0;
 
     // Adds a task; returns it as stored (id, dates, version filled in).
     virtual Task add(const Task& task) = 0;

@@ -7,6 +7,7 @@
 
 #include "dates/date.h"
 #include "store/task.h"
+#include "store/task_store.h"
 #include "view/filter_spec.h"
 #include "view/sort_spec.h"
 #include "view/task_table.h"
@@ -51,6 +52,11 @@ std::vector<std::uint32_t> compute_view(const TaskTable& table, const SortSpec& 
 std::vector<std::size_t> compute_view(const std::vector<Task>& tasks, const SortSpec& sort,
                                       const FilterSpec& filter, Date today,
                                       std::vector<TaskId> notes_matches = {});
+
+// The counts on the top row once one task changed: `was` as it stood (none
+// for a new task), `now` as it stands (none when removed).
+TaskCounts counts_after_change(TaskCounts counts, const std::optional<Task>& was,
+                               const std::optional<Task>& now, Date today);
 
 // The row of the view that shows the task, if it is in the view.
 std::optional<std::size_t> row_of_task(const std::vector<std::size_t>& view,

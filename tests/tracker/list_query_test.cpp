@@ -1,0 +1,295 @@
+// The list read from the task file a window at a time, through its indexes
+// and its full-text index, against the plain in-memory sort and filter of
+// the same tasks: the same rows in the same order, the same count, and each
+// task's row found by its indexed count, for a table of sorts and filters
+// and many more made at random.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "console/text/case_fold.h"
+#include "screens/view_rows.h"
+#include "task_file_fixture.h"
+#include "view/spec_text.h"
+#include "view/task_view.h"
+
+namespace {
+
+using tracker::Date;
+using tracker::DueFilter;
+using tracker::FilterSpec;
+using tracker::PhrasePlace;
+using tracker::PriorityFilter;
+using tracker::SortField;
+using tracker::SortKey;
+using tracker::SortSpec;
+using tracker::StatusFilter;
+using tracker::Task;
+using tracker::TaskId;
+
+constexpr Date today = tracker_test::day_one;
+
+// Words that fold into each other (code page 437 letters among them) and
+// texts that share long beginnings, so that ties are broken further on.
+const std::vector<std::string> words = {"roof",
+                                        "ROOF",
+                                        "Tax",
+                                        "tax",
+                                        "caf\x90",
+                                        "CAF\x82",
+                                        "b",
+                                        "a b",
+                                        "ab",
+                                        "\x8E",
+                                        "\x84",
+                                        "roofer",
+                                        "Call the roofer for an estimate",
+                                        "call the ROOFER"};
+const std::vector<std::string> categories = {"",
+                                             "HOUSE",
+                                             "house",
+                                             "Money",
+                                             "\x80"
+                                             "AFE",
+                                             "\x87"
+                                             "afe",
+                                             "CAR"};
+
+class ListQueryTest : public tracker_test::TaskFileTest {
+protected:
+    void SetUp() override {
+        store_ = open_store(today);
+        std::mt19937 random(7);
+        const auto number = [&random](int low, int high) {
+            return std::uniform_int_distribution<int>(low, high)(random);
+        };
+        const auto pick = [&](const std::vector<std::string>& pool) {
+            return pool[static_cast<std::size_t>(number(0, static_cast<int>(pool.size()) - 1))];
+        };
+        for (int i = 0; i < 90; ++i) {
+            Task task;
+            task.text = pick(words) + " " + pick(words);
+            task.priority = number(1, 9);
+            task.category = pick(categories);
+            if (number(0, 9) < 7) {
+                task.due = tracker::add_days(today, number(-40, 40));
+            }
+            if (number(0, 9) < 3) {
+                task.done = tracker::add_days(today, number(-40, 0));
+            }
+            const Task added = store_->add(task);
+            if (number(0, 4) == 0) {
+                const std::string body = "Notes: " + pick(words) + "\n" + pick(words);
+                ASSERT_EQ(store_->set_notes(added, body), tracker::ChangeOutcome::stored);
+                notes_.emplace_back(added.id, body);
+            }
+        }
+    }
+
+    // The tasks whose notes hold the phrase, found by reading every note.
+    std::vector<TaskId> plain_notes_matches(const FilterSpec& filter) const {
+        std::vector<TaskId> ids;
+        for (const auto& [id, body] : notes_) {
+            if (console::find_phrase(body, filter.phrase, filter.match_case) != std::string::npos) {
+                ids.push_back(id);
+            }
+        }
+        return ids;
+    }
+
+    std::vector<TaskId> plain_list(const SortSpec& sort, const FilterSpec& filter) {
+        const std::vector<Task> tasks = store_->all_tasks();
+        std::vector<TaskId> ids;
+        for (const std::size_t position :
+             tracker::compute_view(tasks, sort, filter, today, plain_notes_matches(filter))) {
+            ids.push_back(tasks[position].id);
+        }
+        return ids;
+    }
+
+    // The list as the screen reads it: pages forward from the top, then from
+    // the end backwards, then windows here and there.
+    void expect_same_list(const SortSpec& sort, const FilterSpec& filter) {
+        const std::string name =
+            "sort " + tracker::sort_to_text(sort) + ", filter " + tracker::filter_to_text(filter);
+        const std::vector<TaskId> expected = plain_list(sort, filter);
+        tracker::ViewRows rows;
+        rows.compute(*store_, store_->data_version(), sort, filter, today);
+        ASSERT_EQ(rows.size(), expected.size()) << name;
+        const auto ids_of = [](const std::vector<Task>& tasks) {
+            std::vector<TaskId> ids;
+            for (const Task& task : tasks) {
+                ids.push_back(task.id);
+            }
+            return ids;
+        };
+        const auto expected_window = [&](std::size_t first, std::size_t count) {
+            const std::size_t end = std::min(expected.size(), first + count);
+            return std::vector<TaskId>(expected.begin() + static_cast<std::ptrdiff_t>(first),
+                                       expected.begin() + static_cast<std::ptrdiff_t>(end));
+        };
+        constexpr std::size_t page = 7;
+        for (std::size_t first = 0; first < expected.size(); first += page) {
+            EXPECT_EQ(ids_of(rows.rows(first, page)), expected_window(first, page))
+                << name << ", forward from row " << first;
+        }
+        for (std::size_t first = expected.size(); first > 0;) {
+            first = first > page ? first - page : 0;
+            EXPECT_EQ(ids_of(rows.rows(first, page)), expected_window(first, page))
+                << name << ", backward from row " << first;
+        }
+        for (const std::size_t first : {std::size_t{3}, std::size_t{40}, std::size_t{11}}) {
+            if (first < expected.size()) {
+                EXPECT_EQ(ids_of(rows.rows(first, page)), expected_window(first, page))
+                    << name << ", at row " << first;
+            }
+        }
+        for (const Task& task : store_->all_tasks()) {
+            const auto found = std::find(expected.begin(), expected.end(), task.id);
+            const auto row = rows.index_of(task.id);
+            if (found == expected.end()) {
+                EXPECT_FALSE(row.has_value()) << name << ", task " << task.id;
+            } else {
+                EXPECT_EQ(row, static_cast<std::size_t>(found - expected.begin()))
+                    << name << ", task " << task.id;
+            }
+        }
+    }
+
+    std::unique_ptr<tracker::TaskStore> store_;
+    std::vector<std::pair<TaskId, std::string>> notes_;
+};
+
+FilterSpec phrase(std::string text, PhrasePlace place, bool match_case) {
+    FilterSpec filter;
+    filter.phrase = std::move(text);
+    filter.phrase_place = place;
+    filter.match_case = match_case;
+    return filter;
+}
+
+TEST_F(ListQueryTest, SortsAndFiltersGiveThePlainList) {
+    FilterSpec open_urgent;
+    open_urgent.status = StatusFilter::open;
+    open_urgent.priority = PriorityFilter::or_higher;
+    open_urgent.priority_bound = 4;
+    FilterSpec finished_low;
+    finished_low.status = StatusFilter::finished;
+    finished_low.priority = PriorityFilter::or_lower;
+    finished_low.priority_bound = 6;
+    FilterSpec this_week;
+    this_week.due = DueFilter::this_week;
+    FilterSpec between;
+    between.due = DueFilter::between;
+    between.due_from = tracker::add_days(today, 10);
+    between.due_to = tracker::add_days(today, -10);
+    FilterSpec two_categories;
+    two_categories.categories = {"house",
+                                 "\x87"
+                                 "AFE"};
+    const struct {
+        SortSpec sort;
+        FilterSpec filter;
+    } cases[] = {
+        {{}, {}},
+        {{{{SortField::text, false}}}, {}},
+        {{{{SortField::text, true}}}, two_categories},
+        {{{{SortField::category, false}, {SortField::text, true}}}, {}},
+        {{{{SortField::category, true}, {SortField::due, false}}}, open_urgent},
+        {{{{SortField::due, true}, {SortField::priority, true}, {SortField::text, false}}},
+         this_week},
+        {{{{SortField::done, false}}}, finished_low},
+        {{{{SortField::done, true}, {SortField::category, false}}}, between},
+        {{{{SortField::priority, true}}}, phrase("roof", PhrasePlace::text_or_notes, false)},
+        {{{{SortField::text, false}}}, phrase("ROOF", PhrasePlace::text, true)},
+        {{}, phrase("Notes: caf", PhrasePlace::notes, false)},
+        {{}, phrase("\x82", PhrasePlace::text_or_notes, false)},  // no capital: no index
+        {{}, phrase("ab", PhrasePlace::text, false)},             // too short for the index
+        {{}, phrase("x\"y", PhrasePlace::text_or_notes, false)},  // a quote; nothing found
+    };
+    for (const auto& [sort, filter] : cases) {
+        expect_same_list(sort, filter);
+    }
+}
+
+TEST_F(ListQueryTest, ManySortsAndFiltersMadeAtRandomGiveThePlainList) {
+    std::mt19937 random(11);
+    const auto number = [&random](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    for (int round = 0; round < 60; ++round) {
+        SortSpec sort;
+        for (int i = number(0, 3); i > 0; --i) {
+            sort.keys.push_back(SortKey{static_cast<SortField>(number(0, 4)), number(0, 1) == 1});
+        }
+        FilterSpec filter;
+        if (number(0, 2) == 0) {
+            filter.status = static_cast<StatusFilter>(number(1, 2));
+        }
+        if (number(0, 2) == 0) {
+            filter.due = static_cast<DueFilter>(number(1, 4));
+            filter.due_from = tracker::add_days(today, number(-40, 40));
+            filter.due_to = tracker::add_days(today, number(-40, 40));
+        }
+        if (number(0, 2) == 0) {
+            filter.phrase = words[static_cast<std::size_t>(number(0, 13))];
+            filter.phrase_place = static_cast<PhrasePlace>(number(0, 2));
+            filter.match_case = number(0, 1) == 1;
+        }
+        expect_same_list(sort, filter);
+    }
+}
+
+// The full-text index follows every change: a text edited, notes written and
+// removed, a task removed and brought back by undo.
+TEST_F(ListQueryTest, FullTextIndexFollowsChanges) {
+    const FilterSpec shingle = phrase("shingle", PhrasePlace::text_or_notes, false);
+    expect_same_list({}, shingle);
+    Task task = store_->all_tasks().front();
+    Task edited = task;
+    edited.text = "Buy SHINGLES";
+    ASSERT_EQ(store_->change(task, edited), tracker::ChangeOutcome::stored);
+    Task other = store_->all_tasks().back();
+    ASSERT_EQ(store_->set_notes(other, "the shingle man"), tracker::ChangeOutcome::stored);
+    notes_.emplace_back(other.id, "the shingle man");
+    expect_same_list({}, shingle);
+    ASSERT_EQ(plain_list({}, shingle).size(), 2u);
+    other = *store_->task(other.id);
+    ASSERT_EQ(store_->set_notes(other, ""), tracker::ChangeOutcome::stored);
+    notes_.pop_back();
+    ASSERT_EQ(store_->remove(*store_->task(edited.id)), tracker::ChangeOutcome::stored);
+    tracker::ViewRows rows;
+    rows.compute(*store_, store_->data_version(), {}, shingle, today);
+    EXPECT_EQ(rows.size(), 0u);
+    ASSERT_TRUE(store_->undo());
+    rows.compute(*store_, store_->data_version(), {}, shingle, today);
+    EXPECT_EQ(rows.size(), 1u);
+}
+
+// After a change moves the selected task, its new row is the one the plain
+// list gives it.
+TEST_F(ListQueryTest, ChangedTaskIsFoundAtItsNewRow) {
+    const SortSpec by_text{{{SortField::text, false}}};
+    tracker::ViewRows rows;
+    rows.compute(*store_, store_->data_version(), by_text, {}, today);
+    const std::vector<Task> window = rows.rows(20, 10);
+    ASSERT_EQ(window.size(), 10u);
+    Task moved = window[4];
+    Task renamed = moved;
+    renamed.text = "!first of all";
+    renamed.done.reset();
+    const std::int64_t before = store_->data_version();
+    ASSERT_EQ(store_->change(moved, renamed), tracker::ChangeOutcome::stored);
+    rows.apply(before, store_->data_version(), {});
+    const std::vector<TaskId> expected = plain_list(by_text, {});
+    const auto found = std::find(expected.begin(), expected.end(), moved.id);
+    ASSERT_NE(found, expected.end());
+    EXPECT_EQ(rows.index_of(moved.id), static_cast<std::size_t>(found - expected.begin()));
+    EXPECT_EQ(rows.rows(0, 1).front().id, moved.id);
+}
+
+}  // namespace
