@@ -50,27 +50,35 @@ constexpr std::array schema_patches = {
     // second import of the same tasks updates them.
     R"(ALTER TABLE tasks ADD COLUMN uid TEXT;
        CREATE UNIQUE INDEX tasks_by_uid ON tasks (uid) WHERE uid IS NOT NULL;)",
-    // 5: the list read a window at a time in any order: an index for each
-    // first sort key either way round (the expressions the list's queries
-    // order by), the open tasks by due date for the counts on the top row,
-    // and a full-text index of every task's text and notes, in three-letter
-    // pieces so that parts of words are found, kept in step by triggers.
-    R"(CREATE INDEX tasks_by_priority_up ON tasks (done IS NOT NULL, priority);
-       CREATE INDEX tasks_by_priority_down ON tasks (done IS NOT NULL, -priority);
-       CREATE INDEX tasks_by_due_up
-           ON tasks (done IS NOT NULL, coalesce(julianday(due), 1e9));
-       CREATE INDEX tasks_by_due_down
-           ON tasks (done IS NOT NULL, coalesce(-julianday(due), 1e9));
-       CREATE INDEX tasks_by_done_up
-           ON tasks (done IS NOT NULL, coalesce(julianday(done), 1e9));
-       CREATE INDEX tasks_by_done_down
-           ON tasks (done IS NOT NULL, coalesce(-julianday(done), 1e9));
-       CREATE INDEX tasks_by_category_up
-           ON tasks (done IS NOT NULL, category COLLATE fold_last);
-       CREATE INDEX tasks_by_category_down
-           ON tasks (done IS NOT NULL, category COLLATE fold_desc_last);
-       CREATE INDEX tasks_by_text_up ON tasks (done IS NOT NULL, text COLLATE fold_last);
-       CREATE INDEX tasks_by_text_down ON tasks (done IS NOT NULL, text COLLATE fold_desc_last);
+    // 5: the list read a window at a time in any order: each sort key as a
+    // column (dates as day numbers, either way round, the missing date last),
+    // an index for each first key either way round (the one by priority
+    // holds the default order whole), the open tasks by due date for the
+    // counts on the top row, and a full-text index of every task's text and
+    // notes, in three-letter pieces so that parts of words are found, kept
+    // in step by triggers.
+    R"(ALTER TABLE tasks ADD COLUMN finished INTEGER
+           GENERATED ALWAYS AS (done IS NOT NULL) VIRTUAL;
+       ALTER TABLE tasks ADD COLUMN priority_down INTEGER
+           GENERATED ALWAYS AS (-priority) VIRTUAL;
+       ALTER TABLE tasks ADD COLUMN due_up REAL
+           GENERATED ALWAYS AS (coalesce(julianday(due), 1e9)) VIRTUAL;
+       ALTER TABLE tasks ADD COLUMN due_down REAL
+           GENERATED ALWAYS AS (coalesce(-julianday(due), 1e9)) VIRTUAL;
+       ALTER TABLE tasks ADD COLUMN done_up REAL
+           GENERATED ALWAYS AS (coalesce(julianday(done), 1e9)) VIRTUAL;
+       ALTER TABLE tasks ADD COLUMN done_down REAL
+           GENERATED ALWAYS AS (coalesce(-julianday(done), 1e9)) VIRTUAL;
+       CREATE INDEX tasks_by_priority_up ON tasks (finished, priority, due_up);
+       CREATE INDEX tasks_by_priority_down ON tasks (finished, priority_down);
+       CREATE INDEX tasks_by_due_up ON tasks (finished, due_up);
+       CREATE INDEX tasks_by_due_down ON tasks (finished, due_down);
+       CREATE INDEX tasks_by_done_up ON tasks (finished, done_up);
+       CREATE INDEX tasks_by_done_down ON tasks (finished, done_down);
+       CREATE INDEX tasks_by_category_up ON tasks (finished, category COLLATE fold_last);
+       CREATE INDEX tasks_by_category_down ON tasks (finished, category COLLATE fold_desc_last);
+       CREATE INDEX tasks_by_text_up ON tasks (finished, text COLLATE fold_last);
+       CREATE INDEX tasks_by_text_down ON tasks (finished, text COLLATE fold_desc_last);
        CREATE INDEX open_tasks_by_due ON tasks (due) WHERE done IS NULL;
        CREATE VIRTUAL TABLE task_words USING fts5 (text, notes, tokenize = 'trigram');
        INSERT INTO task_words (rowid, text, notes)

@@ -90,6 +90,14 @@ Statement& Statement::bind(int index, const std::optional<std::string>& text) {
     return text ? bind(index, std::string_view(*text)) : bind_null(index);
 }
 
+Statement& Statement::bind_column(int index, const Statement& row, int column) {
+    const int code = sqlite3_bind_value(statement_, index, sqlite3_column_value(row.statement_, column));
+    if (code != SQLITE_OK) {
+        database_.fail(code);
+    }
+    return *this;
+}
+
 Statement& Statement::bind_null(int index) {
     const int code = sqlite3_bind_null(statement_, index);
     if (code != SQLITE_OK) {

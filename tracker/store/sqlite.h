@@ -53,6 +53,8 @@ public:
     }
     Statement& bind(int index, const std::optional<std::string>& text);
     Statement& bind_null(int index);
+    // The value in `column` of the row `row` stands on, of whatever type.
+    Statement& bind_column(int index, const Statement& row, int column);
 
     // True while there is a row to read; false once the statement is done.
     bool step();

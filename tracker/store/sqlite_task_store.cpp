@@ -223,27 +223,25 @@ public:
 
     std::vector<Task> query_window(const TaskQuery& query, const WindowStart& start,
                                    std::size_t count) override {
-        const std::string keys = key_list(query);
         std::string sql = std::string(task_columns) + " WHERE (" + condition(query) + ")";
-        const int anchor_index = static_cast<int>(query.values.size()) + 1;
+        const int first_key = static_cast<int>(query.values.size()) + 1;
+        const int limit = first_key + static_cast<int>(query.order.size()) + 1;
         if (start.anchor) {
-            sql += " AND (" + keys + ") " + (start.backwards ? "<" : ">") + " (SELECT " + keys +
-                   " FROM tasks WHERE id = ?" + std::to_string(anchor_index) + ")";
+            sql += " AND " + beside(query, first_key, start.backwards ? "<" : ">");
         }
         sql += " ORDER BY ";
-        for (std::size_t i = 0; i < query.order.size(); ++i) {
-            sql += query.order[i] + (start.backwards ? " DESC, " : ", ");
+        for (const SortColumn& key : query.order) {
+            sql += collated(key.column, key) + (start.backwards ? " DESC, " : ", ");
         }
         sql += start.backwards ? "id DESC" : "id";
-        sql += " LIMIT ?" + std::to_string(anchor_index + 1) + " OFFSET ?" +
-               std::to_string(anchor_index + 2);
+        sql += " LIMIT ?" + std::to_string(limit) + " OFFSET ?" + std::to_string(limit + 1);
         sqlite::Statement statement(*database_, sql);
         bind_values(statement, query);
-        if (start.anchor) {
-            statement.bind(anchor_index, *start.anchor);
+        if (start.anchor && !bind_keys(statement, query, *start.anchor, first_key)) {
+            return {};
         }
-        statement.bind(anchor_index + 1, static_cast<std::int64_t>(count))
-            .bind(anchor_index + 2, static_cast<std::int64_t>(start.skip));
+        statement.bind(limit, static_cast<std::int64_t>(count))
+            .bind(limit + 1, static_cast<std::int64_t>(start.skip));
         std::vector<Task> result;
         while (statement.step()) {
             result.push_back(read_task(statement));
@@ -256,16 +254,23 @@ public:
 
     std::size_t query_count(const TaskQuery& query, std::optional<TaskId> before) override {
         std::string sql = "SELECT count(*) FROM tasks WHERE (" + condition(query) + ")";
-        const int anchor_index = static_cast<int>(query.values.size()) + 1;
+        const int first_key = static_cast<int>(query.values.size()) + 1;
         if (before) {
-            const std::string keys = key_list(query);
-            sql += " AND (" + keys + ") < (SELECT " + keys + " FROM tasks WHERE id = ?" +
-                   std::to_string(anchor_index) + ")";
+            // Counted along the index the list is read through: ordered by
+            // its first columns, the rows before the task are one range of
+            // it, where any other index would fetch every row to compare.
+            sql = "SELECT count(*) FROM (SELECT 1 FROM tasks WHERE (" + condition(query) +
+                  ") AND " + beside(query, first_key, "<") + " ORDER BY " +
+                  collated(query.order.front().column, query.order.front());
+            if (query.order.size() > 1) {
+                sql += ", " + collated(query.order[1].column, query.order[1]);
+            }
+            sql += " LIMIT -1)";
         }
         sqlite::Statement statement(*database_, sql);
         bind_values(statement, query);
-        if (before) {
-            statement.bind(anchor_index, *before);
+        if (before && !bind_keys(statement, query, *before, first_key)) {
+            return 0;
         }
         return statement.step() ? static_cast<std::size_t>(statement.integer(0)) : 0;
     }
@@ -558,14 +563,41 @@ private:
         return query.where.empty() ? "1" : query.where;
     }
 
-    // The list's place of a task as one row value: the order's expressions,
-    // then the id.
-    static std::string key_list(const TaskQuery& query) {
-        std::string keys;
-        for (const std::string& key : query.order) {
-            keys += key + ", ";
+    static std::string collated(const std::string& expression, const SortColumn& key) {
+        return key.collation.empty() ? expression : expression + " COLLATE " + key.collation;
+    }
+
+    // The tasks after (">") or before ("<") a task in the list: its sort
+    // columns and id, bound from ?first on, compared as one row value, so
+    // that the index is entered at the task's place. The collation goes with
+    // the bound values, leaving the columns bare as the index matches them.
+    static std::string beside(const TaskQuery& query, int first, const char* comparison) {
+        std::string columns;
+        std::string values;
+        for (const SortColumn& key : query.order) {
+            columns += key.column + ", ";
+            values += collated("?" + std::to_string(first++), key) + ", ";
         }
-        return keys + "id";
+        return "(" + columns + "id) " + comparison + " (" + values + "?" + std::to_string(first) +
+               ")";
+    }
+
+    // Binds the task's sort columns and id from ?first on; false when the
+    // task is gone.
+    bool bind_keys(sqlite::Statement& statement, const TaskQuery& query, TaskId id, int first) {
+        std::string columns;
+        for (const SortColumn& key : query.order) {
+            columns += key.column + ", ";
+        }
+        sqlite::Statement keys(*database_, "SELECT " + columns + "id FROM tasks WHERE id = ?1");
+        keys.bind(1, id);
+        if (!keys.step()) {
+            return false;
+        }
+        for (int column = 0; column <= static_cast<int>(query.order.size()); ++column) {
+            statement.bind_column(first + column, keys, column);
+        }
+        return true;
     }
 
     static void bind_values(sqlite::Statement& statement, const TaskQuery& query) {

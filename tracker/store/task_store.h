@@ -48,14 +48,21 @@ struct TaskFields {
 // A value bound to a query: a number, or a text as stored (UTF-8).
 using QueryValue = std::variant<std::int64_t, std::string>;
 
+// One column a list is sorted by, ascending, compared in `collation` ("" for
+// the column's own).
+struct SortColumn {
+    std::string column;
+    std::string collation;
+};
+
 // A list of tasks as SQL over the tasks table's columns, read a window at a
-// time: `where` chooses them ("" for every task), `order` holds the
-// expressions they are sorted by, each ascending (the id after them breaks
-// ties), `values` are bound to ?1, ?2 and on. An order that an index of the
-// file begins with is read through it.
+// time: `where` chooses them ("" for every task), `order` holds the columns
+// they are sorted by (the id after them breaks ties), `values` are bound to
+// ?1, ?2 and on. An order that an index of the file begins with is read
+// through it, a window after a task from that task's place in the index.
 struct TaskQuery {
     std::string where;
-    std::vector<std::string> order;
+    std::vector<SortColumn> order;
     std::vector<QueryValue> values;
 };
 

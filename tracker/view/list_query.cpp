@@ -10,25 +10,24 @@ namespace tracker {
 
 namespace {
 
-// The sort key as the file's indexes hold it: dates as day numbers, texts
-// in the list's collation, each with the missing value last.
-std::string key_expression(const SortKey& key) {
+// The sort key as the file's indexes hold it: dates as day numbers and
+// priorities turned round in columns of their own, texts in the list's
+// collation either way round; the missing value last in every one.
+SortColumn sort_column(const SortKey& key) {
+    const bool down = key.descending;
     switch (key.field) {
         case SortField::priority:
-            return key.descending ? "-priority" : "priority";
+            return {down ? "priority_down" : "priority", ""};
         case SortField::due:
-            return key.descending ? "coalesce(-julianday(due), 1e9)"
-                                  : "coalesce(julianday(due), 1e9)";
+            return {down ? "due_down" : "due_up", ""};
         case SortField::done:
-            return key.descending ? "coalesce(-julianday(done), 1e9)"
-                                  : "coalesce(julianday(done), 1e9)";
+            return {down ? "done_down" : "done_up", ""};
         case SortField::category:
-            return key.descending ? "category COLLATE fold_desc_last"
-                                  : "category COLLATE fold_last";
+            return {"category", down ? "fold_desc_last" : "fold_last"};
         case SortField::text:
-            return key.descending ? "text COLLATE fold_desc_last" : "text COLLATE fold_last";
+            return {"text", down ? "fold_desc_last" : "fold_last"};
     }
-    return "id";
+    return {"id", ""};
 }
 
 class Conditions {
@@ -97,9 +96,9 @@ void add_phrase(Conditions& conditions, const FilterSpec& filter) {
 
 TaskQuery list_query(const SortSpec& sort, const FilterSpec& given, Date today) {
     TaskQuery query;
-    query.order.push_back("done IS NOT NULL");  // open tasks first, in any order
+    query.order.push_back({"finished", ""});  // open tasks first, in any order
     for (const SortKey& key : normalized(sort).keys) {
-        query.order.push_back(key_expression(key));
+        query.order.push_back(sort_column(key));
     }
     const FilterSpec filter = normalized(given);
     Conditions conditions(query);
