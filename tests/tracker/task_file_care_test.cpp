@@ -1,6 +1,9 @@
 // The daily backups, the check and the restoring of a backup.
 
+#include <chrono>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "store/backups.h"
 #include "task_file_fixture.h"
@@ -38,6 +41,36 @@ TEST_F(TaskFileCareTest, TheFirstOpeningOfADayKeepsABackupAndSevenAreKept) {
     }
     EXPECT_EQ(tracker::backup_days(file_), expected);
     EXPECT_EQ(tasks_in(backup_path(file_, day(10))), 3u);
+}
+
+// The check and the copy run beside the program on the file as it was
+// opened: changes stored meanwhile are neither held up nor in the copy.
+TEST_F(TaskFileCareTest, TheDaysBackupIsTheFileAsOpenedWhateverIsStoredMeanwhile) {
+    {
+        auto store = open_store(day(1));
+        std::vector<tracker::IncomingTask> tasks(3000);
+        for (std::size_t i = 0; i < tasks.size(); ++i) {
+            tasks[i].task = make_task("task " + std::to_string(i));
+            tasks[i].notes = std::string(2000, static_cast<char>('a' + i % 26));
+        }
+        store->import_tasks(tasks);
+    }
+    auto store = open_store(day(2));
+    const bool running = !store->housekeeping_finished();
+    store->add(make_task("added after the opening"));
+    const tracker::Task first = *store->task(1);
+    tracker::Task renamed = first;
+    renamed.text = "renamed after the opening";
+    ASSERT_EQ(store->change(first, renamed), tracker::ChangeOutcome::stored);
+    EXPECT_TRUE(running);  // the changes above were stored while the copy was made
+    while (!store->housekeeping_finished()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_FALSE(store->damage_found().has_value());
+    const auto backup = backup_path(file_, day(2));
+    EXPECT_EQ(tasks_in(backup), 3000u);
+    EXPECT_EQ(RawDatabase(backup).value("SELECT text FROM tasks WHERE id = 1"), "task 0");
+    EXPECT_EQ(store->task_count(), 3001u);
 }
 
 TEST_F(TaskFileCareTest, CheckSaysASoundFileIsSoundAndNamesTheNewestBackupOfADamagedOne) {

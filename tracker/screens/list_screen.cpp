@@ -54,16 +54,40 @@ void ListScreen::run() {
     while (!quitting_) {
         reload_if_changed();
         draw();
-        const console::Key key = console_.read_key();
+        const std::optional<console::Key> key = next_key();
         if (console_.input_ended()) {
             break;
         }
+        if (!key) {
+            continue;  // the day's check ended and found damage: shown now
+        }
         message_.clear();
-        act_on(key);
+        act_on(*key);
     }
     clear_row(console_, message_row, console_.screen().cell(message_row, 0).attribute);
     console_.set_cursor(message_row, 0);
     console_.terminate();
+}
+
+std::optional<console::Key> ListScreen::next_key() {
+    constexpr std::chrono::milliseconds look_again{100};
+    while (!housekeeping_told_) {
+        if (store_->housekeeping_finished()) {
+            housekeeping_told_ = true;
+            if (const auto damage = store_->damage_found()) {
+                message_ = *damage;
+                return std::nullopt;
+            }
+            break;
+        }
+        if (auto key = console_.read_key_within(look_again)) {
+            return key;
+        }
+        if (console_.input_ended()) {
+            return std::nullopt;
+        }
+    }
+    return console_.read_key();
 }
 
 void ListScreen::act_on(console::Key key) {
@@ -415,6 +439,7 @@ void ListScreen::open_other_file() {
     selected_ = 0;
     top_ = 0;
     rows_ = ViewRows();
+    housekeeping_told_ = false;
     read_view();
     reload(std::nullopt);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -81,6 +82,10 @@ public:
     const ViewSettings& view() const { return view_; }
 
 private:
+    // The next key. While the day's check and backup run beside, keys are
+    // waited for a little at a time: damage the check finds is told at once
+    // (nothing returned then).
+    std::optional<console::Key> next_key();
     void act_on(console::Key key);
     void draw();
     void draw_task(int row, const Task& task, bool selected);
@@ -137,6 +142,7 @@ private:
     std::string message_;
     bool insert_mode_ = false;  // one insert flag for every field, as in the viewer's prompts
     bool quitting_ = false;
+    bool housekeeping_told_ = false;  // the day's check has ended and its finding is shown
 };
 
 }  // namespace tracker

@@ -91,7 +91,8 @@ Statement& Statement::bind(int index, const std::optional<std::string>& text) {
 }
 
 Statement& Statement::bind_column(int index, const Statement& row, int column) {
-    const int code = sqlite3_bind_value(statement_, index, sqlite3_column_value(row.statement_, column));
+    const int code =
+        sqlite3_bind_value(statement_, index, sqlite3_column_value(row.statement_, column));
     if (code != SQLITE_OK) {
         database_.fail(code);
     }

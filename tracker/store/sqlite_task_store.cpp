@@ -21,6 +21,7 @@
 #include "console/text/code_page_437.h"
 #include "store/backups.h"
 #include "store/category.h"
+#include "store/housekeeping.h"
 #include "store/schema.h"
 #include "store/sqlite.h"
 #include "store/task_store.h"
@@ -161,8 +162,19 @@ void move_version(UndoStep& step, const VersionMove& move) {
 
 class SqliteTaskStore final : public TaskStore {
 public:
-    SqliteTaskStore(std::filesystem::path path, std::unique_ptr<sqlite::Database> database)
-        : path_(std::move(path)), database_(std::move(database)) {}
+    SqliteTaskStore(std::filesystem::path path, std::unique_ptr<sqlite::Database> database,
+                    std::unique_ptr<Housekeeping> housekeeping)
+        : path_(std::move(path)),
+          database_(std::move(database)),
+          housekeeping_(std::move(housekeeping)) {}
+
+    bool housekeeping_finished() const override {
+        return !housekeeping_ || housekeeping_->finished();
+    }
+
+    std::optional<std::string> damage_found() const override {
+        return housekeeping_ ? housekeeping_->damage() : std::nullopt;
+    }
 
     const std::filesystem::path& path() const override { return path_; }
 
@@ -286,6 +298,7 @@ public:
     }
 
     Task add(const Task& task) override {
+        refuse_if_damaged();
         const std::int64_t time = now();
         sqlite::Statement insert(*database_,
                                  "INSERT INTO tasks (text, priority, category, due, done, created,"
@@ -309,6 +322,7 @@ public:
     }
 
     ChangeOutcome change(const Task& before, const Task& after) override {
+        refuse_if_damaged();
         sqlite::Transaction transaction(*database_);
         const auto version = write_fields(before.id, before, after, before.version);
         if (!version) {
@@ -323,6 +337,7 @@ public:
     }
 
     ChangeOutcome remove(const Task& task) override {
+        refuse_if_damaged();
         sqlite::Transaction transaction(*database_);
         const auto current = this->task(task.id);
         if (!current || current->version != task.version) {
@@ -342,6 +357,7 @@ public:
         if (undo_log_.empty()) {
             return false;
         }
+        refuse_if_damaged();
         // A step that meets another program's change is dropped: taking it
         // back would overwrite that change, and keeping it would block every
         // step before it.
@@ -378,6 +394,7 @@ public:
     }
 
     void rename_category(const std::string& from, const std::string& to) override {
+        refuse_if_damaged();
         const std::string old_name = stored(category_in_capitals(from));
         const std::string new_name = stored(category_in_capitals(to));
         if (old_name == new_name) {
@@ -482,6 +499,7 @@ public:
     }
 
     std::vector<ImportAction> import_tasks(const std::vector<IncomingTask>& tasks) override {
+        refuse_if_damaged();
         sqlite::Transaction transaction(*database_);
         sqlite::Statement by_uid(*database_, std::string(task_columns) + " WHERE uid = ?1");
         sqlite::Statement by_made_uid(
@@ -544,6 +562,7 @@ public:
     }
 
     void set_setting(const std::string& name, const std::string& value) override {
+        refuse_if_damaged();
         sqlite::Statement write(*database_,
                                 "INSERT INTO settings (name, value) VALUES (?1, ?2)"
                                 " ON CONFLICT (name) DO UPDATE SET value = excluded.value");
@@ -559,6 +578,13 @@ public:
     }
 
 private:
+    // Damage found by the day's check stops every change.
+    void refuse_if_damaged() const {
+        if (const auto damage = damage_found()) {
+            throw StoreError(*damage);
+        }
+    }
+
     static std::string condition(const TaskQuery& query) {
         return query.where.empty() ? "1" : query.where;
     }
@@ -628,6 +654,7 @@ private:
     // The notes, and the deletions in them when `deletions` is given.
     ChangeOutcome write_notes_of(const Task& task, const std::string& notes,
                                  const std::vector<NotesDeletion>* deletions) {
+        refuse_if_damaged();
         sqlite::Transaction transaction(*database_);
         const auto version = raise_version(task.id, task.version);
         if (!version) {
@@ -851,6 +878,7 @@ private:
     std::vector<UndoStep> undo_log_;
     std::vector<VersionMove> moves_;  // of the step being undone
     std::int64_t own_commits_ = 0;
+    std::unique_ptr<Housekeeping> housekeeping_;  // last: it goes first
 };
 
 // A task file about to be opened: a new one is created here with mode 0600
@@ -875,8 +903,9 @@ NewFile create_if_missing(const std::filesystem::path& path) {
 }
 
 // Looks at an existing file without writing to it: a file that is not a
-// task file, is of a newer version, or is damaged is refused untouched.
-void check_before_writing(sqlite::Database& database, const std::filesystem::path& path,
+// task file or is of a newer version is refused untouched. True when the
+// day's check and backup are still to be made.
+bool check_before_writing(sqlite::Database& database, const std::filesystem::path& path,
                           Date today) {
     if (database.integer("PRAGMA application_id") != task_file_application_id) {
         throw StoreError(database.name() + " is not a task file");
@@ -887,15 +916,20 @@ void check_before_writing(sqlite::Database& database, const std::filesystem::pat
                          std::to_string(version) + ", this one reads up to " +
                          std::to_string(current_schema_version()) + ")");
     }
-    // Once a day, before the day's backup: a damaged file is neither opened
-    // for writing nor allowed to push a sound copy out of the seven kept.
-    if (!std::filesystem::exists(backup_path(path, today))) {
-        if (database.integer("SELECT count(*) FROM pragma_quick_check WHERE quick_check <> 'ok'") >
-            0) {
-            throw StoreError(damaged_message(path));
-        }
-        make_daily_backup(database, path, today);
+    if (std::filesystem::exists(backup_path(path, today))) {
+        return false;
     }
+    if (version == current_schema_version()) {
+        return true;  // beside the program, once the file is open
+    }
+    // A file about to be converted is checked and copied as it stands
+    // first: a damaged one is not converted, and the copy is one the older
+    // program reads.
+    if (database.integer("SELECT count(*) FROM pragma_quick_check WHERE quick_check <> 'ok'") > 0) {
+        throw StoreError(damaged_message(path));
+    }
+    make_daily_backup(database, path, today);
+    return false;
 }
 
 }  // namespace
@@ -904,15 +938,18 @@ std::unique_ptr<TaskStore> TaskStore::open(const std::filesystem::path& path, Da
     const NewFile file = create_if_missing(path);
     auto database = std::make_unique<sqlite::Database>(path, SQLITE_OPEN_READWRITE);
     sqlite3_busy_timeout(database->handle(), busy_wait_milliseconds);
+    std::unique_ptr<Housekeeping> housekeeping;
     try {
-        if (!file.is_new) {
-            check_before_writing(*database, path, today);
-        }
+        const bool housekeeping_due = !file.is_new && check_before_writing(*database, path, today);
         database->execute("PRAGMA journal_mode = WAL");
         // FULL: a commit is on the disk before the screen says so, power cut
         // included.
         database->execute("PRAGMA synchronous = FULL");
         database->execute("PRAGMA foreign_keys = ON");
+        if (housekeeping_due) {
+            // In WAL mode now, so that its snapshot holds up no change.
+            housekeeping = std::make_unique<Housekeeping>(path, today);
+        }
         bring_schema_up_to_date(*database);
     } catch (const StoreError&) {
         if (file.made_here) {
@@ -921,7 +958,7 @@ std::unique_ptr<TaskStore> TaskStore::open(const std::filesystem::path& path, Da
         }
         throw;
     }
-    return std::make_unique<SqliteTaskStore>(path, std::move(database));
+    return std::make_unique<SqliteTaskStore>(path, std::move(database), std::move(housekeeping));
 }
 
 }  // namespace tracker

@@ -95,10 +95,13 @@ enum class ImportAction {
 class TaskStore {
 public:
     // Opens or creates (mode 0600) the task file, migrating an older schema
-    // forward in one transaction, and makes the day's backup beside it when
-    // there is none yet (seven kept). Throws StoreError with one line when the
-    // file is not a task file, is damaged, or is of a newer version; such a
-    // file is left untouched.
+    // forward in one transaction. When the day has no backup yet, the file's
+    // integrity check and the backup (seven kept) run beside the program on
+    // the file as it was opened, without holding up the opening or any
+    // change; damage they find refuses every change from then on. Throws
+    // StoreError with one line when the file is not a task file, is of a
+    // newer version, or (checked first when it must be migrated) is
+    // damaged; such a file is left untouched.
     static std::unique_ptr<TaskStore> open(const std::filesystem::path& path, Date today);
     virtual ~TaskStore() = default;
 
@@ -176,6 +179,11 @@ public:
     // report designs), by name.
     virtual std::optional<std::string> setting(const std::string& name) = 0;
     virtual void set_setting(const std::string& name, const std::string& value) = 0;
+
+    // Whether the day's check and backup are done, and the damage they found
+    // (changes are refused from then on).
+    virtual bool housekeeping_finished() const = 0;
+    virtual std::optional<std::string> damage_found() const = 0;
 
     // Changes whenever any program committed to the file since the last call
     // returned another value: the screens reload when it moves.

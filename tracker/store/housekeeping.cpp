@@ -1,0 +1,55 @@
+#include "store/housekeeping.h"
+
+#include <sqlite3.h>
+
+#include "store/backups.h"
+#include "store/task_store.h"
+
+namespace tracker {
+
+Housekeeping::Housekeeping(const std::filesystem::path& path, Date today)
+    : snapshot_(std::make_unique<sqlite::Database>(path, SQLITE_OPEN_READONLY)) {
+    // A read transaction begins at its first read: from here on this
+    // connection sees the file as it now stands.
+    snapshot_->execute("BEGIN");
+    snapshot_->integer("SELECT count(*) FROM sqlite_schema");
+    thread_ = std::thread([this, path, today] { run(path, today); });
+}
+
+Housekeeping::~Housekeeping() {
+    wait();
+}
+
+void Housekeeping::wait() {
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+}
+
+std::optional<std::string> Housekeeping::damage() const {
+    const std::lock_guard lock(mutex_);
+    return damage_;
+}
+
+void Housekeeping::run(const std::filesystem::path& path, Date today) {
+    try {
+        if (snapshot_->integer(
+                "SELECT count(*) FROM pragma_quick_check WHERE quick_check <> 'ok'") > 0) {
+            const std::lock_guard lock(mutex_);
+            damage_ = damaged_message(path);
+        } else {
+            make_daily_backup(*snapshot_, path, today);
+        }
+    } catch (const StoreError& error) {
+        // A damaged file may fail the check itself; a backup that cannot be
+        // written now is made at the next opening.
+        if (std::string(error.what()).find("damaged") != std::string::npos) {
+            const std::lock_guard lock(mutex_);
+            damage_ = damaged_message(path);
+        }
+    }
+    snapshot_.reset();  // ends the read transaction
+    finished_ = true;
+}
+
+}  // namespace tracker
