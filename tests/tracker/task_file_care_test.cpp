@@ -1,8 +1,6 @@
 // The daily backups, the check and the restoring of a backup.
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "store/backups.h"
@@ -63,9 +61,7 @@ TEST_F(TaskFileCareTest, TheDaysBackupIsTheFileAsOpenedWhateverIsStoredMeanwhile
     renamed.text = "renamed after the opening";
     ASSERT_EQ(store->change(first, renamed), tracker::ChangeOutcome::stored);
     EXPECT_TRUE(running);  // the changes above were stored while the copy was made
-    while (!store->housekeeping_finished()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    wait_for_housekeeping(*store);
     EXPECT_FALSE(store->damage_found().has_value());
     const auto backup = backup_path(file_, day(2));
     EXPECT_EQ(tasks_in(backup), 3000u);
@@ -107,6 +103,7 @@ TEST_F(TaskFileCareTest, CheckSaysASoundFileIsSoundAndNamesTheNewestBackupOfADam
 TEST_F(TaskFileCareTest, RestoreBringsBackADaysBackupAndKeepsTheCurrentFile) {
     open_store(day(1))->add(make_task("one"));
     auto store = open_store(day(2));  // keeps the day-2 backup: one task
+    wait_for_housekeeping(*store);
     store->add(make_task("two"));
     store->add(make_task("three"));
     const auto seen = store->data_version();

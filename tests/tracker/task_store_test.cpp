@@ -1,10 +1,8 @@
 // Opening, creating, converting and refusing task files; reading and
 // writing tasks, settings and notes as they were given.
 
-#include <chrono>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "store/backups.h"
@@ -263,9 +261,7 @@ TEST_F(TaskFileTest, DamageFoundByTheDaysCheckStopsEveryChange) {
     const auto before = test_support::read_file(file_);
     try {
         auto store = open_store(day(2));
-        while (!store->housekeeping_finished()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        wait_for_housekeeping(*store);
         const auto damage = store->damage_found();
         ASSERT_TRUE(damage.has_value());
         EXPECT_EQ(damage->rfind("HOME.TSK is damaged", 0), 0u) << *damage;
