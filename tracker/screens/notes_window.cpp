@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "commands.h"
+#include "console/files/output_file.h"
 #include "console/files/printer_name.h"
 #include "console/files/private_temporary_file.h"
 #include "console/files/whole_file.h"
@@ -404,7 +405,7 @@ void NotesWindow::write_block() {
     }
     // The file is the user's own text: private, as the notes are.
     if (const auto failed =
-            console::write_whole_file(*name, notes_as_utf8(editor_.block_text()), 0600)) {
+            console::write_output(*name, notes_as_utf8(editor_.block_text()), 0600)) {
         message_ = "Not written: " + *failed;
         return;
     }
