@@ -200,7 +200,7 @@ void ListScreen::draw() {
     }
     if (!message_.empty()) {
         clear_row(console_, message_row, palette_.message);
-        write_text(console_, message_row, 1, message_.substr(0, console::Screen::columns - 2),
+        write_text(console_, message_row, 1, fitted(message_, console::Screen::columns - 2),
                    palette_.message);
     }
     clear_row(console_, key_line_row, palette_.key_line);
@@ -425,7 +425,7 @@ void ListScreen::open_other_file() {
         path = folder / path;
     }
     try {
-        store_ = TaskStore::open(path, today_);
+        store_ = TaskStore::open_for_screen(path, today_);
     } catch (const StoreError& error) {
         message_ = error.what();
         return;
@@ -435,6 +435,7 @@ void ListScreen::open_other_file() {
     rows_ = ViewRows();
     read_view();
     reload(std::nullopt);
+    message_ = store_->notice();
 }
 
 namespace {
