@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -271,25 +272,32 @@ void PrintTo(const FullDiskCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-// Scripted keys; at one read the disk gets room again and the screen is kept.
-class RoomAtRead : public FirstEndBackend {
+// Scripted keys, and at one read something done beside them.
+class HookAtRead : public FirstEndBackend {
 public:
-    RoomAtRead(std::size_t at_read, std::optional<test_support::FileSizeLimit>& limit)
-        : at_read_(at_read), limit_(limit) {}
+    HookAtRead(std::size_t at_read, std::function<void(const console::Screen&)> hook)
+        : at_read_(at_read), hook_(std::move(hook)) {}
     console::Key read_key(console::Screen& screen) override {
         if (reads_++ == at_read_) {
-            asked = screen;
-            limit_.reset();
+            hook_(screen);
         }
         return FirstEndBackend::read_key(screen);
     }
-    console::Screen asked;
 
 private:
     std::size_t at_read_;
     std::size_t reads_ = 0;
-    std::optional<test_support::FileSizeLimit>& limit_;
+    std::function<void(const console::Screen&)> hook_;
 };
+
+void run_list(ListScreenHarness& h, HookAtRead& backend, const std::vector<console::Key>& script) {
+    for (const console::Key key : script) {
+        backend.add(key);
+    }
+    console::Console console(backend, h.files);
+    tracker::ListScreen screen(console, tracker::TaskStore::open(h.path, today), today, h.settings);
+    screen.run();
+}
 
 class NotesOnAFullDisk : public testing::TestWithParam<FullDiskCase> {};
 
@@ -304,20 +312,15 @@ TEST_P(NotesOnAFullDisk, AreNotLostByClosing) {
     }
     std::optional<test_support::FileSizeLimit> full;
     full.emplace(1);
-    RoomAtRead backend(question, full);
-    for (const console::Key key : script) {
-        backend.add(key);
-    }
-    {
-        console::Console console(backend, h.files);
-        tracker::ListScreen screen(console, tracker::TaskStore::open(h.path, today), today,
-                                   h.settings);
-        screen.run();
-    }
+    console::Screen asked;
+    HookAtRead backend(question, [&](const console::Screen& screen) {
+        asked = screen;
+        full.reset();
+    });
+    run_list(h, backend, script);
     full.reset();
-    EXPECT_NE(test_support::screen_row_text(backend.asked, 24).find("Notes not stored."),
-              std::string::npos)
-        << test_support::screen_row_text(backend.asked, 24);
+    EXPECT_NE(test_support::screen_row_text(asked, 24).find("Notes not stored."), std::string::npos)
+        << test_support::screen_row_text(asked, 24);
     EXPECT_EQ(h.store().notes(task.id), GetParam().stored);
     if (GetParam().writes_file) {
         const auto written = test_support::read_file(file);
@@ -335,5 +338,22 @@ INSTANTIATE_TEST_SUITE_P(
                     FullDiskCase{"WriteToAFile", typed("w") + keys(file_name, key_enter), true, ""},
                     FullDiskCase{"ThrowAway", typed("ty"), false, ""}),
     [](const testing::TestParamInfo<FullDiskCase>& c) { return std::string(c.param.name); });
+
+// Another program changed the notes meanwhile; the user keeps its notes, and
+// writes their own to a file rather than lose them.
+TEST(NotesWindow, NotesDeclinedOverAnotherProgramsGoToAFile) {
+    ListScreenHarness h;
+    const tracker::Task task = h.add("Call the roofer");
+    const std::string file = h.folder / "mine.txt";
+    HookAtRead backend(1, [&](const console::Screen&) {
+        ASSERT_EQ(h.store().set_notes(task, "theirs"), tracker::ChangeOutcome::stored);
+    });
+    run_list(h, backend,
+             keys(key_f7) + typed("mine") + keys(key_escape) + typed("ny") + typed(file) +
+                 keys(key_enter));
+    EXPECT_EQ(h.store().notes(task.id), "theirs");
+    const auto written = test_support::read_file(file);
+    EXPECT_EQ(std::string(written.begin(), written.end()), "mine");
+}
 
 }  // namespace

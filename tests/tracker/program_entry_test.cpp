@@ -63,7 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         EntryCase{"semicolon", R"(printf '%s|%s' "$1" "$TASKWRIGHT_TASK" > OUT;)", true},
         EntryCase{"ampersand", R"(printf '%s|%s' "$1" "$TASKWRIGHT_TASK" > OUT & wait)", true},
-        EntryCase{"lone_ampersand", R"(printf '%s|%s' "$1" "$TASKWRIGHT_TASK" > OUT &)", false},
+        EntryCase{"lone_ampersand", R"(printf '%s|%s' "$1" "$TASKWRIGHT_TASK" 2>/dev/null >OUT &)",
+                  false},
         EntryCase{"and_and", R"(printf '%s|%s' "$1" "$TASKWRIGHT_TASK" > OUT &&)", false},
         EntryCase{"pipe", R"(printf '%s|%s' "$1" "$TASKWRIGHT_TASK" > OUT |)", false},
         EntryCase{"comment", R"(printf '%s|%s' "$1" "$TASKWRIGHT_TASK" > OUT #x)", true},
