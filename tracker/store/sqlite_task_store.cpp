@@ -752,7 +752,6 @@ enum class FileState {
 
 // The settings of every connection that writes, and the schema brought up to date.
 void set_up(sqlite::Database& database) {
-    sqlite3_busy_timeout(database.handle(), busy_wait_milliseconds);
     database.execute("PRAGMA journal_mode = WAL");
     // FULL: a commit is on the disk before the screen says so, power cut
     // included.
@@ -839,6 +838,20 @@ std::string check_before_writing(sqlite::Database& database, const std::filesyst
     return {};
 }
 
+// The file for reading alone; nothing when it is of an older version, which
+// only writing would bring up to date.
+std::unique_ptr<TaskStore> store_for_reading(const std::filesystem::path& path,
+                                             std::string notice) {
+    auto database = sqlite::open_readable(path);
+    sqlite3_busy_timeout(database->handle(), busy_wait_milliseconds);
+    check_kind_and_version(*database);
+    if (database->integer("PRAGMA user_version") < current_schema_version()) {
+        return nullptr;
+    }
+    database->execute("PRAGMA foreign_keys = ON");
+    return std::make_unique<SqliteTaskStore>(path, std::move(database), std::move(notice));
+}
+
 }  // namespace
 
 std::unique_ptr<TaskStore> TaskStore::open(const std::filesystem::path& path, Date today) {
@@ -856,15 +869,10 @@ std::unique_ptr<TaskStore> TaskStore::open(const std::filesystem::path& path, Da
 
 std::unique_ptr<TaskStore> TaskStore::open_for_reading(const std::filesystem::path& path,
                                                        Date today) {
-    auto database = sqlite::open_readable(path);
-    sqlite3_busy_timeout(database->handle(), busy_wait_milliseconds);
-    check_kind_and_version(*database);
-    if (database->integer("PRAGMA user_version") < current_schema_version()) {
-        database.reset();
-        return open(path, today);
+    if (auto store = store_for_reading(path, {})) {
+        return store;
     }
-    database->execute("PRAGMA foreign_keys = ON");
-    return std::make_unique<SqliteTaskStore>(path, std::move(database), std::string());
+    return open(path, today);
 }
 
 std::unique_ptr<TaskStore> TaskStore::open_for_screen(const std::filesystem::path& path,
@@ -876,16 +884,11 @@ std::unique_ptr<TaskStore> TaskStore::open_for_screen(const std::filesystem::pat
             !std::filesystem::is_regular_file(path)) {
             throw;
         }
-        auto database = sqlite::open_readable(path);
-        sqlite3_busy_timeout(database->handle(), busy_wait_milliseconds);
-        check_kind_and_version(*database);
-        if (database->integer("PRAGMA user_version") < current_schema_version()) {
-            throw;  // it would have to be brought up to date first
+        if (auto store = store_for_reading(
+                path, "Read only: changes cannot be stored (" + std::string(error.what()) + ")")) {
+            return store;
         }
-        database->execute("PRAGMA foreign_keys = ON");
-        return std::make_unique<SqliteTaskStore>(
-            path, std::move(database),
-            "Read only: changes cannot be stored (" + std::string(error.what()) + ")");
+        throw;  // an older file would have to be brought up to date first
     }
 }
 
