@@ -13,7 +13,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <future>
 #include <string>
 
 #include "console/files/output_file.h"
@@ -61,16 +60,14 @@ TEST(OutputFile, APipeWithAReaderGetsEveryByte) {
     const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
     ::fcntl(reader, F_SETFL, 0);
-    auto read_all = std::async(std::launch::async, [reader] {
-        std::string got;
-        char buffer[256];
-        for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;) {
-            got.append(buffer, static_cast<std::size_t>(n));
-        }
-        return got;
-    });
+    // The output fits the pipe's buffer: it is all there once written.
     EXPECT_EQ(console::write_output(pipe, output, 0600), std::nullopt);
-    EXPECT_EQ(read_all.get(), output);
+    std::string got;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;) {
+        got.append(buffer, static_cast<std::size_t>(n));
+    }
+    EXPECT_EQ(got, output);
     ::close(reader);
     struct stat status {};
     ASSERT_EQ(::lstat(pipe.c_str(), &status), 0);
