@@ -31,6 +31,11 @@ std::optional<std::string> Housekeeping::damage() const {
     return damage_;
 }
 
+std::optional<std::string> Housekeeping::backup_failure() const {
+    const std::lock_guard lock(mutex_);
+    return backup_failure_;
+}
+
 void Housekeeping::run(const std::filesystem::path& path, Date today) {
     try {
         if (snapshot_->integer(
@@ -42,10 +47,13 @@ void Housekeeping::run(const std::filesystem::path& path, Date today) {
         }
     } catch (const StoreError& error) {
         // A damaged file may fail the check itself; a backup that cannot be
-        // written now is made at the next opening.
-        if (std::string(error.what()).find("damaged") != std::string::npos) {
-            const std::lock_guard lock(mutex_);
+        // written now is named, and made at the next opening.
+        const std::lock_guard lock(mutex_);
+        if (error.cause() == StoreError::Cause::damaged) {
             damage_ = damaged_message(path);
+        } else {
+            backup_failure_ = "The day's backup " + backup_path(path, today).filename().string() +
+                              " could not be made (" + error.what() + ")";
         }
     }
     snapshot_.reset();  // ends the read transaction

@@ -30,6 +30,8 @@ public:
     // The message when the check found the file damaged (no backup is made
     // then, so that a sound copy is not pushed out of the seven kept).
     std::optional<std::string> damage() const;
+    // Why the day's backup could not be made, when it could not.
+    std::optional<std::string> backup_failure() const;
     void wait();
 
 private:
@@ -39,6 +41,7 @@ private:
     std::atomic<bool> finished_{false};
     mutable std::mutex mutex_;
     std::optional<std::string> damage_;
+    std::optional<std::string> backup_failure_;
     std::thread thread_;
 };
 
