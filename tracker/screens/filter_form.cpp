@@ -368,7 +368,7 @@ private:
                        text.substr(0, static_cast<std::size_t>(width_of(part))), attribute);
         }
         clear_row(console_, message_row, palette_.window, window_left + 1);
-        write_text(console_, message_row, window_right, "\xB3", palette_.window);
+        write_text(console_, message_row, window_right, "\u2502", palette_.window);
         write_text(console_, message_row, label_column, message_, palette_.form_message);
         const PartPlace& place = place_of(current_);
         if (console::PromptField* field = field_of(current_)) {
