@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <span>
 
+#include "console/files/output_file.h"
 #include "console/files/print_spooler.h"
-#include "console/files/whole_file.h"
 #include "rules/unicode_text.h"
 
 namespace tracker {
@@ -38,7 +38,8 @@ void PlainReportStream::flush() {
 }
 
 std::optional<std::string> save_report(const std::string& path, std::string_view report) {
-    return console::write_whole_file(path, std::string(report), 0644);
+    // A report may hold notes: private, as the task file is.
+    return console::write_output(path, report, 0600);
 }
 
 std::optional<std::string> print_report(std::string_view report, int pitch,
