@@ -249,11 +249,12 @@ class InterleavedBackend : public FirstEndBackend {
 public:
     InterleavedBackend(std::size_t at_read, std::function<void()> change)
         : at_read_(at_read), change_(std::move(change)) {}
-    console::Key read_key(console::Screen& screen) override {
+    console::Event read_event(console::Screen& screen,
+                              std::optional<std::chrono::milliseconds> wait) override {
         if (reads_++ == at_read_) {
             change_();
         }
-        return FirstEndBackend::read_key(screen);
+        return FirstEndBackend::read_event(screen, wait);
     }
 
 private:

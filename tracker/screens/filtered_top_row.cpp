@@ -1,21 +1,19 @@
 #include "filtered_top_row.h"
 
-#include "console/screen/screen.h"
 #include "view/filter_title.h"
 
 namespace tracker {
 
 namespace {
 
-constexpr std::size_t row_width = console::Screen::columns;
 constexpr std::size_t longest_name = 12;
 const std::string gap(2, ' ');
 
 }  // namespace
 
 std::string filtered_top_row(const std::string& file_name, Date today, DateFormat format,
-                             TaskCounts counts, const FilterSpec& filter,
-                             const SavedFilters& saved) {
+                             TaskCounts counts, const FilterSpec& filter, const SavedFilters& saved,
+                             std::size_t row_width) {
     const std::string name = file_name.substr(0, longest_name);
     const std::string label = "Filter: ";
     const std::string right = format_day_and_date(today, format) + gap +

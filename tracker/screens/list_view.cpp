@@ -1,18 +1,20 @@
 #include "list_view.h"
 
-#include "console/screen/screen.h"
-
 namespace tracker {
 
 namespace {
 
-constexpr int row_width = console::Screen::columns;
 constexpr int column_gap = 2;
 
 void put(std::string& row, int column, const std::string& text) {
-    for (std::size_t i = 0; i < text.size() && column + static_cast<int>(i) < row_width; ++i) {
+    const auto width = static_cast<int>(row.size());
+    for (std::size_t i = 0; i < text.size() && column + static_cast<int>(i) < width; ++i) {
         row[static_cast<std::size_t>(column) + i] = text[i];
     }
+}
+
+std::string blank_row(int width) {
+    return std::string(static_cast<std::size_t>(width), ' ');
 }
 
 }  // namespace
@@ -25,8 +27,8 @@ ListColumns::ListColumns(DateFormat format)
     text = category + static_cast<int>(max_category_length) + 1;
 }
 
-std::string column_heads(const ListColumns& columns) {
-    std::string row(row_width, ' ');
+std::string column_heads(const ListColumns& columns, int width) {
+    std::string row = blank_row(width);
     put(row, 0, "Pri");
     put(row, columns.due, "Due");
     put(row, columns.done, "Done");
@@ -43,9 +45,9 @@ bool is_due_today(const Task& task, Date today) {
     return !task.is_done() && task.due && *task.due == today;
 }
 
-std::string task_row(const Task& task, Date today, DateFormat format) {
+std::string task_row(const Task& task, Date today, DateFormat format, int width) {
     const ListColumns columns(format);
-    std::string row(row_width, ' ');
+    std::string row = blank_row(width);
     put(row, 1, std::to_string(task.priority));
     if (task.due) {
         put(row, columns.due,
@@ -56,17 +58,18 @@ std::string task_row(const Task& task, Date today, DateFormat format) {
     }
     put(row, columns.category, task.category);
     if (task.is_done()) {
-        const auto room = static_cast<std::size_t>(done_mark_column - 1 - columns.text);
+        const auto room = static_cast<std::size_t>(done_mark_column(width) - 1 - columns.text);
         put(row, columns.text, task.text.substr(0, room));
-        put(row, done_mark_column, "(done)");
+        put(row, done_mark_column(width), "(done)");
     } else {
         put(row, columns.text, task.text);
     }
     return row;
 }
 
-std::string top_row(const std::string& file_name, Date today, DateFormat format,
-                    TaskCounts counts) {
+std::string top_row(const std::string& file_name, Date today, DateFormat format, TaskCounts counts,
+                    int width) {
+    const auto row_width = static_cast<std::size_t>(width);
     const std::string gap(6, ' ');
     const std::string day = format_day_and_date(today, format);
     const std::string tally =

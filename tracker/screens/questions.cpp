@@ -98,14 +98,18 @@ std::optional<std::string> ask_text(console::Console& console, const Palette& pa
 
 void show_lines(console::Console& console, const Palette& palette, std::string_view title,
                 const std::vector<std::string>& lines) {
-    const int rows = static_cast<int>(std::min<std::size_t>(lines.size(), 20));
-    const int top = (console::Screen::rows - rows - 2) / 2;
-    draw_window(console, top, 4, top + rows + 1, 75, palette.window, title);
+    // As tall and as wide as the window allows, with a margin round it.
+    const int rows = static_cast<int>(
+        std::min<std::size_t>(lines.size(), static_cast<std::size_t>(console.rows() - 5)));
+    const int top = (console.rows() - rows - 2) / 2;
+    const int right = console.columns() - 5;
+    const auto width = static_cast<std::size_t>(right - 7);
+    draw_window(console, top, 4, top + rows + 1, right, palette.window, title);
     for (int i = 0; i < rows; ++i) {
-        write_text(console, top + 1 + i, 6, lines[static_cast<std::size_t>(i)].substr(0, 68),
+        write_text(console, top + 1 + i, 6, lines[static_cast<std::size_t>(i)].substr(0, width),
                    palette.window);
     }
-    console.set_cursor(top + rows + 1, 75);
+    console.set_cursor(top + rows + 1, right);
     console.read_key();
 }
 

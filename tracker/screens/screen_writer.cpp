@@ -18,7 +18,7 @@ constexpr std::uint8_t bottom_right = 0xD9;
 void write_text(console::Console& console, int row, int column, std::string_view text,
                 std::uint8_t attribute) {
     for (const char byte : text) {
-        if (column >= console::Screen::columns) {
+        if (column >= console.columns()) {
             return;
         }
         console.set_cursor(row, column++);
@@ -28,7 +28,7 @@ void write_text(console::Console& console, int row, int column, std::string_view
 
 void clear_row(console::Console& console, int row, std::uint8_t attribute, int column) {
     console.set_cursor(row, column);
-    console.put_cell(' ', attribute, console::Screen::columns - column);
+    console.put_cell(' ', attribute, console.columns() - column);
 }
 
 void draw_window(console::Console& console, int top, int left, int bottom, int right,

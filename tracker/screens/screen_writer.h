@@ -7,6 +7,10 @@
 
 namespace tracker {
 
+// Forms and menus keep the size and the place they have on the PC's screen of
+// 25 rows, whatever the window's size.
+inline constexpr int form_screen_rows = 25;
+
 // Text at a cell, cut at the row's end; the cursor is left where it was put last.
 void write_text(console::Console& console, int row, int column, std::string_view text,
                 std::uint8_t attribute);

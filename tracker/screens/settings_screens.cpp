@@ -46,7 +46,7 @@ std::vector<std::string> element_choices() {
 std::optional<std::string> ListScreen::ask_setting(std::string_view prompt, std::string_view key,
                                                    const std::vector<std::string>& choices) {
     draw();
-    const auto typed = ask_text(console_, palette_, message_row, prompt,
+    const auto typed = ask_text(console_, palette_, message_row(), prompt,
                                 console::code_page_437_from_utf8(setting_value(settings_, key)),
                                 setting_capacity, insert_mode_, choices);
     if (!typed) {
@@ -85,7 +85,7 @@ void ListScreen::choose_colours() {
 
 void ListScreen::choose_own_colour() {
     draw();
-    const auto element = ask_text(console_, palette_, message_row, "Colour of the part:", "",
+    const auto element = ask_text(console_, palette_, message_row(), "Colour of the part:", "",
                                   setting_capacity, insert_mode_, element_choices());
     if (!element || element->empty()) {
         return;
