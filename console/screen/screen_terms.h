@@ -25,6 +25,10 @@ struct ScreenTerms {
     // A fixed screen taller than the window loses its top rows there, but
     // not the cursor's row.
     ScreenSize fixed{25, 80};
+    // The screen is drawn on the terminal's alternate screen, and the
+    // shell's lines come back as they were on leaving; otherwise the last
+    // screen stays on the terminal after the program.
+    bool alternate_screen = false;
 };
 
 }  // namespace console

@@ -114,6 +114,10 @@ Event TerminalBackend::read_event(Screen& screen, std::optional<std::chrono::mil
 void TerminalBackend::show(Screen& screen) {
     std::string out;
     if (keypad_pending_) {
+        if (terms_.alternate_screen) {
+            out += "\x1b[?1049h";
+            painter_.invalidate();
+        }
         out += "\x1b=";
         keypad_pending_ = false;
     }
@@ -353,6 +357,9 @@ void TerminalBackend::prepare_rescue() {
 std::string TerminalBackend::leaving_bytes(bool new_line) const {
     // The scroll region first: a paint cut short by a signal may have left it set.
     std::string bytes = "\x1b[r\x1b[0m\x1b>";
+    if (terms_.alternate_screen) {
+        return bytes + "\x1b[?1049l";
+    }
     bytes += cursor_to_row(std::min(size_.rows, screen_rows_));
     if (new_line) {
         bytes += "\r\n";
@@ -417,8 +424,9 @@ void TerminalBackend::terminate(Screen& screen) {
         return;
     }
     std::string out;
-    if (input_ended_) {
-        // Nothing more is painted once the input has ended.
+    if (input_ended_ || terms_.alternate_screen) {
+        // Nothing more is painted once the input has ended, nor where the
+        // screen is about to give way to the shell's lines.
         out = leaving_bytes(true);
     } else if (too_small()) {
         out = "\x1b[0m\x1b[H\x1b[2J\x1b>";

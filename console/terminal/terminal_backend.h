@@ -40,8 +40,11 @@ namespace console {
 //                    are dropped while it shows), and its clearing on leaving
 //   ESC [ r          on leaving: the scroll region back to the whole terminal, in
 //                    case a signal cut a paint short while a region was set
-// It does not switch to the alternate screen: the document stays on the
-// terminal after the program.
+//   ESC [ ? 1049 h   with the next paint after taking the terminal, when the
+//                    terms ask for the alternate screen
+//   ESC [ ? 1049 l   then on leaving, in place of the cursor's move and the new
+//                    line: the shell's lines and cursor come back as they were
+// Otherwise the last screen stays on the terminal after the program.
 //
 // Terminal mode while it runs: that of TerminalModeGuard.
 //
