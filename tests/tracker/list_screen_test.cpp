@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "list_screen_harness.h"
+#include "screens/list_view.h"
 
 namespace {
 
@@ -44,6 +45,23 @@ TEST(ListScreen, StartsWithTheCatalogsPicture) {
     EXPECT_EQ(h.shown.cell(4, 10).attribute & 0x80, 0);
     EXPECT_EQ(h.shown.get_cursor().row, 3);
     EXPECT_TRUE(h.terminated);
+}
+
+// Text the PC's code page lacks reaches the cells as its own characters: a
+// wide one in two cells, a combining mark on the letter before it.
+TEST(ListScreen, ShowsTextTheCodePageLacksAsItsCharacters) {
+    ListScreenHarness h;
+    h.add("\u20AC5 \u65E5\u672C x\u0301");
+    h.run({});
+    const int text = tracker::ListColumns(tracker::DateFormat{}).text;
+    const std::u32string expected = U"\u20AC5 \u65E5\u672C x";
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const int column = text + static_cast<int>(i) + (i > 3 ? 1 : 0) + (i > 4 ? 1 : 0);
+        EXPECT_EQ(h.shown.cell(3, column).character, expected[i]) << i;
+    }
+    EXPECT_EQ(h.shown.cell(3, text + 4).character, console::Cell::wide_tail);
+    EXPECT_EQ(h.shown.cell(3, text + 6).character, console::Cell::wide_tail);
+    EXPECT_EQ(h.shown.cell(3, text + 8).marks[0], U'\u0301');
 }
 
 TEST(ListScreen, AddsATaskThroughTheForm) {
@@ -249,11 +267,12 @@ class InterleavedBackend : public FirstEndBackend {
 public:
     InterleavedBackend(std::size_t at_read, std::function<void()> change)
         : at_read_(at_read), change_(std::move(change)) {}
-    console::Key read_key(console::Screen& screen) override {
+    console::Event read_event(console::Screen& screen,
+                              std::optional<std::chrono::milliseconds> wait) override {
         if (reads_++ == at_read_) {
             change_();
         }
-        return FirstEndBackend::read_key(screen);
+        return FirstEndBackend::read_event(screen, wait);
     }
 
 private:

@@ -26,9 +26,11 @@ public:
     static constexpr int top_row = 0;
     static constexpr int heads_row = 2;
     static constexpr int first_list_row = 3;
-    static constexpr int list_rows = 20;
-    static constexpr int message_row = 23;  // the lower separator, or a message in its place
-    static constexpr int key_line_row = 24;
+    // The list takes every row the window has between the heads and the
+    // lower separator: 20 at 25 rows, and at 24 one of them gives way.
+    int list_rows() const { return console_.rows() - 5; }
+    int message_row() const { return console_.rows() - 2; }  // the lower separator, or a message
+    int key_line_row() const { return console_.rows() - 1; }
 
     // The screens take their colours and date format from `settings`; a
     // change made in the Settings menu is written to `settings_file`.
@@ -134,6 +136,7 @@ private:
     TaskCounts counts_;
     std::size_t selected_ = 0;
     std::size_t top_ = 0;  // the first task shown
+    int window_rows_ = 0;  // the list rows `window_` was read for
     std::int64_t seen_version_ = 0;
     std::string message_;
     bool insert_mode_ = false;  // one insert flag for every field, as in the viewer's prompts
