@@ -50,6 +50,28 @@ constexpr std::array schema_patches = {
     // second import of the same tasks updates them.
     R"(ALTER TABLE tasks ADD COLUMN uid TEXT;
        CREATE UNIQUE INDEX tasks_by_uid ON tasks (uid) WHERE uid IS NOT NULL;)",
+    // 5: two-way sync with a calendar server. Each item of the collection
+    // and the task it is (none for an item that holds no task), its ETag,
+    // the task's version and the item's text as last synced: the base both
+    // sides are merged against. A task deleted here leaves its item among
+    // the deletions until the server has been told.
+    R"(CREATE TABLE sync_items (
+           href TEXT PRIMARY KEY,
+           task_id INTEGER UNIQUE,
+           etag TEXT NOT NULL,
+           synced_version INTEGER NOT NULL,
+           base TEXT NOT NULL
+       );
+       CREATE TABLE sync_deletions (
+           href TEXT PRIMARY KEY,
+           etag TEXT NOT NULL,
+           base TEXT NOT NULL
+       );
+       CREATE TRIGGER tasks_deleted_for_sync AFTER DELETE ON tasks BEGIN
+           INSERT OR REPLACE INTO sync_deletions (href, etag, base)
+               SELECT href, etag, base FROM sync_items WHERE task_id = old.id;
+           DELETE FROM sync_items WHERE task_id = old.id;
+       END;)",
 };
 
 }  // namespace

@@ -1,0 +1,300 @@
+// The one mapping between a VTODO and Taskwright's fields that the sync uses.
+
+#include "sync/task_component.h"
+
+#include <libical/ical.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "exchange/task_fields.h"
+#include "store/category.h"
+
+namespace tracker {
+
+namespace {
+
+struct ComponentFree {
+    void operator()(icalcomponent* component) const { icalcomponent_free(component); }
+};
+using Component = std::unique_ptr<icalcomponent, ComponentFree>;
+
+icalcomponent* task_of(icalcomponent* root) {
+    if (root == nullptr) {
+        return nullptr;
+    }
+    if (icalcomponent_isa(root) == ICAL_VTODO_COMPONENT) {
+        return root;
+    }
+    for (icalcomponent* todo = icalcomponent_get_first_component(root, ICAL_VTODO_COMPONENT);
+         todo != nullptr; todo = icalcomponent_get_next_component(root, ICAL_VTODO_COMPONENT)) {
+        if (icalcomponent_get_first_property(todo, ICAL_RECURRENCEID_PROPERTY) == nullptr) {
+            return todo;
+        }
+    }
+    return nullptr;
+}
+
+// A text property's value, unescaped.
+std::string text_of(icalcomponent* todo, icalproperty_kind kind,
+                    const char* (*get)(const icalproperty*)) {
+    icalproperty* property = icalcomponent_get_first_property(todo, kind);
+    if (property == nullptr) {
+        return {};
+    }
+    const char* value = get(property);
+    return value != nullptr ? value : "";
+}
+
+std::optional<Date> date_of(icaltimetype time) {
+    if (icaltime_is_null_time(time)) {
+        return std::nullopt;
+    }
+    const Date date{time.year, time.month, time.day};
+    return is_valid(date) ? std::optional(date) : std::nullopt;
+}
+
+std::int64_t seconds_of(icaltimetype time) {
+    if (icaltime_is_null_time(time)) {
+        return 0;
+    }
+    const icaltimezone* zone = time.zone != nullptr ? time.zone : icaltimezone_get_utc_timezone();
+    return static_cast<std::int64_t>(
+        icaltime_as_timet_with_zone(time, const_cast<icaltimezone*>(zone)));
+}
+
+icaltimetype utc_time(std::int64_t seconds) {
+    return icaltime_from_timet_with_zone(static_cast<time_t>(seconds), 0,
+                                         icaltimezone_get_utc_timezone());
+}
+
+icaltimetype date_value(Date date) {
+    icaltimetype time = icaltime_null_date();
+    time.year = date.year;
+    time.month = date.month;
+    time.day = date.day;
+    return time;
+}
+
+// COMPLETED is a time in UTC: noon keeps the day in every zone.
+icaltimetype noon_utc(Date date) {
+    icaltimetype time = icaltime_null_time();
+    time.year = date.year;
+    time.month = date.month;
+    time.day = date.day;
+    time.hour = 12;
+    return icaltime_set_timezone(&time, icaltimezone_get_utc_timezone());
+}
+
+// The task text: one line, as long as a task's text may be.
+std::string fitted_text(std::string_view utf8) {
+    std::string text = from_file_text(utf8);
+    for (char& c : text) {
+        if (c == '\r' || c == '\n' || c == '\t') {
+            c = ' ';
+        }
+    }
+    return text.substr(0, max_text_length);
+}
+
+// The notes, cut where they would pass the limit (line ends counted as CR LF).
+std::string fitted_notes(std::string_view utf8) {
+    std::string notes = notes_from_file(utf8);
+    std::size_t size = 0;
+    for (std::size_t at = 0; at < notes.size(); ++at) {
+        size += notes[at] == '\n' ? std::size_t{2} : std::size_t{1};
+        if (size > max_notes_bytes) {
+            notes.resize(at);
+            break;
+        }
+    }
+    return notes;
+}
+
+// The first of the item's categories, the one a task has.
+std::string first_category(icalcomponent* todo) {
+    const std::string all = text_of(todo, ICAL_CATEGORIES_PROPERTY, icalproperty_get_categories);
+    return all.substr(0, all.find(','));
+}
+
+std::string fitted_category(std::string_view utf8) {
+    return category_in_capitals(from_file_text(utf8)).substr(0, max_category_length);
+}
+
+void remove_all(icalcomponent* todo, icalproperty_kind kind) {
+    while (icalproperty* property = icalcomponent_get_first_property(todo, kind)) {
+        icalcomponent_remove_property(todo, property);
+        icalproperty_free(property);
+    }
+}
+
+void replace(icalcomponent* todo, icalproperty_kind kind, icalproperty* property) {
+    remove_all(todo, kind);
+    if (property != nullptr) {
+        icalcomponent_add_property(todo, property);
+    }
+}
+
+TaskwrightFields fields_of(icalcomponent* todo) {
+    TaskwrightFields fields;
+    fields.text = fitted_text(text_of(todo, ICAL_SUMMARY_PROPERTY, icalproperty_get_summary));
+    if (icalproperty* priority = icalcomponent_get_first_property(todo, ICAL_PRIORITY_PROPERTY)) {
+        const int value = icalproperty_get_priority(priority);
+        fields.priority =
+            value >= highest_priority && value <= lowest_priority ? value : default_priority;
+    }
+    fields.category = fitted_category(first_category(todo));
+    if (icalproperty* due = icalcomponent_get_first_property(todo, ICAL_DUE_PROPERTY)) {
+        fields.due = date_of(icalproperty_get_due(due));
+    }
+    if (icalproperty* done = icalcomponent_get_first_property(todo, ICAL_COMPLETED_PROPERTY)) {
+        fields.done = date_of(icalproperty_get_completed(done));
+    }
+    if (!fields.done && icalcomponent_get_status(todo) == ICAL_STATUS_COMPLETED) {
+        // Finished without saying when: the item's last change stands in.
+        icalproperty* stamp = icalcomponent_get_first_property(todo, ICAL_LASTMODIFIED_PROPERTY);
+        fields.done = stamp != nullptr ? date_of(icalproperty_get_lastmodified(stamp))
+                                       : date_of(icalcomponent_get_dtstamp(todo));
+    }
+    fields.notes = fitted_notes(text_of(todo, ICAL_DESCRIPTION_PROPERTY, icalproperty_get_description));
+    return fields;
+}
+
+void write_category(icalcomponent* todo, const std::string& category) {
+    const std::string all = text_of(todo, ICAL_CATEGORIES_PROPERTY, icalproperty_get_categories);
+    const std::size_t comma = all.find(',');
+    const std::string others = comma == std::string::npos ? "" : all.substr(comma + 1);
+    std::string value = to_file_text(category);
+    if (!others.empty()) {
+        value = value.empty() ? others : value + "," + others;
+    }
+    // Further CATEGORIES lines are other programs' and stay.
+    if (icalproperty* first = icalcomponent_get_first_property(todo, ICAL_CATEGORIES_PROPERTY)) {
+        icalcomponent_remove_property(todo, first);
+        icalproperty_free(first);
+    }
+    if (!value.empty()) {
+        icalcomponent_add_property(todo, icalproperty_new_categories(value.c_str()));
+    }
+}
+
+void write_done(icalcomponent* todo, const std::optional<Date>& done) {
+    if (done) {
+        replace(todo, ICAL_COMPLETED_PROPERTY, icalproperty_new_completed(noon_utc(*done)));
+        replace(todo, ICAL_STATUS_PROPERTY, icalproperty_new_status(ICAL_STATUS_COMPLETED));
+        replace(todo, ICAL_PERCENTCOMPLETE_PROPERTY, icalproperty_new_percentcomplete(100));
+        return;
+    }
+    remove_all(todo, ICAL_COMPLETED_PROPERTY);
+    replace(todo, ICAL_STATUS_PROPERTY, icalproperty_new_status(ICAL_STATUS_NEEDSACTION));
+    if (icalproperty* percent =
+            icalcomponent_get_first_property(todo, ICAL_PERCENTCOMPLETE_PROPERTY);
+        percent != nullptr && icalproperty_get_percentcomplete(percent) >= 100) {
+        remove_all(todo, ICAL_PERCENTCOMPLETE_PROPERTY);
+    }
+}
+
+void write_fields(icalcomponent* todo, const TaskwrightFields& from, const TaskwrightFields& to) {
+    if (from.text != to.text) {
+        replace(todo, ICAL_SUMMARY_PROPERTY,
+                icalproperty_new_summary(to_file_text(to.text).c_str()));
+    }
+    if (from.priority != to.priority) {
+        replace(todo, ICAL_PRIORITY_PROPERTY, icalproperty_new_priority(to.priority));
+    }
+    if (from.category != to.category) {
+        write_category(todo, to.category);
+    }
+    if (from.due != to.due) {
+        replace(todo, ICAL_DUE_PROPERTY,
+                to.due ? icalproperty_new_due(date_value(*to.due)) : nullptr);
+        if (to.due) {
+            remove_all(todo, ICAL_DURATION_PROPERTY);  // DUE and DURATION exclude each other
+        }
+    }
+    if (from.done != to.done) {
+        write_done(todo, to.done);
+    }
+    if (from.notes != to.notes) {
+        replace(todo, ICAL_DESCRIPTION_PROPERTY,
+                to.notes.empty() ? nullptr
+                                 : icalproperty_new_description(to_file_text(to.notes).c_str()));
+    }
+}
+
+std::string ical_text(icalcomponent* root) {
+    char* text = icalcomponent_as_ical_string_r(root);
+    std::string result = text != nullptr ? text : "";
+    std::free(text);
+    return result;
+}
+
+}  // namespace
+
+std::optional<ItemTask> read_item(const std::string& calendar_text) {
+    Component root(icalparser_parse_string(calendar_text.c_str()));
+    icalcomponent* todo = task_of(root.get());
+    if (todo == nullptr) {
+        return std::nullopt;
+    }
+    ItemTask item;
+    item.fields = fields_of(todo);
+    item.uid = text_of(todo, ICAL_UID_PROPERTY, icalproperty_get_uid);
+    if (icalproperty* created = icalcomponent_get_first_property(todo, ICAL_CREATED_PROPERTY)) {
+        item.created = seconds_of(icalproperty_get_created(created));
+    }
+    if (icalproperty* modified =
+            icalcomponent_get_first_property(todo, ICAL_LASTMODIFIED_PROPERTY)) {
+        item.changed = seconds_of(icalproperty_get_lastmodified(modified));
+    } else {
+        item.changed = seconds_of(icalcomponent_get_dtstamp(todo));
+    }
+    return item;
+}
+
+std::string item_with(const std::string& calendar_text, const TaskwrightFields& fields,
+                      std::int64_t changed, std::int64_t now) {
+    Component root(icalparser_parse_string(calendar_text.c_str()));
+    icalcomponent* todo = task_of(root.get());
+    if (todo == nullptr) {
+        return calendar_text;
+    }
+    const TaskwrightFields before = fields_of(todo);
+    if (before == fields) {
+        return calendar_text;
+    }
+    write_fields(todo, before, fields);
+    replace(todo, ICAL_LASTMODIFIED_PROPERTY, icalproperty_new_lastmodified(utc_time(changed)));
+    replace(todo, ICAL_DTSTAMP_PROPERTY, icalproperty_new_dtstamp(utc_time(now)));
+    icalproperty* sequence = icalcomponent_get_first_property(todo, ICAL_SEQUENCE_PROPERTY);
+    replace(todo, ICAL_SEQUENCE_PROPERTY,
+            icalproperty_new_sequence(sequence != nullptr ? icalproperty_get_sequence(sequence) + 1
+                                                          : 1));
+    return ical_text(root.get());
+}
+
+std::string new_item(const TaskwrightFields& fields, const std::string& uid, std::int64_t created,
+                     std::int64_t changed, std::int64_t now) {
+    Component root(icalcomponent_new_vcalendar());
+    icalcomponent_add_property(root.get(), icalproperty_new_version("2.0"));
+    icalcomponent_add_property(root.get(),
+                               icalproperty_new_prodid("-//Taskwright//Taskwright sync//EN"));
+    icalcomponent* todo = icalcomponent_new_vtodo();
+    icalcomponent_add_property(todo, icalproperty_new_uid(uid.c_str()));
+    icalcomponent_add_property(todo, icalproperty_new_dtstamp(utc_time(now)));
+    icalcomponent_add_property(todo, icalproperty_new_created(utc_time(created)));
+    icalcomponent_add_property(todo, icalproperty_new_lastmodified(utc_time(changed)));
+    icalcomponent_add_property(todo, icalproperty_new_summary(to_file_text(fields.text).c_str()));
+    icalcomponent_add_property(todo, icalproperty_new_priority(fields.priority));
+    icalcomponent_add_component(root.get(), todo);
+    TaskwrightFields written;
+    written.text = fields.text;
+    written.priority = fields.priority;
+    write_fields(todo, written, fields);
+    if (!fields.done) {
+        write_done(todo, std::nullopt);
+    }
+    return ical_text(root.get());
+}
+
+}  // namespace tracker
