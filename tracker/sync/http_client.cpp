@@ -115,12 +115,11 @@ HttpResponse HttpClient::send(const std::string& method, const std::string& url,
         curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
     }
-    if (!options_.user.empty()) {
-        curl_easy_setopt(curl, CURLOPT_USERNAME, options_.user.c_str());
-    }
     if (options_.password) {
+        curl_easy_setopt(curl, CURLOPT_USERNAME, options_.user.c_str());
         curl_easy_setopt(curl, CURLOPT_PASSWORD, options_.password->c_str());
     } else if (options_.netrc_file) {
+        // The login for the host comes from the file with its password.
         curl_easy_setopt(curl, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_REQUIRED));
         curl_easy_setopt(curl, CURLOPT_NETRC_FILE, options_.netrc_file->c_str());
     }
