@@ -186,13 +186,22 @@ TEST(ListScreen, TheMenuBarShowsEveryEntryWithItsShortcut) {
     h.run(keys(key_f10));
     EXPECT_EQ(h.row(0).substr(0, 52), " File  Task  View  Reports  Programs  Settings  Help");
     EXPECT_NE(h.row(2).find("Open another task file  Alt-F"), std::string::npos) << h.screen_text();
-    EXPECT_NE(h.row(3).find("Exit                    Alt-X"), std::string::npos);
+    EXPECT_NE(h.row(3).find("Synchronize"), std::string::npos);
+    EXPECT_NE(h.row(4).find("Exit                    Alt-X"), std::string::npos);
     h.run(keys(key_f10, key_right));
     EXPECT_NE(h.row(2).find("Add a task          F2"), std::string::npos) << h.screen_text();
     EXPECT_NE(h.row(7).find("Delete the task    Del"), std::string::npos);
     // The highlighted letter is drawn in its own colour.
     const int column = static_cast<int>(h.row(2).find("Add"));
     EXPECT_NE(h.shown.cell(2, column).attribute, h.shown.cell(2, column + 1).attribute);
+}
+
+TEST(ListScreen, SynchronizeWithoutAServerSaysHowToSetOne) {
+    ListScreenHarness h;
+    h.run(keys(key_f10) + typed("s"));
+    EXPECT_NE(h.row(23).find("No server to sync with: taskwright --file FILE sync --url"),
+              std::string::npos)
+        << h.screen_text();
 }
 
 TEST(ListScreen, MenuEntriesChosenByEnterOrLetterAndEscapeBacksOut) {

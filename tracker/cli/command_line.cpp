@@ -61,12 +61,25 @@ constexpr std::array<std::string_view, 6> command_names = {"add",    "list",   "
                                                            "export", "import", "sync"};
 // Options and whether each takes a value.
 const std::map<std::string_view, bool> known_options = {
-    {"--file", true},   {"--priority", true}, {"--due", true},  {"--category", true},
-    {"--format", true}, {"--notes", false},   {"--from", true}, {"--to", true},
-    {"--output", true}, {"--print", false},
-    {"--url", true},    {"--user", true},     {"--password-command", true},
-    {"--netrc", false}, {"--ca-file", true},  {"--timeout", true},
-    {"--every", true},  {"--on-open", true},  {"--on-close", true},
+    {"--file", true},
+    {"--priority", true},
+    {"--due", true},
+    {"--category", true},
+    {"--format", true},
+    {"--notes", false},
+    {"--from", true},
+    {"--to", true},
+    {"--output", true},
+    {"--print", false},
+    {"--url", true},
+    {"--user", true},
+    {"--password-command", true},
+    {"--netrc", false},
+    {"--ca-file", true},
+    {"--timeout", true},
+    {"--every", true},
+    {"--on-open", true},
+    {"--on-close", true},
 };
 
 // Which options each command takes besides --file.

@@ -52,15 +52,31 @@ void ListScreen::read_view() {
 }
 
 void ListScreen::run() {
+    if (sync_settings().on_open) {
+        synchronize_now();
+    }
     while (!quitting_) {
         reload_if_changed();
         draw();
-        const console::Key key = console_.read_key();
+        console::Key key{};
+        if (const auto wait = until_timed_sync()) {
+            const auto typed = console_.read_key_within(*wait);
+            if (!typed) {
+                synchronize_now();
+                continue;
+            }
+            key = *typed;
+        } else {
+            key = console_.read_key();
+        }
         if (console_.input_ended()) {
             break;
         }
         message_.clear();
         act_on(key);
+    }
+    if (sync_settings().on_close) {
+        synchronize_now();
     }
     clear_row(console_, message_row, console_.screen().cell(message_row, 0).attribute);
     console_.set_cursor(message_row, 0);
@@ -435,6 +451,9 @@ void ListScreen::open_other_file() {
     rows_ = ViewRows();
     read_view();
     reload(std::nullopt);
+    if (sync_settings().on_open) {
+        synchronize_now();
+    }
 }
 
 namespace {

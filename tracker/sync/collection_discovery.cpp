@@ -68,7 +68,8 @@ std::vector<TaskCollection> find_task_collections(HttpClient& client, const std:
     if (const auto found = look_at(client, home, 1, collection_propfind_request(), answered)) {
         for (const auto& resource : found->resources) {
             if (holds_tasks(resource)) {
-                collections.push_back({resolve_url(answered, resource.href), resource.display_name});
+                collections.push_back(
+                    {resolve_url(answered, resource.href), resource.display_name});
             }
         }
     }

@@ -146,24 +146,25 @@ HttpResponse HttpClient::send(const std::string& method, const std::string& url,
     if (result != CURLE_OK) {
         const std::string where = url_origin(url);
         switch (result) {
-        case CURLE_OPERATION_TIMEDOUT:
-            throw SyncError(where + " did not answer within " +
-                            std::to_string(options_.timeout_seconds) + " seconds");
-        case CURLE_COULDNT_CONNECT:
-            throw SyncError("cannot connect to " + where + " (no server answers there)");
-        case CURLE_COULDNT_RESOLVE_HOST:
-            throw SyncError("no such host: " + where);
-        case CURLE_PEER_FAILED_VERIFICATION:
-        case CURLE_SSL_CACERT_BADFILE:
-            throw SyncError(where + "'s certificate could not be verified (" +
-                            curl_easy_strerror(result) +
-                            "); for a private server, name its authority's certificate"
-                            " with --ca-file");
-        case CURLE_LOGIN_DENIED:
-        case CURLE_READ_ERROR:
-            throw SyncError("no password for " + where + " in " + options_.netrc_file.value_or(""));
-        default:
-            throw SyncError(where + ": " + curl_easy_strerror(result));
+            case CURLE_OPERATION_TIMEDOUT:
+                throw SyncError(where + " did not answer within " +
+                                std::to_string(options_.timeout_seconds) + " seconds");
+            case CURLE_COULDNT_CONNECT:
+                throw SyncError("cannot connect to " + where + " (no server answers there)");
+            case CURLE_COULDNT_RESOLVE_HOST:
+                throw SyncError("no such host: " + where);
+            case CURLE_PEER_FAILED_VERIFICATION:
+            case CURLE_SSL_CACERT_BADFILE:
+                throw SyncError(where + "'s certificate could not be verified (" +
+                                curl_easy_strerror(result) +
+                                "); for a private server, name its authority's certificate"
+                                " with --ca-file");
+            case CURLE_LOGIN_DENIED:
+            case CURLE_READ_ERROR:
+                throw SyncError("no password for " + where + " in " +
+                                options_.netrc_file.value_or(""));
+            default:
+                throw SyncError(where + ": " + curl_easy_strerror(result));
         }
     }
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);

@@ -59,14 +59,15 @@ MergedTask merge_task(const std::optional<TaskwrightFields>& base, const MergeSi
             if (!notes.empty() && !notes.ends_with('\n')) {
                 notes += '\n';
             }
-            notes += "[" + to_iso(today) + ", changed on both sides; " + loser + " had " + value +
-                     "]";
+            notes +=
+                "[" + to_iso(today) + ", changed on both sides; " + loser + " had " + value + "]";
         }
         if (!lost_notes.empty()) {
             notes += "\n" + lost_notes;
         }
         // Within the notes' limit, line ends counted as CR LF.
-        auto size = notes.size() + static_cast<std::size_t>(std::count(notes.begin(), notes.end(), '\n'));
+        auto size =
+            notes.size() + static_cast<std::size_t>(std::count(notes.begin(), notes.end(), '\n'));
         while (size > max_notes_bytes) {
             size -= notes.back() == '\n' ? std::size_t{2} : std::size_t{1};
             notes.pop_back();

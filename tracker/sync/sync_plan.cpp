@@ -24,8 +24,8 @@ RemoteState remote_state(const RemoteListing& remote, const std::string& href,
 }  // namespace
 
 SyncPlan plan_sync(const std::vector<SyncedItem>& items,
-                   const std::vector<LocalDeletion>& deletions,
-                   const std::vector<LocalTask>& tasks, const RemoteListing& remote) {
+                   const std::vector<LocalDeletion>& deletions, const std::vector<LocalTask>& tasks,
+                   const RemoteListing& remote) {
     SyncPlan plan;
     std::unordered_map<TaskId, const LocalTask*> by_id;
     for (const auto& task : tasks) {

@@ -33,10 +33,10 @@ enum class SyncStep {
 
 struct PlannedStep {
     SyncStep step;
-    std::string href;                 // "" for send_new
-    std::optional<LocalTask> task;    // the task here, as read
-    std::optional<SyncedItem> item;   // the item as last synced
-    std::string etag;                 // the item's ETag as last synced, for a deletion
+    std::string href;                // "" for send_new
+    std::optional<LocalTask> task;   // the task here, as read
+    std::optional<SyncedItem> item;  // the item as last synced
+    std::string etag;                // the item's ETag as last synced, for a deletion
 };
 
 // The actions that bring both sides together, in the order they are taken,
@@ -49,7 +49,7 @@ struct SyncPlan {
 // Compares each side with the state of the last sync; an item neither side
 // changed costs nothing.
 SyncPlan plan_sync(const std::vector<SyncedItem>& items,
-                   const std::vector<LocalDeletion>& deletions,
-                   const std::vector<LocalTask>& tasks, const RemoteListing& remote);
+                   const std::vector<LocalDeletion>& deletions, const std::vector<LocalTask>& tasks,
+                   const RemoteListing& remote);
 
 }  // namespace tracker

@@ -158,9 +158,9 @@ private:
     }
 
     std::optional<RemoteListing> by_token(const std::string& token) {
-        const HttpResponse response = client_.send("REPORT", collection_,
-                                                   {"Depth: 0", xml_headers.front()},
-                                                   sync_collection_request(token));
+        const HttpResponse response =
+            client_.send("REPORT", collection_, {"Depth: 0", xml_headers.front()},
+                         sync_collection_request(token));
         if (response.status == 401 || response.status == 404 || response.status >= 500) {
             throw SyncError(*status_problem(response, "listing the collection"));
         }
@@ -190,10 +190,10 @@ private:
         for (std::size_t first = 0; first < hrefs.size(); first += multiget_batch) {
             const std::vector<std::string> batch(
                 hrefs.begin() + static_cast<std::ptrdiff_t>(first),
-                hrefs.begin() + static_cast<std::ptrdiff_t>(std::min(hrefs.size(), first + multiget_batch)));
-            const HttpResponse response =
-                client_.send("REPORT", collection_, {"Depth: 1", xml_headers.front()},
-                             multiget_request(batch));
+                hrefs.begin() +
+                    static_cast<std::ptrdiff_t>(std::min(hrefs.size(), first + multiget_batch)));
+            const HttpResponse response = client_.send(
+                "REPORT", collection_, {"Depth: 1", xml_headers.front()}, multiget_request(batch));
             const auto answer =
                 response.status == 207 ? read_multistatus(response.body) : std::nullopt;
             if (!answer) {
@@ -276,8 +276,8 @@ private:
     }
 
     void send_deletion(const std::string& href, const std::string& etag) {
-        const HttpResponse response = client_.send("DELETE", url_origin(collection_) + href,
-                                                   {"If-Match: " + etag}, "");
+        const HttpResponse response =
+            client_.send("DELETE", url_origin(collection_) + href, {"If-Match: " + etag}, "");
         if (response.status == 412) {  // changed there since: the task comes back
             if (const auto item = fetch_one(href)) {
                 add(href, *item);
@@ -359,13 +359,12 @@ private:
             }
             href = collection_path_ + item_name(task.uid) + ".ics";
             for (int suffix = 2; names_.contains(href); ++suffix) {
-                href = collection_path_ + item_name(task.uid) + "-" + std::to_string(suffix) +
-                       ".ics";
+                href =
+                    collection_path_ + item_name(task.uid) + "-" + std::to_string(suffix) + ".ics";
             }
         }
         names_.insert(href);
-        const std::string text =
-            new_item(task.fields, task.uid, task.created, task.changed, now());
+        const std::string text = new_item(task.fields, task.uid, task.created, task.changed, now());
         if (const auto etag = put(href, text, "If-None-Match: *")) {
             keep_sent(href, *etag, text, task);
             return;
@@ -407,9 +406,9 @@ private:
                 }
                 etag = *sent;
             }
-            const bool written = status_.keep(href, etag, text, task.id, task.version,
-                                              merged.fields != task.fields ? &merged.fields
-                                                                           : nullptr);
+            const bool written =
+                status_.keep(href, etag, text, task.id, task.version,
+                             merged.fields != task.fields ? &merged.fields : nullptr);
             if (written) {
                 ++report_.merged;
                 report_.conflicts += merged.conflicts;
@@ -464,11 +463,12 @@ SyncReport synchronize(const std::filesystem::path& task_file, Date today) {
     TaskStore::open(task_file, today);  // the file checked and at the current schema
     SyncStatus status(task_file);
     try {
-        const SyncSettings settings = read_sync_settings(
-            [&status](const std::string& name) { return status.setting(name); });
+        const SyncSettings settings =
+            read_sync_settings([&status](const std::string& name) { return status.setting(name); });
         if (settings.url.empty()) {
-            throw SyncError("this task file has no server to sync with: give one with "
-                            "taskwright sync --url ADDRESS");
+            throw SyncError(
+                "this task file has no server to sync with: give one with "
+                "taskwright sync --url ADDRESS");
         }
         HttpOptions options;
         options.ca_file = settings.ca_file;

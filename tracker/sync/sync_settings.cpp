@@ -8,7 +8,8 @@ namespace {
 
 int number(const std::optional<std::string>& text, int fallback) {
     int value = 0;
-    if (!text || std::from_chars(text->data(), text->data() + text->size(), value).ec != std::errc{} ||
+    if (!text ||
+        std::from_chars(text->data(), text->data() + text->size(), value).ec != std::errc{} ||
         value < 0) {
         return fallback;
     }

@@ -22,9 +22,9 @@ bool is_number(const std::string& text, int low, int high) {
 std::optional<std::string> change_sync_settings(const std::filesystem::path& task_file,
                                                 const SyncSettingChanges& changes) {
     const std::map<std::string, const char*> names = {
-        {"url", sync_setting::url},         {"user", sync_setting::user},
-        {"ca-file", sync_setting::ca_file}, {"timeout", sync_setting::timeout},
-        {"every", sync_setting::every},     {"on-open", sync_setting::on_open},
+        {"url", sync_setting::url},          {"user", sync_setting::user},
+        {"ca-file", sync_setting::ca_file},  {"timeout", sync_setting::timeout},
+        {"every", sync_setting::every},      {"on-open", sync_setting::on_open},
         {"on-close", sync_setting::on_close}};
     std::vector<std::pair<std::string, std::string>> writes;
     for (const auto& [name, value] : changes) {

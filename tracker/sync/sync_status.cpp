@@ -192,8 +192,8 @@ bool SyncStatus::remove(const std::string& href, TaskId task, std::int64_t expec
 }
 
 void SyncStatus::forget(const std::string& href) {
-    for (const char* sql : {"DELETE FROM sync_items WHERE href = ?1",
-                            "DELETE FROM sync_deletions WHERE href = ?1"}) {
+    for (const char* sql :
+         {"DELETE FROM sync_items WHERE href = ?1", "DELETE FROM sync_deletions WHERE href = ?1"}) {
         sqlite::Statement remove(*database_, sql);
         remove.bind(1, href);
         remove.run();
@@ -239,13 +239,15 @@ void SyncStatus::write_item(const std::string& href, std::optional<TaskId> task,
     if (task) {
         // A task sent again under a new name (its item was deleted there)
         // leaves its old item.
-        sqlite::Statement old(*database_, "DELETE FROM sync_items WHERE task_id = ?1 AND href <> ?2");
+        sqlite::Statement old(*database_,
+                              "DELETE FROM sync_items WHERE task_id = ?1 AND href <> ?2");
         old.bind(1, *task).bind(2, href);
         old.run();
     }
-    sqlite::Statement write(*database_,
-                            "INSERT OR REPLACE INTO sync_items (href, task_id, etag, synced_version,"
-                            " base) VALUES (?1, ?2, ?3, ?4, ?5)");
+    sqlite::Statement write(
+        *database_,
+        "INSERT OR REPLACE INTO sync_items (href, task_id, etag, synced_version,"
+        " base) VALUES (?1, ?2, ?3, ?4, ?5)");
     write.bind(1, href).bind(3, etag).bind(4, version).bind(5, text);
     if (task) {
         write.bind(2, *task);

@@ -36,7 +36,7 @@ struct LocalTask {
     std::int64_t version = 0;
     std::int64_t created = 0;
     std::int64_t changed = 0;
-    std::string uid;  // the one it came with, else the one made of its id
+    std::string uid;       // the one it came with, else the one made of its id
     bool has_uid = false;  // the task file holds a UID for it
     TaskwrightFields fields;
 };

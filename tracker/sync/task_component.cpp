@@ -156,7 +156,8 @@ TaskwrightFields fields_of(icalcomponent* todo) {
         fields.done = stamp != nullptr ? date_of(icalproperty_get_lastmodified(stamp))
                                        : date_of(icalcomponent_get_dtstamp(todo));
     }
-    fields.notes = fitted_notes(text_of(todo, ICAL_DESCRIPTION_PROPERTY, icalproperty_get_description));
+    fields.notes =
+        fitted_notes(text_of(todo, ICAL_DESCRIPTION_PROPERTY, icalproperty_get_description));
     return fields;
 }
 

@@ -107,7 +107,7 @@ inline const char* name_of(ServerKind kind) {
 
 // What a test asks of its server.
 struct ServerSetup {
-    std::string user;      // with a password: Radicale checks it against an htpasswd file
+    std::string user;  // with a password: Radicale checks it against an htpasswd file
     std::string password;
     std::string certificate;  // with a key: Radicale serves TLS
     std::string key;
@@ -136,19 +136,19 @@ public:
                 << R"({"tag": "VCALENDAR", "C:supported-calendar-component-set": "VTODO"})";
             // No configuration file: the machine's own may ask for other
             // users and rights.
-            std::vector<std::string> arguments = {"/usr/bin/radicale", "--config", "",
-                                                  "--storage-filesystem-folder", folder_,
-                                                  "--server-hosts", "127.0.0.1:" + port,
-                                                  "--logging-level", "warning"};
+            std::vector<std::string> arguments = {
+                "/usr/bin/radicale",           "--config",        "",
+                "--storage-filesystem-folder", folder_,           "--server-hosts",
+                "127.0.0.1:" + port,           "--logging-level", "warning"};
             if (setup_.user.empty()) {
-                arguments.insert(arguments.end(), {"--auth-type", "none", "--rights-type",
-                                                   "authenticated"});
+                arguments.insert(arguments.end(),
+                                 {"--auth-type", "none", "--rights-type", "authenticated"});
             } else {
                 std::ofstream(folder_ + "/users") << setup_.user << ":" << setup_.password << "\n";
-                arguments.insert(arguments.end(),
-                                 {"--auth-type", "htpasswd", "--auth-htpasswd-filename",
-                                  folder_ + "/users", "--auth-htpasswd-encryption", "plain",
-                                  "--rights-type", "owner_only"});
+                arguments.insert(
+                    arguments.end(),
+                    {"--auth-type", "htpasswd", "--auth-htpasswd-filename", folder_ + "/users",
+                     "--auth-htpasswd-encryption", "plain", "--rights-type", "owner_only"});
             }
             if (!setup_.certificate.empty()) {
                 arguments.insert(arguments.end(), {"--ssl", "--certificate", setup_.certificate,
@@ -177,8 +177,8 @@ public:
 
     int port() const { return port_; }
     std::string origin() const {
-        return std::string(setup_.certificate.empty() ? "http" : "https") + "://127.0.0.1:" +
-               std::to_string(port_);
+        return std::string(setup_.certificate.empty() ? "http" : "https") +
+               "://127.0.0.1:" + std::to_string(port_);
     }
     std::string collection_url() const { return origin() + collection_path_; }
     const std::string& collection_path() const { return collection_path_; }

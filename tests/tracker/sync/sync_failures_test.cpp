@@ -49,7 +49,8 @@ protected:
 
 TEST_F(SyncFailures, AWrongPasswordIsRefusedUnshownAndTheRightOneFromACommandOrNetrcWorks) {
     CalendarServer server{ServerKind::radicale, folder / "server", {"alice", "s3cret", "", ""}};
-    SyncedFile a{folder / "a.tsk", server.collection_url(),
+    SyncedFile a{folder / "a.tsk",
+                 server.collection_url(),
                  {{"user", "alice"}, {"password-command", "echo not-the-password"}}};
     a.add("Kept through every failure");
     const std::string refused = failure_of(a);
@@ -67,8 +68,7 @@ TEST_F(SyncFailures, AWrongPasswordIsRefusedUnshownAndTheRightOneFromACommandOrN
     const char* old_home = std::getenv("HOME");
     const std::string saved_home = old_home != nullptr ? old_home : "";
     ::setenv("HOME", home.c_str(), 1);
-    test_support::write_file(home + "/.netrc",
-                             "machine 127.0.0.1 login alice password s3cret\n");
+    test_support::write_file(home + "/.netrc", "machine 127.0.0.1 login alice password s3cret\n");
     ::chmod((home + "/.netrc").c_str(), 0644);
     tracker::change_sync_settings(a.path(), {{"netrc", ""}});
     const std::string readable = failure_of(a);
@@ -99,8 +99,8 @@ TEST_F(SyncFailures, AServerGoneFailingOrSilentStopsTheSyncAndChangesNothingHere
 
     StubServer silent("stall", folder / "silent.log");
     tracker::change_sync_settings(
-        a.path(), {{"url", "http://127.0.0.1:" + std::to_string(silent.port) + "/tasks/"},
-                   {"timeout", "1"}});
+        a.path(),
+        {{"url", "http://127.0.0.1:" + std::to_string(silent.port) + "/tasks/"}, {"timeout", "1"}});
     const auto start = std::chrono::steady_clock::now();
     const std::string stalled = failure_of(a);
     EXPECT_NE(stalled.find("did not answer within 1 seconds"), std::string::npos) << stalled;
@@ -140,7 +140,8 @@ TEST_F(SyncFailures, TlsIsVerifiedAgainstTheNamedAuthorityOnly) {
         " && openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial"
         " -out server.pem -days 2 -extfile ext.cnf 2>/dev/null";
     ASSERT_EQ(std::system(script.c_str()), 0);
-    CalendarServer server{ServerKind::radicale, folder / "server",
+    CalendarServer server{ServerKind::radicale,
+                          folder / "server",
                           {"", "", dir + "/server.pem", dir + "/server.key"}};
     SyncedFile a{folder / "a.tsk", server.collection_url()};
     a.add("Over TLS");

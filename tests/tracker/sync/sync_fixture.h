@@ -73,9 +73,9 @@ public:
         const auto store = this->store();
         std::vector<std::string> lines;
         for (const auto& task : store->all_tasks()) {
-            lines.push_back(task.text + "|" + std::to_string(task.priority) + "|" +
-                            task.category + "|" + (task.due ? tracker::to_iso(*task.due) : "") +
-                            "|" + (task.done ? tracker::to_iso(*task.done) : "") + "|" +
+            lines.push_back(task.text + "|" + std::to_string(task.priority) + "|" + task.category +
+                            "|" + (task.due ? tracker::to_iso(*task.due) : "") + "|" +
+                            (task.done ? tracker::to_iso(*task.done) : "") + "|" +
                             store->notes(task.id));
         }
         std::sort(lines.begin(), lines.end());

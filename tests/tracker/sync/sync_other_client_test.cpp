@@ -58,9 +58,8 @@ TEST_P(OtherClient, ItsAlarmsRepeatRulesAndOwnPropertiesSurviveTaskwrightsChange
     EXPECT_EQ(a.sync().sent, 2);
 
     const std::string phone = other_client(url, "show 'Buy stamps'");
-    for (const char* kept : {"RRULE:FREQ=WEEKLY;BYDAY=MO", "X-PHONE-COLOR:#ff8800",
-                             "BEGIN:VALARM", "TRIGGER:-PT15M", "CATEGORIES:ERRANDS", "PHONE",
-                             "PRIORITY:1"}) {
+    for (const char* kept : {"RRULE:FREQ=WEEKLY;BYDAY=MO", "X-PHONE-COLOR:#ff8800", "BEGIN:VALARM",
+                             "TRIGGER:-PT15M", "CATEGORIES:ERRANDS", "PHONE", "PRIORITY:1"}) {
         EXPECT_NE(phone.find(kept), std::string::npos) << kept << " missing from\n" << phone;
     }
     const std::string rent = other_client(url, "show 'Pay the rent today'");

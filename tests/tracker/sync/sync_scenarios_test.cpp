@@ -81,8 +81,9 @@ TEST_P(SyncScenarios, TheSameFieldChangedOnBothSidesKeepsTheOtherValueInTheNotes
     ASSERT_EQ(lines.size(), 1u);
     // One text won; the other is in the notes, dated and with its side.
     const bool a_won = lines[0].starts_with("Draft the letter (A)|");
-    EXPECT_NE(lines[0].find(a_won ? "the text: Draft the letter (B)" : "the text: Draft the letter (A)"),
-              std::string::npos)
+    EXPECT_NE(
+        lines[0].find(a_won ? "the text: Draft the letter (B)" : "the text: Draft the letter (A)"),
+        std::string::npos)
         << lines[0];
     EXPECT_NE(lines[0].find("[2026-12-17, changed on both sides;"), std::string::npos) << lines[0];
 }
@@ -131,6 +132,8 @@ TEST_P(SyncScenarios, DeletionsReachTheOtherSideAndADeletionOnBothIsNoError) {
 
 INSTANTIATE_TEST_SUITE_P(BothServers, SyncScenarios,
                          ::testing::Values(ServerKind::radicale, ServerKind::xandikos),
-                         [](const auto& server_kind) { return test_support::name_of(server_kind.param); });
+                         [](const auto& server_kind) {
+                             return test_support::name_of(server_kind.param);
+                         });
 
 }  // namespace
