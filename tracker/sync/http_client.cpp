@@ -168,6 +168,7 @@ HttpResponse HttpClient::send(const std::string& method, const std::string& url,
         }
     }
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
+    response.had_credentials = has_credentials;
     char* effective = nullptr;
     curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective);
     response.url = effective != nullptr ? effective : url;
@@ -206,6 +207,10 @@ std::optional<std::string> status_problem(const HttpResponse& response, const st
     }
     const std::string code = " (" + std::to_string(status) + ")";
     if (status == 401) {
+        if (!response.had_credentials) {
+            return url_origin(response.url) + " asks for a user name and password" + code +
+                   ": give --user, and --password-command or --netrc";
+        }
         return url_origin(response.url) + " refused the user name or password" + code;
     }
     if (status == 403) {

@@ -32,6 +32,7 @@ struct HttpResponse {
     std::string etag;      // "" when the answer carried none
     std::string location;  // where a redirect points
     std::string url;       // where the answer came from, after redirects
+    bool had_credentials = false;
 };
 
 // HTTP over one libcurl handle, so that the connection is kept between
