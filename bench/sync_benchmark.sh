@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # `taskwright sync` beside vdirsyncer, each syncing the same generated tasks
 # with its own collection on one Radicale started here (127.0.0.1, a free
-# port, storage in a temporary folder): the first sync, a sync with nothing
-# changed, a sync with one task changed. Prints wall time and the requests
-# the server received (counted in its log); asserts nothing.
-# Usage: bench/sync_benchmark.sh TASKWRIGHT [SIZES...]
+# port, storage in a temporary folder): the first sync, a second, a sync with
+# nothing changed, a sync with one task changed. Prints wall time and the
+# requests the server received (counted in its log); asserts nothing.
+# The first sync of UPLOAD tasks sends them from a task file (a vdirsyncer
+# folder) to an empty collection: Radicale stores each new item in time that
+# grows with the collection, so this stays small. The first sync of DOWNLOAD
+# tasks fetches them from a collection filled on the server's disk into an
+# empty task file (folder): a machine joining a long list.
+# Usage: bench/sync_benchmark.sh TASKWRIGHT [UPLOAD [DOWNLOAD]]   (1000, 10000)
 set -euo pipefail
 taskwright="$(realpath "$1")"
 shift
-sizes=("${@:-1000 10000}")
-# shellcheck disable=SC2206
-sizes=(${sizes[*]})
+upload="${1:-1000}"
+download="${2:-10000}"
 # In memory where the machine offers it: a flush to disk after every item
 # would make the server's share of the time hide the clients'.
 work="$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)"
@@ -52,25 +56,37 @@ measure() {
     printf '%8.2f s %7d req' "$(echo "$end - $start" | bc)" "$((after - before))"
 }
 
-printf '%-12s %-22s %-24s %-24s\n' "tasks" "step" "taskwright sync" "vdirsyncer sync"
-for size in "${sizes[@]}"; do
-    # Taskwright: the tasks imported into a new task file.
-    make_collection "tw$size"
-    awk -v n="$size" 'BEGIN { print "text,priority,category,due,done";
-        for (i = 0; i < n; i++) printf "Call the plumber about item %d,%d,HOUSE,2027-01-%02d,\n", i, 1 + i % 9, 1 + i % 28 }' \
-        >"$work/tasks$size.csv"
-    file="$work/tasks$size.tsk"
-    "$taskwright" --file "$file" import --format csv "$work/tasks$size.csv" >/dev/null
-    # vdirsyncer: the same tasks as one .ics file each, as its folders hold them.
-    make_collection "vd$size"
-    local_dir="$work/vdir$size"
-    mkdir -p "$local_dir" "$work/status$size"
-    awk -v n="$size" -v dir="$local_dir" 'BEGIN { for (i = 0; i < n; i++) {
+# NUMBER tasks as .ics files in FOLDER, the same as the CSV's lines.
+items_in() {
+    mkdir -p "$2"
+    awk -v n="$1" -v dir="$2" 'BEGIN { for (i = 0; i < n; i++) {
         f = sprintf("%s/task-%d.ics", dir, i);
         printf "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//bench//EN\r\nBEGIN:VTODO\r\nUID:task-%d\r\nDTSTAMP:20261217T000000Z\r\nSUMMARY:Call the plumber about item %d\r\nPRIORITY:%d\r\nCATEGORIES:HOUSE\r\nDUE;VALUE=DATE:202701%02d\r\nSTATUS:NEEDS-ACTION\r\nEND:VTODO\r\nEND:VCALENDAR\r\n", i, i, 1 + i % 9, 1 + i % 28 > f; close(f) } }'
-    cat >"$work/vdirsyncer$size.conf" <<CONF
+}
+
+printf '%-10s %-24s %-24s %-24s\n' "tasks" "step" "taskwright sync" "vdirsyncer sync"
+# SIZE DIRECTION: both programs' runs, one row per step.
+bench() {
+    local size="$1" direction="$2" file="$work/$2$1.tsk" local_dir="$work/vdir-$2$1"
+    make_collection "tw-$direction$size"
+    make_collection "vd-$direction$size"
+    mkdir -p "$work/status-$direction$size"
+    if [ "$direction" = up ]; then
+        awk -v n="$size" 'BEGIN { print "text,priority,category,due,done";
+            for (i = 0; i < n; i++) printf "Call the plumber about item %d,%d,HOUSE,2027-01-%02d,\n", i, 1 + i % 9, 1 + i % 28 }' \
+            >"$work/tasks-$size.csv"
+        "$taskwright" --file "$file" import --format csv "$work/tasks-$size.csv" >/dev/null
+        items_in "$size" "$local_dir"
+    else
+        items_in "$size" "$work/radicale/collection-root/bench/tw-$direction$size"
+        items_in "$size" "$work/radicale/collection-root/bench/vd-$direction$size"
+        echo "text,priority,category,due,done" >"$work/none.csv"
+        "$taskwright" --file "$file" import --format csv "$work/none.csv" >/dev/null  # a new, empty file
+        mkdir -p "$local_dir"
+    fi
+    cat >"$work/vdirsyncer-$direction$size.conf" <<CONF
 [general]
-status_path = "$work/status$size/"
+status_path = "$work/status-$direction$size/"
 [pair bench]
 a = "bench_local"
 b = "bench_remote"
@@ -81,19 +97,21 @@ path = "$local_dir/"
 fileext = ".ics"
 [storage bench_remote]
 type = "caldav"
-url = "$origin/bench/vd$size/"
+url = "$origin/bench/vd-$direction$size/"
 CONF
-    vdir=(vdirsyncer -c "$work/vdirsyncer$size.conf")
+    local vdir=(vdirsyncer -c "$work/vdirsyncer-$direction$size.conf")
     yes | "${vdir[@]}" discover >/dev/null 2>&1 || true
-
-    row() { printf '%-12s %-22s %-24s %-24s\n' "$size" "$1" "$2" "$3"; }
-    row "first sync" "$(measure "$taskwright" --file "$file" sync --url "$origin/bench/tw$size/")" \
+    row() { printf '%-10s %-24s %-24s %-24s\n' "$size" "$1" "$2" "$3"; }
+    row "first sync ($direction)" \
+        "$(measure "$taskwright" --file "$file" sync --url "$origin/bench/tw-$direction$size/")" \
         "$(measure "${vdir[@]}" sync)"
     # The second sync hears of the first's own uploads; the third has nothing.
     row "second sync" "$(measure "$taskwright" --file "$file" sync)" "$(measure "${vdir[@]}" sync)"
     row "nothing changed" "$(measure "$taskwright" --file "$file" sync)" \
         "$(measure "${vdir[@]}" sync)"
     "$taskwright" --file "$file" done 1 >/dev/null
-    sed -i 's/^STATUS:NEEDS-ACTION/STATUS:COMPLETED/' "$local_dir/task-0.ics"
+    sed -i 's/^STATUS:NEEDS-ACTION/STATUS:COMPLETED/' "$(ls "$local_dir"/*.ics | head -1)"
     row "one change" "$(measure "$taskwright" --file "$file" sync)" "$(measure "${vdir[@]}" sync)"
-done
+}
+bench "$upload" up
+bench "$download" down
