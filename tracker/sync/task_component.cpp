@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "exchange/task_fields.h"
 #include "store/category.h"
@@ -111,12 +113,6 @@ std::string fitted_notes(std::string_view utf8) {
     return notes;
 }
 
-// The first of the item's categories, the one a task has.
-std::string first_category(icalcomponent* todo) {
-    const std::string all = text_of(todo, ICAL_CATEGORIES_PROPERTY, icalproperty_get_categories);
-    return all.substr(0, all.find(','));
-}
-
 std::string fitted_category(std::string_view utf8) {
     return category_in_capitals(from_file_text(utf8)).substr(0, max_category_length);
 }
@@ -135,6 +131,23 @@ void replace(icalcomponent* todo, icalproperty_kind kind, icalproperty* property
     }
 }
 
+// Every category the item holds, in order, over all its CATEGORIES lines.
+std::vector<std::string> all_categories(icalcomponent* todo) {
+    std::vector<std::string> categories;
+    for (icalproperty* property = icalcomponent_get_first_property(todo, ICAL_CATEGORIES_PROPERTY);
+         property != nullptr;
+         property = icalcomponent_get_next_property(todo, ICAL_CATEGORIES_PROPERTY)) {
+        const char* value = icalproperty_get_categories(property);
+        std::string_view rest = value != nullptr ? value : "";
+        while (!rest.empty()) {
+            const std::size_t comma = rest.find(',');
+            categories.emplace_back(rest.substr(0, comma));
+            rest.remove_prefix(comma == std::string_view::npos ? rest.size() : comma + 1);
+        }
+    }
+    return categories;
+}
+
 TaskwrightFields fields_of(icalcomponent* todo) {
     TaskwrightFields fields;
     fields.text = fitted_text(text_of(todo, ICAL_SUMMARY_PROPERTY, icalproperty_get_summary));
@@ -143,7 +156,8 @@ TaskwrightFields fields_of(icalcomponent* todo) {
         fields.priority =
             value >= highest_priority && value <= lowest_priority ? value : default_priority;
     }
-    fields.category = fitted_category(first_category(todo));
+    const std::vector<std::string> categories = all_categories(todo);
+    fields.category = fitted_category(categories.empty() ? "" : categories.front());
     if (icalproperty* due = icalcomponent_get_first_property(todo, ICAL_DUE_PROPERTY)) {
         fields.due = date_of(icalproperty_get_due(due));
     }
@@ -161,18 +175,19 @@ TaskwrightFields fields_of(icalcomponent* todo) {
     return fields;
 }
 
+// The task's category becomes the item's first; the item's others stay.
 void write_category(icalcomponent* todo, const std::string& category) {
-    const std::string all = text_of(todo, ICAL_CATEGORIES_PROPERTY, icalproperty_get_categories);
-    const std::size_t comma = all.find(',');
-    const std::string others = comma == std::string::npos ? "" : all.substr(comma + 1);
-    std::string value = to_file_text(category);
-    if (!others.empty()) {
-        value = value.empty() ? others : value + "," + others;
+    std::vector<std::string> categories = all_categories(todo);
+    if (categories.empty()) {
+        categories.emplace_back();
     }
-    // Further CATEGORIES lines are other programs' and stay.
-    if (icalproperty* first = icalcomponent_get_first_property(todo, ICAL_CATEGORIES_PROPERTY)) {
-        icalcomponent_remove_property(todo, first);
-        icalproperty_free(first);
+    categories.front() = to_file_text(category);
+    remove_all(todo, ICAL_CATEGORIES_PROPERTY);
+    std::string value;
+    for (const auto& name : categories) {
+        if (!name.empty()) {
+            value += (value.empty() ? "" : ",") + name;
+        }
     }
     if (!value.empty()) {
         icalcomponent_add_property(todo, icalproperty_new_categories(value.c_str()));
@@ -271,7 +286,15 @@ std::string item_with(const std::string& calendar_text, const TaskwrightFields& 
     replace(todo, ICAL_SEQUENCE_PROPERTY,
             icalproperty_new_sequence(sequence != nullptr ? icalproperty_get_sequence(sequence) + 1
                                                           : 1));
-    return ical_text(root.get());
+    std::string written = ical_text(root.get());
+    if (!read_item(written)) {
+        // An item too broken for libical to write out again: the task goes
+        // out whole as a new item of the same UID, rather than as garbage.
+        const ItemTask item = *read_item(calendar_text);
+        written =
+            new_item(fields, item.uid, item.created != 0 ? item.created : changed, changed, now);
+    }
+    return written;
 }
 
 std::string new_item(const TaskwrightFields& fields, const std::string& uid, std::int64_t created,
