@@ -34,8 +34,9 @@ void ListScreen::synchronize_now() {
 }
 
 std::optional<std::chrono::milliseconds> ListScreen::until_timed_sync() {
-    const int minutes = sync_settings().every_minutes;
-    if (minutes <= 0 || sync_settings().url.empty()) {
+    const SyncSettings settings = sync_settings();
+    const int minutes = settings.every_minutes;
+    if (minutes <= 0 || settings.url.empty()) {
         return std::nullopt;
     }
     const auto due = last_sync_ + std::chrono::minutes(minutes);

@@ -1,5 +1,6 @@
 #include "sync/sync_run.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <fstream>
@@ -99,8 +100,9 @@ public:
     SyncReport run() {
         const auto start = std::chrono::steady_clock::now();
         const RemoteListing listing = list(status_.setting(sync_setting::token).value_or(""));
-        const SyncPlan plan =
-            plan_sync(status_.items(), status_.deletions(), status_.tasks(), listing);
+        const std::vector<SyncedItem> items = status_.items();
+        refuse_emptied_collection(listing, items);
+        const SyncPlan plan = plan_sync(items, status_.deletions(), status_.tasks(), listing);
         fetch(plan.to_fetch);
         for (const auto& step : plan.steps) {
             if (step.step == SyncStep::receive_new) {
@@ -130,6 +132,21 @@ public:
     }
 
 private:
+    // A collection found empty that held this file's tasks was more likely
+    // replaced or wiped by mistake than emptied task by task: deleting every
+    // task here to match would lose them all.
+    void refuse_emptied_collection(const RemoteListing& listing,
+                                   const std::vector<SyncedItem>& items) {
+        const auto synced = std::count_if(items.begin(), items.end(),
+                                          [](const SyncedItem& item) { return item.task; });
+        if (listing.complete && listing.items.empty() && synced > 0) {
+            throw SyncError("the collection " + collection_ + " is empty, though " +
+                            std::to_string(synced) +
+                            " tasks were synced with it; nothing was deleted here. To send "
+                            "every task to it again, give its address with --url again");
+        }
+    }
+
     // The items changed since `token` (all of them without one), by the
     // collection's sync token where the server offers it, else by ETags.
     RemoteListing list(const std::string& token) {

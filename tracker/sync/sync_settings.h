@@ -49,8 +49,9 @@ SyncSettings read_sync_settings(const SettingReader& setting);
 using SyncSettingChanges = std::vector<std::pair<std::string, std::string>>;
 
 // Checks the values and keeps them in the task file: the reason for the
-// first one refused (then nothing is kept). A new address starts the sync
-// over: every task is sent to the new collection.
+// first one refused (then nothing is kept). An address given starts the
+// sync over, the same one too: every task is sent to the collection anew,
+// and what is there already is merged with rather than doubled.
 std::optional<std::string> change_sync_settings(const std::filesystem::path& task_file,
                                                 const SyncSettingChanges& changes);
 

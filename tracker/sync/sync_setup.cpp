@@ -61,8 +61,8 @@ std::optional<std::string> change_sync_settings(const std::filesystem::path& tas
     }
     SyncStatus status(task_file);
     for (const auto& [name, value] : writes) {
-        if (name == sync_setting::url && status.setting(name) != value) {
-            status.start_over();
+        if (name == sync_setting::url) {
+            status.start_over();  // the same address again too: every task is sent anew
         }
         status.set_setting(name, value);
     }

@@ -110,6 +110,25 @@ TEST_F(SyncFailures, AServerGoneFailingOrSilentStopsTheSyncAndChangesNothingHere
     EXPECT_NE(tracker::last_sync_result(a.path()).find("failed: "), std::string::npos);
 }
 
+TEST_F(SyncFailures, ACollectionFoundEmptyDeletesNothingHereUntilGivenAgain) {
+    CalendarServer server{ServerKind::radicale, folder / "server"};
+    SyncedFile a{folder / "a.tsk", server.collection_url()};
+    SyncedFile b{folder / "b.tsk", server.collection_url()};
+    a.add("First");
+    a.add("Second");
+    a.sync();
+    b.sync();
+    b.remove("First");
+    b.remove("Second");
+    b.sync();
+    const std::string emptied = failure_of(a);
+    EXPECT_NE(emptied.find("is empty, though 2 tasks were synced with it"), std::string::npos)
+        << emptied;
+    EXPECT_EQ(a.summary().size(), 2u);
+    tracker::change_sync_settings(a.path(), {{"url", server.collection_url()}});
+    EXPECT_EQ(a.sync().sent, 2);
+}
+
 TEST_F(SyncFailures, AnItemChangedOnTheServerMeanwhileIsFetchedMergedAndSentAgain) {
     CalendarServer server{ServerKind::radicale, folder / "server"};
     StubServer meddling("412", folder / "stub.log", server.origin());
