@@ -121,6 +121,9 @@ TEST_F(SyncFailures, ACollectionFoundEmptyDeletesNothingHereUntilGivenAgain) {
     b.remove("First");
     b.remove("Second");
     b.sync();
+    // As after a server restored from a backup or replaced: no history of
+    // changes to ask for, only the collection as it stands.
+    a.store()->set_setting("sync.token", "");
     const std::string emptied = failure_of(a);
     EXPECT_NE(emptied.find("is empty, though 2 tasks were synced with it"), std::string::npos)
         << emptied;
