@@ -23,7 +23,7 @@ struct HttpOptions {
     std::optional<std::string> password;
     std::optional<std::string> netrc_file;  // a checked ~/.netrc, read by libcurl
     std::string ca_file;                    // "" for the system's authorities
-    int timeout_seconds = 30;               // a server silent this long fails the sync
+    int timeout_seconds = 60;               // a server silent this long fails the sync
 };
 
 struct HttpResponse {

@@ -26,7 +26,7 @@ SyncSettings read_sync_settings(const SettingReader& setting) {
     settings.password_command = setting(sync_setting::password_command).value_or("");
     settings.netrc = setting(sync_setting::netrc) == "yes";
     settings.ca_file = setting(sync_setting::ca_file).value_or("");
-    settings.timeout_seconds = std::max(1, number(setting(sync_setting::timeout), 30));
+    settings.timeout_seconds = std::max(1, number(setting(sync_setting::timeout), 60));
     settings.on_open = setting(sync_setting::on_open) == "yes";
     settings.on_close = setting(sync_setting::on_close) == "yes";
     settings.every_minutes = number(setting(sync_setting::every), 0);

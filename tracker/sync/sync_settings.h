@@ -18,7 +18,7 @@ struct SyncSettings {
     std::string password_command;  // its first line of output is the password
     bool netrc = false;            // else the password is in ~/.netrc
     std::string ca_file;
-    int timeout_seconds = 30;
+    int timeout_seconds = 60;  // a large collection's first list can take a while
     bool on_open = false;
     bool on_close = false;
     int every_minutes = 0;  // 0: no timed sync
