@@ -431,7 +431,7 @@ private:
         if (auto problem = words(0, "no words, only options")) {
             return problem;
         }
-        if (auto problem = open_store(false)) {
+        if (auto problem = open_store(Access::write)) {
             return problem;
         }
         SyncSettingChanges changes;
