@@ -4,9 +4,10 @@
 set -euo pipefail
 
 # SQLite holds the tracker's task files; libical reads and writes iCalendar;
-# ncurses' terminfo library tells the console how the terminal erases;
+# ncurses' terminfo library tells the console how the terminal erases.
+# utf8proc normalises, folds and measures the tracker's Unicode text;
 # libcurl and libxml2 carry the sync's HTTP and WebDAV.
-packages=(cmake g++ make pkg-config libncurses-dev libsqlite3-dev libical-dev
+packages=(cmake g++ make pkg-config libncurses-dev libsqlite3-dev libical-dev libutf8proc-dev
           libcurl4-openssl-dev libxml2-dev)
 if [ "${1:-build}" = test ]; then
     # libvterm reads the programs' screens in the end-to-end tests; tmux is a

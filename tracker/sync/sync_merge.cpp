@@ -65,13 +65,7 @@ MergedTask merge_task(const std::optional<TaskwrightFields>& base, const MergeSi
         if (!lost_notes.empty()) {
             notes += "\n" + lost_notes;
         }
-        // Within the notes' limit, line ends counted as CR LF.
-        auto size =
-            notes.size() + static_cast<std::size_t>(std::count(notes.begin(), notes.end(), '\n'));
-        while (size > max_notes_bytes) {
-            size -= notes.back() == '\n' ? std::size_t{2} : std::size_t{1};
-            notes.pop_back();
-        }
+        notes = notes_within_limit(std::move(notes));
     }
     return merged;
 }

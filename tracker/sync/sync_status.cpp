@@ -4,20 +4,12 @@
 
 #include <ctime>
 
-#include "console/text/code_page_437.h"
-
 namespace tracker {
 
 namespace {
 
 constexpr int busy_wait_milliseconds = 3000;
 
-std::string stored(const std::string& text) {
-    return console::utf8_from_code_page_437(text);
-}
-std::string shown(std::string_view text) {
-    return console::code_page_437_from_utf8(text);
-}
 std::optional<std::string> stored(const std::optional<Date>& date) {
     return date ? std::optional(to_iso(*date)) : std::nullopt;
 }
@@ -81,13 +73,13 @@ std::vector<LocalTask> SyncStatus::tasks() {
         task.created = query.integer(2);
         task.changed = query.integer(3);
         task.uid = query.text(4);
-        task.fields.text = shown(query.text_view(5));
+        task.fields.text = query.text(5);
         task.fields.priority = static_cast<int>(query.integer(6));
-        task.fields.category = shown(query.text_view(7));
+        task.fields.category = query.text(7);
         task.fields.due = date_column(query, 8);
         task.fields.done = date_column(query, 9);
         if (!query.is_null(10)) {
-            task.fields.notes = shown(query.text_view(10));
+            task.fields.notes = query.text(10);
         }
         task.has_uid = query.integer(11) != 0;
         result.push_back(std::move(task));
@@ -142,9 +134,9 @@ TaskId SyncStatus::add(const std::string& href, const std::string& etag, const s
     sqlite::Statement insert(*database_,
                              "INSERT INTO tasks (text, priority, category, due, done, created,"
                              " changed, version, uid) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 1, ?8)");
-    insert.bind(1, stored(fields.text))
+    insert.bind(1, fields.text)
         .bind(2, fields.priority)
-        .bind(3, stored(fields.category))
+        .bind(3, fields.category)
         .bind(4, stored(fields.due))
         .bind(5, stored(fields.done))
         .bind(6, created != 0 ? created : time)
@@ -154,7 +146,7 @@ TaskId SyncStatus::add(const std::string& href, const std::string& etag, const s
     const TaskId id = database_->last_insert_id();
     if (!fields.notes.empty()) {
         sqlite::Statement notes(*database_, "INSERT INTO notes (task_id, body) VALUES (?1, ?2)");
-        notes.bind(1, id).bind(2, stored(fields.notes));
+        notes.bind(1, id).bind(2, fields.notes);
         notes.run();
     }
     write_item(href, id, etag, 1, text);
@@ -212,9 +204,9 @@ void SyncStatus::write_fields(TaskId task, const TaskwrightFields& fields) {
     sqlite::Statement update(*database_,
                              "UPDATE tasks SET text = ?1, priority = ?2, category = ?3, due = ?4,"
                              " done = ?5, changed = ?6, version = version + 1 WHERE id = ?7");
-    update.bind(1, stored(fields.text))
+    update.bind(1, fields.text)
         .bind(2, fields.priority)
-        .bind(3, stored(fields.category))
+        .bind(3, fields.category)
         .bind(4, stored(fields.due))
         .bind(5, stored(fields.done))
         .bind(6, now())
@@ -228,7 +220,7 @@ void SyncStatus::write_fields(TaskId task, const TaskwrightFields& fields) {
         sqlite::Statement write(*database_,
                                 "INSERT INTO notes (task_id, body) VALUES (?1, ?2)"
                                 " ON CONFLICT (task_id) DO UPDATE SET body = excluded.body");
-        write.bind(1, task).bind(2, stored(fields.notes));
+        write.bind(1, task).bind(2, fields.notes);
         write.run();
     }
 }

@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "exchange/task_fields.h"
-#include "store/category.h"
+#include "rules/task_rules.h"
+#include "rules/unicode_text.h"
 
 namespace tracker {
 
@@ -46,6 +47,23 @@ std::string text_of(icalcomponent* todo, icalproperty_kind kind,
     }
     const char* value = get(property);
     return value != nullptr ? value : "";
+}
+
+// Whether each text the item gives Taskwright's fields is UTF-8.
+bool texts_are_utf8(icalcomponent* todo) {
+    for (const auto& [kind, get] :
+         {std::pair{ICAL_SUMMARY_PROPERTY, &icalproperty_get_summary},
+          std::pair{ICAL_DESCRIPTION_PROPERTY, &icalproperty_get_description},
+          std::pair{ICAL_CATEGORIES_PROPERTY, &icalproperty_get_categories}}) {
+        for (icalproperty* property = icalcomponent_get_first_property(todo, kind);
+             property != nullptr; property = icalcomponent_get_next_property(todo, kind)) {
+            const char* value = get(property);
+            if (value != nullptr && !is_utf8(value)) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 std::optional<Date> date_of(icaltimetype time) {
@@ -88,33 +106,53 @@ icaltimetype noon_utc(Date date) {
     return icaltime_set_timezone(&time, icaltimezone_get_utc_timezone());
 }
 
+// Each control character (a C0 or C1 code) but the line feed, when `lines`,
+// as a space: what the rules leave out of a task's text and notes.
+std::string without_controls(std::string_view utf8, bool lines) {
+    std::string text;
+    text.reserve(utf8.size());
+    for (std::size_t at = 0; at < utf8.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(utf8[at]);
+        if (byte == 0xC2 && at + 1 < utf8.size() &&
+            static_cast<unsigned char>(utf8[at + 1]) < 0xA0) {
+            text += ' ';
+            ++at;
+        } else if ((byte < 0x20 && !(lines && byte == '\n')) || byte == 0x7F) {
+            text += ' ';
+        } else {
+            text += utf8[at];
+        }
+    }
+    return text;
+}
+
+// The text cut, a whole character at a time, until it fits `columns` columns
+// and as many code points.
+std::string cut_to(std::string text, std::size_t columns) {
+    while (text_width(text) > columns || code_point_count(text) > columns) {
+        std::size_t last = 0;
+        for (std::size_t at = 0; at < text.size(); at += cluster_length(text, at)) {
+            last = at;
+        }
+        text.resize(last);
+    }
+    return text;
+}
+
 // The task text: one line, as long as a task's text may be.
 std::string fitted_text(std::string_view utf8) {
-    std::string text = from_file_text(utf8);
-    for (char& c : text) {
-        if (c == '\r' || c == '\n' || c == '\t') {
-            c = ' ';
-        }
-    }
-    return text.substr(0, max_text_length);
+    return cut_to(in_nfc(without_controls(utf8, false)), max_text_length);
 }
 
-// The notes, cut where they would pass the limit (line ends counted as CR LF).
+// The notes as a task file keeps them, within their limit.
 std::string fitted_notes(std::string_view utf8) {
     std::string notes = notes_from_file(utf8);
-    std::size_t size = 0;
-    for (std::size_t at = 0; at < notes.size(); ++at) {
-        size += notes[at] == '\n' ? std::size_t{2} : std::size_t{1};
-        if (size > max_notes_bytes) {
-            notes.resize(at);
-            break;
-        }
-    }
-    return notes;
+    return without_controls(notes_within_limit(notes), true);
 }
 
+// The first category made one the rules allow: its letters, in capitals.
 std::string fitted_category(std::string_view utf8) {
-    return category_in_capitals(from_file_text(utf8)).substr(0, max_category_length);
+    return valid_category(from_file_text(utf8));
 }
 
 void remove_all(icalcomponent* todo, icalproperty_kind kind) {
@@ -181,7 +219,7 @@ void write_category(icalcomponent* todo, const std::string& category) {
     if (categories.empty()) {
         categories.emplace_back();
     }
-    categories.front() = to_file_text(category);
+    categories.front() = category;
     remove_all(todo, ICAL_CATEGORIES_PROPERTY);
     std::string value;
     for (const auto& name : categories) {
@@ -212,8 +250,7 @@ void write_done(icalcomponent* todo, const std::optional<Date>& done) {
 
 void write_fields(icalcomponent* todo, const TaskwrightFields& from, const TaskwrightFields& to) {
     if (from.text != to.text) {
-        replace(todo, ICAL_SUMMARY_PROPERTY,
-                icalproperty_new_summary(to_file_text(to.text).c_str()));
+        replace(todo, ICAL_SUMMARY_PROPERTY, icalproperty_new_summary(to.text.c_str()));
     }
     if (from.priority != to.priority) {
         replace(todo, ICAL_PRIORITY_PROPERTY, icalproperty_new_priority(to.priority));
@@ -233,8 +270,7 @@ void write_fields(icalcomponent* todo, const TaskwrightFields& from, const Taskw
     }
     if (from.notes != to.notes) {
         replace(todo, ICAL_DESCRIPTION_PROPERTY,
-                to.notes.empty() ? nullptr
-                                 : icalproperty_new_description(to_file_text(to.notes).c_str()));
+                to.notes.empty() ? nullptr : icalproperty_new_description(to.notes.c_str()));
     }
 }
 
@@ -247,10 +283,22 @@ std::string ical_text(icalcomponent* root) {
 
 }  // namespace
 
+std::string notes_within_limit(std::string notes) {
+    std::size_t code_points = 0;
+    for (std::size_t at = 0; at < notes.size(); ++at) {
+        const bool starts = (static_cast<unsigned char>(notes[at]) & 0xC0) != 0x80;
+        if (starts && ++code_points > max_notes_characters) {
+            notes.resize(at);
+            break;
+        }
+    }
+    return notes;
+}
+
 std::optional<ItemTask> read_item(const std::string& calendar_text) {
     Component root(icalparser_parse_string(calendar_text.c_str()));
     icalcomponent* todo = task_of(root.get());
-    if (todo == nullptr) {
+    if (todo == nullptr || !texts_are_utf8(todo)) {
         return std::nullopt;
     }
     ItemTask item;
@@ -308,7 +356,7 @@ std::string new_item(const TaskwrightFields& fields, const std::string& uid, std
     icalcomponent_add_property(todo, icalproperty_new_dtstamp(utc_time(now)));
     icalcomponent_add_property(todo, icalproperty_new_created(utc_time(created)));
     icalcomponent_add_property(todo, icalproperty_new_lastmodified(utc_time(changed)));
-    icalcomponent_add_property(todo, icalproperty_new_summary(to_file_text(fields.text).c_str()));
+    icalcomponent_add_property(todo, icalproperty_new_summary(fields.text.c_str()));
     icalcomponent_add_property(todo, icalproperty_new_priority(fields.priority));
     icalcomponent_add_component(root.get(), todo);
     TaskwrightFields written;

@@ -9,7 +9,7 @@
 namespace tracker {
 
 // The fields of a task that Taskwright keeps, as the task file keeps them
-// (code page 437 text, as Task holds it), and the rest of an item is left to
+// (UTF-8 text in NFC, as Task holds it), and the rest of an item is left to
 // the server's own text.
 struct TaskwrightFields {
     std::string text;
@@ -22,6 +22,9 @@ struct TaskwrightFields {
     friend bool operator==(const TaskwrightFields&, const TaskwrightFields&) = default;
 };
 
+// The notes cut, a whole character at a time, to the most a task's notes may hold.
+std::string notes_within_limit(std::string notes);
+
 // What an item of the collection says of its task.
 struct ItemTask {
     TaskwrightFields fields;
@@ -32,7 +35,7 @@ struct ItemTask {
 
 // The task of an item's iCalendar text (its first VTODO that is no
 // exception of a repeating one), fitted to what a task file holds; nothing
-// when the item holds no task or cannot be read.
+// when the item holds no task or cannot be read (its text not UTF-8).
 std::optional<ItemTask> read_item(const std::string& calendar_text);
 
 // The item's text with Taskwright's fields set to `fields`: only a field that

@@ -85,3 +85,44 @@ TEST(SyncMerge, FieldsSettleByWhichSideChangedThemAndConflictsKeepTheOtherValue)
 }
 
 }  // namespace
+
+namespace {
+
+std::string item(const std::string& summary, const std::string& categories) {
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VTODO\r\n"
+           "UID:u1\r\nDTSTAMP:20250101T000000Z\r\nSUMMARY:" +
+           summary + "\r\nCATEGORIES:" + categories + "\r\nEND:VTODO\r\nEND:VCALENDAR\r\n";
+}
+
+}  // namespace
+
+TEST(SyncItemText, UnicodeTextArrivesInNfcAndACategoryIsMadeValid) {
+    // "Café 東京" with the accent typed as a combining mark.
+    const auto read =
+        tracker::read_item(item("Cafe\xCC\x81 \xE6\x9D\xB1\xE4\xBA\xAC", "b\xC3\xBCro 2"));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->fields.text, "Caf\xC3\xA9 \xE6\x9D\xB1\xE4\xBA\xAC");
+    EXPECT_EQ(read->fields.category, "B\xC3\x9CRO");
+
+    // The text goes back out as it is held, byte for byte.
+    const auto written = tracker::read_item(tracker::new_item(read->fields, "u2", 0, 0, 0));
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->fields, read->fields);
+
+    // Text that is not UTF-8 is no task this program can hold.
+    EXPECT_FALSE(tracker::read_item(item("Caf\xE9", "")));
+}
+
+TEST(SyncItemText, LongTextIsCutByColumnsAndNotesByCharacters) {
+    std::string wide;
+    for (int i = 0; i < 40; ++i) {
+        wide += "\xE6\x9D\xB1";  // 2 columns each
+    }
+    const auto read = tracker::read_item(item(wide, ""));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->fields.text, wide.substr(0, 35 * 3));
+
+    std::string notes(tracker::max_notes_characters - 1, 'a');
+    notes += "\xC3\xA9\xC3\xA9";
+    EXPECT_EQ(tracker::notes_within_limit(notes), notes.substr(0, notes.size() - 2));
+}
