@@ -1,6 +1,11 @@
 // The task list, its form and its menus, driven by scripted keys at a fixed
 // "today" against the in-memory screen and a task file in a fresh folder.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -204,13 +209,42 @@ TEST(ListScreen, TheMenuBarShowsEveryEntryWithItsShortcut) {
     h.run(keys(key_f10));
     EXPECT_EQ(h.row(0).substr(0, 52), " File  Task  View  Reports  Programs  Settings  Help");
     EXPECT_NE(h.row(2).find("Open another task file  Alt-F"), std::string::npos) << h.screen_text();
-    EXPECT_NE(h.row(3).find("Exit                    Alt-X"), std::string::npos);
+    EXPECT_NE(h.row(3).find("Synchronize"), std::string::npos);
+    EXPECT_NE(h.row(4).find("Exit                    Alt-X"), std::string::npos);
     h.run(keys(key_f10, key_right));
     EXPECT_NE(h.row(2).find("Add a task          F2"), std::string::npos) << h.screen_text();
     EXPECT_NE(h.row(7).find("Delete the task    Del"), std::string::npos);
     // The highlighted letter is drawn in its own colour.
     const int column = static_cast<int>(h.row(2).find("Add"));
     EXPECT_NE(h.shown.cell(2, column).attribute, h.shown.cell(2, column + 1).attribute);
+}
+
+TEST(ListScreen, SynchronizeWithoutAServerSaysHowToSetOne) {
+    ListScreenHarness h;
+    h.run(keys(key_f10) + typed("s"));
+    EXPECT_NE(h.row(23).find("No server to sync with: taskwright --file FILE sync --url"),
+              std::string::npos)
+        << h.screen_text();
+}
+
+TEST(ListScreen, ASyncThatFailsIsToldOnTheMessageRowAndTheListStays) {
+    ListScreenHarness h;
+    h.add("Kept when the server is away", 5);
+    // A port nothing listens on: bound, then closed.
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t size = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    ::close(fd);
+    h.store().set_setting(
+        "sync.url", "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/tasks/");
+    h.run(keys(key_f10) + typed("s"));
+    EXPECT_NE(h.row(23).find("Sync failed: cannot connect to http://127.0.0.1:"), std::string::npos)
+        << h.screen_text();
+    EXPECT_NE(h.screen_text().find("Kept when the server is away"), std::string::npos);
 }
 
 TEST(ListScreen, MenuEntriesChosenByEnterOrLetterAndEscapeBacksOut) {

@@ -21,6 +21,9 @@
 #include "rules/task_rules.h"
 #include "rules/unicode_text.h"
 #include "store/task_store.h"
+#include "sync/http_client.h"
+#include "sync/sync_run.h"
+#include "sync/sync_settings.h"
 #include "view/view_settings.h"
 
 namespace tracker {
@@ -32,6 +35,10 @@ const std::string_view script_usage =
     "       taskwright [--file FILE] done ID\n"
     "       taskwright [--file FILE] export --format csv|ics|todotxt [--output FILE]\n"
     "       taskwright [--file FILE] import --format csv|ics|todotxt FILE\n"
+    "       taskwright [--file FILE] sync [--url ADDRESS] [--user NAME]\n"
+    "                                [--password-command COMMAND | --netrc] [--ca-file FILE]\n"
+    "                                [--timeout SECONDS] [--every MINUTES]\n"
+    "                                [--on-open yes|no] [--on-close yes|no]\n"
     "REPORT: list (the list as it stands), today, week, month, overdue, finished,\n"
     "category, priority, digest, summary, or the name of a report of your own.\n";
 
@@ -52,13 +59,29 @@ Refusal refused(std::string message) {
     return {1, std::move(message)};
 }
 
-constexpr std::array<std::string_view, 5> command_names = {"add", "list", "done", "export",
-                                                           "import"};
+constexpr std::array<std::string_view, 6> command_names = {"add",    "list",   "done",
+                                                           "export", "import", "sync"};
 // Options and whether each takes a value.
 const std::map<std::string_view, bool> known_options = {
-    {"--file", true},   {"--priority", true}, {"--due", true},  {"--category", true},
-    {"--format", true}, {"--notes", false},   {"--from", true}, {"--to", true},
-    {"--output", true}, {"--print", false},
+    {"--file", true},
+    {"--priority", true},
+    {"--due", true},
+    {"--category", true},
+    {"--format", true},
+    {"--notes", false},
+    {"--from", true},
+    {"--to", true},
+    {"--output", true},
+    {"--print", false},
+    {"--url", true},
+    {"--user", true},
+    {"--password-command", true},
+    {"--netrc", false},
+    {"--ca-file", true},
+    {"--timeout", true},
+    {"--every", true},
+    {"--on-open", true},
+    {"--on-close", true},
 };
 
 // Which options each command takes besides --file.
@@ -68,6 +91,9 @@ const std::map<std::string_view, std::vector<std::string_view>> command_options 
     {"done", {}},
     {"export", {"--format", "--output"}},
     {"import", {"--format"}},
+    {"sync",
+     {"--url", "--user", "--password-command", "--netrc", "--ca-file", "--timeout", "--every",
+      "--on-open", "--on-close"}},
 };
 
 struct Parsed {
@@ -154,6 +180,9 @@ public:
         }
         if (command == "export") {
             return export_tasks();
+        }
+        if (command == "sync") {
+            return sync();
         }
         return import_tasks();
     }
@@ -427,6 +456,37 @@ private:
                  << ": skipped: " << skipped.reason << "\n";
         }
         return report.skipped.empty() ? std::nullopt : std::optional(Refusal{1, ""});
+    }
+
+    // The settings given are kept in the task file, then the file is synced.
+    std::optional<Refusal> sync() {
+        if (auto problem = words(0, "no words, only options")) {
+            return problem;
+        }
+        if (auto problem = open_store(Access::write)) {
+            return problem;
+        }
+        SyncSettingChanges changes;
+        for (const auto& [name, value] : parsed_.options) {
+            if (name != "--file") {
+                changes.emplace_back(std::string(name.substr(2)), std::string(value));
+            }
+        }
+        const std::filesystem::path path = store_->path();
+        store_.reset();
+        if (auto problem = change_sync_settings(path, changes)) {
+            return usage(*problem);
+        }
+        const std::string last = last_sync_result(path);
+        if (last.find(" failed: ") != std::string::npos) {
+            out_ << "The last sync, " << last << "\n";
+        }
+        try {
+            out_ << describe(synchronize(path, environment_.today)) << "\n";
+        } catch (const SyncError& error) {
+            return refused(std::string("sync failed: ") + error.what());
+        }
+        return std::nullopt;
     }
 
     Parsed parsed_;

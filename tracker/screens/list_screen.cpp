@@ -48,13 +48,25 @@ void ListScreen::read_view() {
 }
 
 void ListScreen::run() {
+    if (sync_settings().on_open) {
+        synchronize_now();
+    }
     while (!quitting_) {
         reload_if_changed();
         if (window_rows_ != list_rows()) {
             select_index(selected_);  // the window changed size meanwhile
         }
         draw();
-        const console::Event event = console_.read_event();
+        console::Event event = console::Event::timed_out();
+        if (const auto wait = until_timed_sync()) {
+            event = console_.read_event_within(*wait);
+            if (event.kind == console::Event::Kind::time_out && !console_.input_ended()) {
+                synchronize_now();
+                continue;
+            }
+        } else {
+            event = console_.read_event();
+        }
         if (console_.input_ended()) {
             break;
         }
@@ -63,6 +75,9 @@ void ListScreen::run() {
         }
         message_.clear();
         act_on(event.key);
+    }
+    if (sync_settings().on_close) {
+        synchronize_now();
     }
     clear_row(console_, message_row(), console_.screen().cell(message_row(), 0).attribute);
     console_.set_cursor(message_row(), 0);
@@ -475,6 +490,9 @@ void ListScreen::open_other_file() {
     read_view();
     reload(std::nullopt);
     message_ = store_->notice();
+    if (sync_settings().on_open) {
+        synchronize_now();
+    }
 }
 
 namespace {

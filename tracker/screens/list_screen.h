@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "palette.h"
 #include "settings/settings.h"
 #include "store/task_store.h"
+#include "sync/sync_settings.h"
 #include "view/view_settings.h"
 #include "view_rows.h"
 
@@ -52,6 +54,8 @@ public:
     void undo();
     void rename_category();
     void open_other_file();
+    // Syncs the task file with its server now; the result on the message row.
+    void synchronize_now();
     void open_menu();
     void sort_list();
     void filter_list();
@@ -84,6 +88,9 @@ public:
 
 private:
     void act_on(console::Key key);
+    SyncSettings sync_settings();
+    // How long until the timed sync is due; nothing when none is set.
+    std::optional<std::chrono::milliseconds> until_timed_sync();
     void draw();
     void draw_task(int row, const Task& task, bool selected);
     void reload_if_changed();
@@ -141,6 +148,7 @@ private:
     std::string message_;
     bool insert_mode_ = false;  // one insert flag for every field, as in the viewer's prompts
     bool quitting_ = false;
+    std::chrono::steady_clock::time_point last_sync_ = std::chrono::steady_clock::now();
 };
 
 }  // namespace tracker

@@ -66,6 +66,28 @@ constexpr std::array schema_patches = {
        UPDATE notes SET body = nfc(body) WHERE body <> nfc(body);
        UPDATE notes_deletions
            SET body = nfc(replace(replace(body, char(13, 10), char(10)), char(13), char(10)));)",
+    // 6: two-way sync with a calendar server. Each item of the collection
+    // and the task it is (none for an item that holds no task), its ETag,
+    // the task's version and the item's text as last synced: the base both
+    // sides are merged against. A task deleted here leaves its item among
+    // the deletions until the server has been told.
+    R"(CREATE TABLE sync_items (
+           href TEXT PRIMARY KEY,
+           task_id INTEGER UNIQUE,
+           etag TEXT NOT NULL,
+           synced_version INTEGER NOT NULL,
+           base TEXT NOT NULL
+       );
+       CREATE TABLE sync_deletions (
+           href TEXT PRIMARY KEY,
+           etag TEXT NOT NULL,
+           base TEXT NOT NULL
+       );
+       CREATE TRIGGER tasks_deleted_for_sync AFTER DELETE ON tasks BEGIN
+           INSERT OR REPLACE INTO sync_deletions (href, etag, base)
+               SELECT href, etag, base FROM sync_items WHERE task_id = old.id;
+           DELETE FROM sync_items WHERE task_id = old.id;
+       END;)",
 };
 
 // SQL's nfc(text): the text in NFC, for the patches that bring stored text to it.
