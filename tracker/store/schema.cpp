@@ -50,6 +50,18 @@ constexpr std::array schema_patches = {
     // second import of the same tasks updates them.
     R"(ALTER TABLE tasks ADD COLUMN uid TEXT;
        CREATE UNIQUE INDEX tasks_by_uid ON tasks (uid) WHERE uid IS NOT NULL;)",
+    // 5: what other programs wrote of a task beyond its fields, kept whole for
+    // the next export in their form; the count of changes another program
+    // had seen when the task came in (its own count goes on from there); the
+    // text and creation time that find a task whose identity was lost.
+    R"(ALTER TABLE tasks ADD COLUMN sequence_base INTEGER NOT NULL DEFAULT 0;
+       CREATE TABLE kept_originals (
+           task_id INTEGER NOT NULL REFERENCES tasks (id) ON DELETE CASCADE,
+           format TEXT NOT NULL,
+           body TEXT NOT NULL,
+           PRIMARY KEY (task_id, format)
+       );
+       CREATE INDEX tasks_by_text_and_created ON tasks (text, created);)",
 };
 
 }  // namespace
