@@ -224,6 +224,10 @@ private:
         incoming.text = task.text;
         incoming.priority = task.priority;
         incoming.category = task.category;
+        if (task.category.size() > max_category_length) {
+            return refused("category longer than " + std::to_string(max_category_length) +
+                           " characters");
+        }
         if (const auto refusal = refusal_of(incoming)) {
             return refused(*refusal);
         }
@@ -383,7 +387,8 @@ private:
         if (!standard_input) {
             file.open(path, std::ios::binary);
             if (!file) {
-                return refused(path + ": " + std::strerror(errno));
+                return refused(path + ": " +
+                               (errno == ENOENT ? std::string("no such file") : std::strerror(errno)));
             }
         }
         if (auto problem = open_store(true)) {

@@ -323,10 +323,12 @@ public:
         object.erase("id");
         object.erase("urgency");
         if (!object.contains("uuid")) {
+            const auto made = made_identity_in(outgoing.uid);
             object["uuid"] = is_uuid(outgoing.uid) ? std::string(outgoing.uid)
-                                                   : made_uuid(task.id, task.created);
+                             : made               ? made_uuid(made->id, made->created)
+                                                  : made_uuid(task.id, task.created);
             // An identity from another program that is no UUID goes along.
-            if (!is_uuid(outgoing.uid) && !made_identity_in(outgoing.uid)) {
+            if (!is_uuid(outgoing.uid) && !made) {
                 object["twuid"] = std::string(outgoing.uid);
             }
         }
