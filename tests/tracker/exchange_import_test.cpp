@@ -128,12 +128,7 @@ TEST_P(SecondImport, UpdatesTheTasksOfTheFirst) {
 
     auto copy = second->all_tasks();
     auto roof_copy = copy[0].text == "Fix the roof" ? copy[0] : copy[1];
-    if (format == ExchangeFormat::taskwarrior) {
-        // Each line of the notes is an annotation, and comes back dated.
-        EXPECT_NE(second->notes(roof_copy.id).find(" Ask Tom.\n"), std::string::npos);
-    } else {
-        EXPECT_EQ(second->notes(roof_copy.id), "Ask Tom.\nLadder in the shed.");
-    }
+    EXPECT_EQ(second->notes(roof_copy.id), "Ask Tom.\nLadder in the shed.");
     auto finished = roof_copy;
     finished.done = tracker_test::day(3);
     ASSERT_EQ(second->change(roof_copy, finished), tracker::ChangeOutcome::stored);

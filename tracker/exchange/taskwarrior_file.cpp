@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
@@ -56,8 +57,10 @@ std::string string_of(const json& object, const char* key) {
     return found != object.end() && found->is_string() ? found->get<std::string>() : "";
 }
 
-// The notes an object's annotations make: one line each, dated.
+// The notes an object's annotations make: one line each, dated, but for
+// those made when the task was (the lines of notes that had no date).
 std::string notes_of(const json& object) {
+    const auto made = time_of(object.value("entry", json()));
     std::string notes;
     const auto annotations = object.find("annotations");
     if (annotations == object.end() || !annotations->is_array()) {
@@ -71,7 +74,7 @@ std::string notes_of(const json& object) {
         if (!notes.empty()) {
             notes += '\n';
         }
-        if (entry) {
+        if (entry && entry != made) {
             notes += to_iso(local_day_of(*entry)) + " ";
         }
         notes += string_of(annotation, "description");
@@ -264,33 +267,46 @@ private:
 };
 
 // The annotations the notes make, reusing the original's where a line is
-// unchanged so that their times stay exact.
-json annotations_of(std::string_view notes, const json& original, std::int64_t changed) {
+// unchanged so that their times stay exact. Taskwarrior keeps one annotation
+// a second, so no two share a time; the lines without a date go as one
+// annotation made when the task was.
+json annotations_of(std::string_view notes, const json& original, std::int64_t made) {
     json annotations = json::array();
+    std::set<std::int64_t> used{made};
+    std::string undated;
     std::string_view rest = notes;
     while (!rest.empty()) {
         const std::size_t end = rest.find('\n');
         const std::string line = to_file_text(rest.substr(0, end));
         rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-        std::int64_t entry = changed;
-        std::string description = line;
-        if (line.size() > 11 && line[10] == ' ') {
-            if (const auto day = from_iso(std::string_view(line).substr(0, 10))) {
-                entry = local_noon(*day);
-                description = line.substr(11);
-            }
+        const auto day = line.size() > 11 && line[10] == ' '
+                             ? from_iso(std::string_view(line).substr(0, 10))
+                             : std::nullopt;
+        if (!day) {
+            undated += (undated.empty() ? "" : "\n") + line;
+            continue;
         }
+        const std::string description = line.substr(11);
+        std::int64_t entry = local_noon(*day);
         const auto kept = original.find("annotations");
         if (kept != original.end() && kept->is_array()) {
             for (const auto& annotation : *kept) {
                 const auto time = time_of(annotation.value("entry", json()));
                 if (annotation.is_object() && string_of(annotation, "description") == description &&
-                    time && local_day_of(*time) == local_day_of(entry)) {
+                    time && local_day_of(*time) == *day && !used.contains(*time)) {
                     entry = *time;
                 }
             }
         }
+        while (used.contains(entry)) {
+            ++entry;
+        }
+        used.insert(entry);
         annotations.push_back({{"entry", time_text(entry)}, {"description", description}});
+    }
+    if (!undated.empty()) {
+        annotations.insert(annotations.begin(),
+                           json{{"entry", time_text(made)}, {"description", undated}});
     }
     return annotations;
 }
@@ -325,8 +341,8 @@ public:
         if (!object.contains("uuid")) {
             const auto made = made_identity_in(outgoing.uid);
             object["uuid"] = is_uuid(outgoing.uid) ? std::string(outgoing.uid)
-                             : made               ? made_uuid(made->id, made->created)
-                                                  : made_uuid(task.id, task.created);
+                             : made                ? made_uuid(made->id, made->created)
+                                                   : made_uuid(task.id, task.created);
             // An identity from another program that is no UUID goes along.
             if (!is_uuid(outgoing.uid) && !made) {
                 object["twuid"] = std::string(outgoing.uid);
@@ -362,7 +378,8 @@ public:
             object["modified"] = time_text(task.changed);
         }
         if (from_file_text(notes_of(object)) != outgoing.notes) {
-            json annotations = annotations_of(outgoing.notes, object, task.changed);
+            const auto made = time_of(object.value("entry", json()));
+            json annotations = annotations_of(outgoing.notes, object, made.value_or(task.created));
             if (annotations.empty()) {
                 object.erase("annotations");
             } else {

@@ -23,7 +23,9 @@ namespace tracker {
 //   status       completed is done; deleted tasks are left out and counted;
 //                a recurring task's parent is kept aside
 //   entry, modified  when the task was made and last changed
-//   annotations  the notes, one "YYYY-MM-DD text" line each
+//   annotations  the notes, one "YYYY-MM-DD text" line each; the lines
+//                without a date go out as one annotation made when the task
+//                was made, and come back without one
 // Everything else (tags, scheduled, wait, UDAs) is kept with the task and
 // written back.
 std::unique_ptr<TaskReader> taskwarrior_reader(std::istream& in);
