@@ -407,7 +407,18 @@ public:
     void each_outgoing_task(std::string_view original_format,
                             const std::function<void(const OutgoingTask&)>& each) override {
         // The rows come in the order of the urgency index, one at a time:
-        // an export holds one task however large the file.
+        // an export holds one task however large the file. The index visits
+        // the rows out of their order on disk: a larger page cache for the
+        // walk (16 MB, still bounded) spares most pages a second read.
+        const std::int64_t cache_pages = database_->integer("PRAGMA cache_size");
+        database_->execute("PRAGMA cache_size = -16384");
+        struct CacheBack {
+            sqlite::Database& database;
+            std::int64_t pages;
+            ~CacheBack() {
+                database.execute(("PRAGMA cache_size = " + std::to_string(pages)).c_str());
+            }
+        } cache_back{*database_, cache_pages};
         sqlite::Statement query(
             *database_,
             "SELECT id, text, priority, category, due, done, created, changed, version,"
