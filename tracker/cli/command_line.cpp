@@ -387,8 +387,9 @@ private:
         if (!standard_input) {
             file.open(path, std::ios::binary);
             if (!file) {
-                return refused(path + ": " +
-                               (errno == ENOENT ? std::string("no such file") : std::strerror(errno)));
+                return refused(
+                    path + ": " +
+                    (errno == ENOENT ? std::string("no such file") : std::strerror(errno)));
             }
         }
         if (auto problem = open_store(true)) {
