@@ -78,6 +78,19 @@ protected:
         tracker::TaskStore::open(folder_ / "tasks.tsk", tracker_test::day_one);
 };
 
+TEST_F(PeerRoundTrip, ImportTakesStandardInputAndTheFormatFromTheName) {
+    const std::string taskwright =
+        std::string(TASKWRIGHT_BINARY) + " --file " + folder_ / "tasks.tsk";
+    run(taskwright + " export --format ics --output " + folder_ / "out.ics");
+    EXPECT_EQ(
+        run(taskwright + " import " + folder_ / "out.ics"),
+        "Added 0, updated 0, unchanged 3, conflicts 0, skipped 0, kept aside 0, left out 0.\n");
+    EXPECT_EQ(
+        run("printf 'text;priority\\nFrom a pipe;3\\n' | " + taskwright + " import --format csv -"),
+        "Added 1, updated 0, unchanged 0, conflicts 0, skipped 0, kept aside 0, left out 0.\n");
+    EXPECT_EQ(task_named("From a pipe").priority, 3);
+}
+
 TEST_F(PeerRoundTrip, PythonReadersTakeTheICalendarWhole) {
     if (std::system("/usr/bin/python3 -c 'import icalendar, vobject' 2>/dev/null") != 0) {
         GTEST_SKIP() << "python3-icalendar and python3-vobject are not installed";
