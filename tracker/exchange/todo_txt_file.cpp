@@ -68,7 +68,8 @@ std::optional<int> priority_of_letter(char letter) {
     return std::min(letter - 'A' + 1, lowest_priority);
 }
 
-// A date and the space after it at the start of `text`, taken off.
+// A date and the space after it at the start of `text`, taken off; the date
+// when it is one the task file holds.
 std::optional<Date> take_date(std::string_view& text) {
     if (text.size() < 11 || text[10] != ' ') {
         return std::nullopt;
@@ -79,10 +80,10 @@ std::optional<Date> take_date(std::string_view& text) {
             return std::nullopt;
         }
     }
+    // A date out of the task file's range is still the line's date, taken
+    // off so that it does not become part of the text.
     const auto date = from_iso(text.substr(0, 10));
-    if (date) {
-        text.remove_prefix(11);
-    }
+    text.remove_prefix(11);
     return date;
 }
 
