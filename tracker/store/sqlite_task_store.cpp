@@ -160,6 +160,25 @@ void move_version(UndoStep& step, const VersionMove& move) {
         step);
 }
 
+// A page cache of 16 MB (still bounded, whatever the file's size) for the
+// length of a whole-file export or import, then the one set before.
+class LargerPageCache {
+public:
+    explicit LargerPageCache(sqlite::Database& database)
+        : database_(database), pages_(database.integer("PRAGMA cache_size")) {
+        database_.execute("PRAGMA cache_size = -16384");
+    }
+    ~LargerPageCache() {
+        database_.execute(("PRAGMA cache_size = " + std::to_string(pages_)).c_str());
+    }
+    LargerPageCache(const LargerPageCache&) = delete;
+    LargerPageCache& operator=(const LargerPageCache&) = delete;
+
+private:
+    sqlite::Database& database_;
+    std::int64_t pages_;
+};
+
 class SqliteTaskStore final : public TaskStore {
 public:
     SqliteTaskStore(std::filesystem::path path, std::unique_ptr<sqlite::Database> database)
@@ -408,17 +427,9 @@ public:
                             const std::function<void(const OutgoingTask&)>& each) override {
         // The rows come in the order of the urgency index, one at a time:
         // an export holds one task however large the file. The index visits
-        // the rows out of their order on disk: a larger page cache for the
-        // walk (16 MB, still bounded) spares most pages a second read.
-        const std::int64_t cache_pages = database_->integer("PRAGMA cache_size");
-        database_->execute("PRAGMA cache_size = -16384");
-        struct CacheBack {
-            sqlite::Database& database;
-            std::int64_t pages;
-            ~CacheBack() {
-                database.execute(("PRAGMA cache_size = " + std::to_string(pages)).c_str());
-            }
-        } cache_back{*database_, cache_pages};
+        // the rows out of their order on disk: the larger page cache spares
+        // most pages a second read.
+        const LargerPageCache cache(*database_);
         sqlite::Statement query(
             *database_,
             "SELECT id, text, priority, category, due, done, created, changed, version,"
@@ -678,6 +689,7 @@ private:
         Import(SqliteTaskStore& store, bool older_wins)
             : store_(store),
               older_wins_(older_wins),
+              cache_(*store.database_),
               transaction_(*store.database_),
               by_uid_(*store.database_, std::string(import_columns) + " WHERE uid = ?1"),
               by_made_uid_(*store.database_, std::string(import_columns) +
@@ -856,6 +868,9 @@ private:
 
         SqliteTaskStore& store_;
         bool older_wins_;
+        // A transaction that outgrows the cache writes its pages out again
+        // and again.
+        LargerPageCache cache_;
         sqlite::Transaction transaction_;
         sqlite::Statement by_uid_;
         sqlite::Statement by_made_uid_;
