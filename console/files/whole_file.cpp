@@ -1,7 +1,5 @@
 #include "console/files/whole_file.h"
 
-#include <ext/stdio_filebuf.h>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -135,47 +133,6 @@ std::optional<std::string> make_folders(const std::string& path, unsigned mode) 
     if (!S_ISDIR(status.st_mode)) {
         return reason_of(ENOTDIR);
     }
-    return std::nullopt;
-}
-
-}  // namespace console
-
-namespace console {
-
-std::optional<std::string> write_whole_file(const std::string& path, unsigned mode,
-                                            const std::function<void(std::ostream&)>& write) {
-    const std::string folder = folder_of(path);
-    std::string temporary = folder + "/.tmp.XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
-        return reason_of(errno);
-    }
-    __gnu_cxx::stdio_filebuf<char> buffer(fd, std::ios::out | std::ios::binary);
-    std::ostream out(&buffer);
-    errno = 0;
-    bool written = ::fchmod(fd, static_cast<mode_t>(mode)) == 0;
-    if (written) {
-        try {
-            write(out);
-        } catch (...) {
-            buffer.close();
-            ::unlink(temporary.c_str());
-            throw;
-        }
-        written = static_cast<bool>(out.flush()) && ::fsync(fd) == 0;
-    }
-    const int write_error = errno != 0 ? errno : EIO;
-    const bool closed = buffer.close() != nullptr;
-    if (!written || !closed) {
-        ::unlink(temporary.c_str());
-        return reason_of(written ? EIO : write_error);
-    }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        return reason_of(error);
-    }
-    sync_folder(folder);
     return std::nullopt;
 }
 

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <functional>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -25,10 +23,6 @@ FileContents read_whole_file(const std::string& path, std::size_t max_bytes);
 // the old file is then untouched.
 std::optional<std::string> write_whole_file(const std::string& path, std::string_view bytes,
                                             unsigned mode);
-// The same for bytes that `write` puts out as it makes them, so that a large
-// file is never held whole.
-std::optional<std::string> write_whole_file(const std::string& path, unsigned mode,
-                                            const std::function<void(std::ostream&)>& write);
 
 // Writes every byte to the open descriptor, retrying short writes; false
 // (errno set) when the descriptor takes no more.

@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "console/files/whole_file.h"
+#include "console/files/output_file.h"
 #include "console/text/code_page_437.h"
 #include "exchange/task_exchange.h"
 #include "exchange/task_fields.h"
@@ -137,6 +137,32 @@ public:
     }
 };
 
+// An output file as a stream, so that an export writes it as it goes.
+class OutputStream final : private std::streambuf, public std::ostream {
+public:
+    explicit OutputStream(console::OutputFile& file) : std::ostream(this), file_(file) {
+        setp(buffer_, buffer_ + sizeof buffer_);
+    }
+
+private:
+    int overflow(int byte) override {
+        sync();
+        if (byte != std::char_traits<char>::eof()) {
+            *pptr() = static_cast<char>(byte);
+            pbump(1);
+        }
+        return 0;
+    }
+    int sync() override {
+        file_.write(std::string_view(pbase(), static_cast<std::size_t>(pptr() - pbase())));
+        setp(buffer_, buffer_ + sizeof buffer_);
+        return 0;
+    }
+
+    console::OutputFile& file_;
+    char buffer_[65536];
+};
+
 class Command {
 public:
     Command(Parsed parsed, std::ostream& out, std::ostream& err,
@@ -173,9 +199,14 @@ private:
         return std::nullopt;
     }
 
+    enum class Access { read, write, create };
+
     // The task file; one named with --file must be there already, except
-    // for the commands that add to it.
-    std::optional<Refusal> open_store(bool may_create) {
+    // for the commands that add to it. Commands that only read open it for
+    // reading, so that a file that cannot be written can still be copied
+    // off. What the user should know of the opening goes to stderr.
+    std::optional<Refusal> open_store(Access access) {
+        const bool may_create = access == Access::create;
         std::filesystem::path path;
         if (const auto file = option("--file")) {
             path = std::filesystem::path(*file);
@@ -185,7 +216,12 @@ private:
         } else {
             path = environment_.default_file();
         }
-        store_ = TaskStore::open(path, environment_.today);
+        store_ = access == Access::read && std::filesystem::exists(path)
+                     ? TaskStore::open_for_reading(path, environment_.today)
+                     : TaskStore::open(path, environment_.today);
+        if (!store_->notice().empty()) {
+            err_ << "taskwright: " << store_->notice() << "\n";
+        }
         return std::nullopt;
     }
 
@@ -231,7 +267,7 @@ private:
         if (const auto refusal = refusal_of(incoming)) {
             return refused(*refusal);
         }
-        if (auto problem = open_store(true)) {
+        if (auto problem = open_store(Access::create)) {
             return problem;
         }
         const Task added = store_->add(task);
@@ -249,7 +285,7 @@ private:
         if (error != std::errc() || end != text.data() + text.size()) {
             return usage("'" + std::string(text) + "' is not a task's number");
         }
-        if (auto problem = open_store(false)) {
+        if (auto problem = open_store(Access::write)) {
             return problem;
         }
         const auto task = store_->task(id);
@@ -291,7 +327,7 @@ private:
                 *date = *read;
             }
         }
-        if (auto problem = open_store(false)) {
+        if (auto problem = open_store(Access::read)) {
             return problem;
         }
         const std::string_view name = parsed_.words.empty() ? "list" : parsed_.words[0];
@@ -357,15 +393,22 @@ private:
         if (auto problem = format(chosen, "")) {
             return problem;
         }
-        if (auto problem = open_store(false)) {
+        if (auto problem = open_store(Access::read)) {
             return problem;
         }
         const auto write = [&](std::ostream& out) {
             tracker::export_tasks(*store_, chosen, out, environment_.now);
         };
         if (const auto output = option("--output")) {
-            if (const auto failure = console::write_whole_file(std::string(*output), 0600, write)) {
-                return refused(std::string(*output) + ": " + *failure);
+            console::OutputFile file(std::string(*output), 0600);
+            if (file.error() != 0) {
+                return refused(console::failure_at(std::string(*output), file.error()));
+            }
+            OutputStream stream(file);
+            write(stream);
+            stream.flush();
+            if (const int error = file.error() != 0 ? file.error() : file.finish()) {
+                return refused(console::failure_at(std::string(*output), error));
             }
             return std::nullopt;
         }
@@ -392,7 +435,7 @@ private:
                     (errno == ENOENT ? std::string("no such file") : std::strerror(errno)));
             }
         }
-        if (auto problem = open_store(true)) {
+        if (auto problem = open_store(Access::create)) {
             return problem;
         }
         const std::string name = standard_input ? "standard input" : path;

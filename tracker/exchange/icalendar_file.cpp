@@ -58,6 +58,11 @@ std::string described(const std::string& kind) {
     return "a " + kind;
 }
 
+// Deeper than any calendar program nests (a reminder in a task in the
+// calendar is three), and shallow enough that libical's parser and the walks
+// below, which recurse, stay well inside the stack.
+constexpr std::size_t deepest_nesting = 100;
+
 class IcalendarReader final : public TaskReader {
 public:
     explicit IcalendarReader(std::istream& in) : lines_(in) {}
@@ -115,6 +120,9 @@ private:
         if (name == "BEGIN") {
             if (open_.empty() && value != "VCALENDAR") {
                 broken("the file does not begin with a VCALENDAR");
+            }
+            if (open_.size() == deepest_nesting) {
+                broken("components nested more than " + std::to_string(deepest_nesting) + " deep");
             }
             open_.push_back(value);
             if (open_.size() == 2) {
