@@ -4,9 +4,10 @@
 set -euo pipefail
 
 # SQLite holds the tracker's task files; libical reads and writes iCalendar;
-# ncurses' terminfo library tells the console how the terminal erases;
+# ncurses' terminfo library tells the console how the terminal erases.
+# utf8proc normalises, folds and measures the tracker's Unicode text;
 # nlohmann-json reads and writes Taskwarrior's JSON.
-packages=(cmake g++ make pkg-config libncurses-dev libsqlite3-dev libical-dev nlohmann-json3-dev)
+packages=(cmake g++ make pkg-config libncurses-dev libsqlite3-dev libical-dev libutf8proc-dev nlohmann-json3-dev)
 if [ "${1:-build}" = test ]; then
     # libvterm reads the programs' screens in the end-to-end tests; tmux is a
     # second emulator; less and taskwarrior are the benchmarks' yardsticks;

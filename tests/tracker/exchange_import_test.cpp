@@ -104,12 +104,13 @@ TEST(Import, LeavesOutTasksThatCannotBeStoredAndSaysWhy) {
     tracker::ImportOptions options;
     options.context.date_format = tracker::DateFormat::day_month_year;
     const auto report = tracker_test::import_string(*store, ExchangeFormat::csv, csv, options);
-    EXPECT_EQ(tracker::describe(report),
-              "Added 3, updated 0, unchanged 0, conflicts 0, skipped 3, kept aside 0, left out 0.\n"
-              "line 3: skipped: no task text\n"
-              "line 4: skipped: priority '12' is not a number from 1 to 9\n"
-              "line 6: skipped: task text longer than 70 characters\n"
-              "line 7: category 'ABOUT ELEVEN' stored as ABOUT\n");
+    EXPECT_EQ(
+        tracker::describe(report),
+        "Added 3, updated 0, unchanged 0, conflicts 0, skipped 3, kept aside 0, left out 0.\n"
+        "line 3: skipped: Task: type what is to be done\n"
+        "line 4: skipped: priority '12' is not a number from 1 to 9\n"
+        "line 6: skipped: Task: up to 70 columns (a wide character takes 2) and 70 characters\n"
+        "line 7: category 'ABOUT ELEVEN' stored as ABOUT\n");
     const auto tasks = store->all_tasks();
     ASSERT_EQ(tasks.size(), 3u);
     EXPECT_EQ(tasks[1].text, "Fix the roof");

@@ -69,12 +69,12 @@ public:
         const Task& task = outgoing.task;
         write_field(out_, outgoing.uid);
         out_ << ',';
-        write_field(out_, to_file_text(task.text));
+        write_field(out_, task.text);
         out_ << ',' << task.priority << ',';
-        write_field(out_, to_file_text(task.category));
+        write_field(out_, task.category);
         out_ << ',' << (task.due ? to_iso(*task.due) : "") << ','
              << (task.done ? to_iso(*task.done) : "") << ',';
-        write_field(out_, to_file_text(outgoing.notes));
+        write_field(out_, outgoing.notes);
         out_ << ',' << (task.changed != 0 ? utc_timestamp(task.changed) : "") << ','
              << outgoing.sequence << "\r\n";
     }

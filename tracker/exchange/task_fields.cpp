@@ -4,73 +4,44 @@
 #include <cstdio>
 #include <ctime>
 
-#include "console/text/code_page_437.h"
-#include "console/text/utf8.h"
-#include "store/category.h"
+#include "rules/task_rules.h"
 
 namespace tracker {
 
 std::optional<std::string> refusal_of(const IncomingTask& incoming) {
+    std::optional<RuleBreak> broken;
     if (incoming.text) {
-        const std::string& text = *incoming.text;
-        if (text.empty()) {
-            return "no task text";
-        }
-        if (text.size() > max_text_length) {
-            return "task text longer than " + std::to_string(max_text_length) + " characters";
-        }
-        if (text.find_first_of("\r\n") != std::string::npos) {
-            return "a line break in the task text";
-        }
+        broken = text_rule_break(*incoming.text);
     }
-    if (incoming.priority &&
-        (*incoming.priority < highest_priority || *incoming.priority > lowest_priority)) {
-        return "priority outside 1 to 9";
+    if (!broken && incoming.priority) {
+        broken = priority_rule_break(*incoming.priority);
     }
-    if (incoming.notes) {
-        // The notes' limit counts line ends as CR LF.
-        const auto line_feeds = static_cast<std::size_t>(
-            std::count(incoming.notes->begin(), incoming.notes->end(), '\n'));
-        if (incoming.notes->size() + line_feeds > max_notes_bytes) {
-            return "notes longer than 64K";
-        }
+    if (!broken && incoming.notes) {
+        broken = notes_rule_break(*incoming.notes);
+    }
+    if (broken) {
+        return broken->message();
     }
     return std::nullopt;
 }
 
 void fit_category(ReadTask& read) {
     auto& category = read.incoming.category;
-    if (!category || is_valid_category(*category)) {
+    if (!category || !category_rule_break(normal_category(*category))) {
         return;
     }
-    const std::string valid = category_made_valid(*category);
-    read.changes.push_back("category '" + to_file_text(*category) + "' stored as " +
-                           (valid.empty() ? std::string("none") : to_file_text(valid)));
+    const std::string valid = valid_category(*category);
+    read.changes.push_back("category '" + *category + "' stored as " +
+                           (valid.empty() ? std::string("none") : valid));
     category = valid;
 }
 
 std::string from_file_text(std::string_view utf8) {
-    return console::code_page_437_from_utf8(utf8);
-}
-
-std::string to_file_text(std::string_view code_page_437) {
-    return console::utf8_from_code_page_437(code_page_437);
+    return in_nfc(utf8);
 }
 
 std::string notes_from_file(std::string_view utf8) {
-    std::string lines;
-    lines.reserve(utf8.size());
-    for (std::size_t at = 0; at < utf8.size(); ++at) {
-        if (utf8[at] == '\r') {
-            lines += '\n';
-            if (at + 1 < utf8.size() && utf8[at + 1] == '\n') {
-                ++at;
-            }
-        } else {
-            lines += utf8[at];
-        }
-    }
-    return from_file_text(lines);
+    return in_nfc(notes_with_line_feeds(utf8));
 }
 
 std::optional<std::string> read_file_date(std::string_view text, std::string_view field,
@@ -138,18 +109,6 @@ std::optional<std::int64_t> from_utc_timestamp(std::string_view text) {
     parts.tm_year -= 1900;
     parts.tm_mon -= 1;
     return static_cast<std::int64_t>(timegm(&parts));
-}
-
-bool is_utf8(std::string_view bytes) {
-    for (std::size_t pos = 0; pos < bytes.size();) {
-        char32_t code_point = 0;
-        const std::size_t length = console::decode_utf8(bytes, pos, code_point);
-        if (length == 0) {
-            return false;
-        }
-        pos += length;
-    }
-    return true;
 }
 
 std::optional<ExchangeFormat> exchange_format_named(std::string_view name) {

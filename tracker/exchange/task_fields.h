@@ -6,11 +6,13 @@
 #include <string_view>
 
 #include "exchange/exchanged_tasks.h"
+#include "rules/unicode_text.h"
 
 namespace tracker {
 
-// The checks every format makes of the fields a file carries: the reason to
-// leave the task out, or nothing when it can be stored. A category that
+// The checks every format makes of the fields a file carries, the task's own
+// rules (rules/task_rules.h): the reason to leave the task out, or nothing
+// when it can be stored. A reader checks first that each field is UTF-8. A category that
 // breaks the rules is made valid instead (fit_category).
 std::optional<std::string> refusal_of(const IncomingTask& incoming);
 
@@ -18,12 +20,11 @@ std::optional<std::string> refusal_of(const IncomingTask& incoming);
 // the task is kept, and the original travels on in what the file wrote.
 void fit_category(ReadTask& read);
 
-// Text from a file (UTF-8) as the task file's screen shows it, and back.
+// Text from a file (UTF-8) as the program holds it: in NFC.
 std::string from_file_text(std::string_view utf8);
-std::string to_file_text(std::string_view code_page_437);
 
-// Notes from a file as the task file keeps them: CR LF and a lone CR become
-// the line feed the notes end their lines with.
+// Notes from a file as the task file keeps them: NFC, CR LF and a lone CR
+// become the line feed the notes end their lines with.
 std::string notes_from_file(std::string_view utf8);
 
 // A date from a file: "YYYY-MM-DD", or a full date in the user's format;
@@ -41,8 +42,5 @@ std::int64_t local_noon(Date day);
 // one).
 std::string utc_timestamp(std::int64_t seconds);
 std::optional<std::int64_t> from_utc_timestamp(std::string_view text);
-
-// True when every byte sequence is UTF-8.
-bool is_utf8(std::string_view bytes);
 
 }  // namespace tracker

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "exchange/task_fields.h"
-#include "store/category.h"
+#include "rules/task_rules.h"
 #include "store/task_identity.h"
 
 namespace tracker {
@@ -277,7 +277,7 @@ json annotations_of(std::string_view notes, const json& original, std::int64_t m
     std::string_view rest = notes;
     while (!rest.empty()) {
         const std::size_t end = rest.find('\n');
-        const std::string line = to_file_text(rest.substr(0, end));
+        const std::string line(rest.substr(0, end));
         rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
         const auto day = line.size() > 11 && line[10] == ' '
                              ? from_iso(std::string_view(line).substr(0, 10))
@@ -348,7 +348,7 @@ public:
                 object["twuid"] = std::string(outgoing.uid);
             }
         }
-        object["description"] = to_file_text(task.text);
+        object["description"] = task.text;
         const std::string status = string_of(object, "status");
         if (task.done) {
             object["status"] = "completed";
@@ -362,11 +362,11 @@ public:
             object["priority"] = letter;
         }
         object["twpriority"] = std::to_string(task.priority);
-        if (category_made_valid(from_file_text(string_of(object, "project"))) != task.category) {
+        if (valid_category(from_file_text(string_of(object, "project"))) != task.category) {
             if (task.category.empty()) {
                 object.erase("project");
             } else {
-                object["project"] = to_file_text(task.category);
+                object["project"] = task.category;
             }
         }
         set_day(object, "due", task.due, task.due ? local_midnight(*task.due) : 0);

@@ -264,7 +264,7 @@ public:
         // The creation date is always written, so that a text that starts
         // with a date is not read as one; a tag of ours is written, if need
         // be empty, when a word of the text would be read as it.
-        const std::string text = to_file_text(task.text);
+        const std::string& text = task.text;
         line += to_iso(local_day_of(task.created)) + " " + text;
         const auto add = [&](Tag which, const char* prefix, const std::string& value) {
             if (!value.empty() || text_holds(text, which)) {
@@ -273,7 +273,7 @@ public:
                 line += escaped(value);
             }
         };
-        add(Tag::category, "+", to_file_text(task.category));
+        add(Tag::category, "+", task.category);
         add(Tag::due, "due:", task.due ? to_iso(*task.due) : "");
         add(Tag::priority, "pri:",
             task.done && task.priority != default_priority
@@ -281,7 +281,7 @@ public:
                 : "");
         add(Tag::uid, "uid:", std::string(outgoing.uid));
         add(Tag::sequence, "seq:", std::to_string(outgoing.sequence));
-        add(Tag::note, "note:", to_file_text(outgoing.notes));
+        add(Tag::note, "note:", std::string(outgoing.notes));
         out_ << line << '\n';
     }
 

@@ -3,7 +3,7 @@
 #include <ctime>
 
 #include "exchange/task_fields.h"
-#include "store/category.h"
+#include "rules/task_rules.h"
 
 namespace tracker {
 
@@ -189,16 +189,16 @@ void write_status(icalcomponent* todo, const std::optional<Date>& done, const Ti
 void write_categories(icalcomponent* todo, const std::string& category) {
     std::vector<std::string> values = categories_of(todo);
     const std::string first =
-        values.empty() ? std::string() : category_made_valid(from_file_text(values.front()));
+        values.empty() ? std::string() : valid_category(from_file_text(values.front()));
     if (first == category) {
         return;  // as the file had them, the original spelling kept
     }
     if (category.empty()) {
         values.erase(values.begin());
     } else if (values.empty()) {
-        values.push_back(to_file_text(category));
+        values.push_back(category);
     } else {
-        values.front() = to_file_text(category);
+        values.front() = category;
     }
     remove_all(todo, ICAL_CATEGORIES_PROPERTY);
     for (const auto& value : values) {
@@ -343,7 +343,7 @@ void write_vtodo_fields(icalcomponent* todo, const OutgoingTask& outgoing, std::
     // original's characters stay.
     if (from_file_text(text_of(todo, ICAL_SUMMARY_PROPERTY)) != task.text ||
         icalcomponent_get_first_property(todo, ICAL_SUMMARY_PROPERTY) == nullptr) {
-        replace(todo, icalproperty_new_summary(to_file_text(task.text).c_str()));
+        replace(todo, icalproperty_new_summary(task.text.c_str()));
     }
     icalproperty* priority = icalcomponent_get_first_property(todo, ICAL_PRIORITY_PROPERTY);
     if (priority == nullptr || icalproperty_get_priority(priority) != task.priority) {
@@ -360,7 +360,7 @@ void write_vtodo_fields(icalcomponent* todo, const OutgoingTask& outgoing, std::
     if (notes.empty()) {
         remove_all(todo, ICAL_DESCRIPTION_PROPERTY);
     } else if (notes_from_file(text_of(todo, ICAL_DESCRIPTION_PROPERTY)) != notes) {
-        replace(todo, icalproperty_new_description(to_file_text(notes).c_str()));
+        replace(todo, icalproperty_new_description(notes.c_str()));
     }
 }
 

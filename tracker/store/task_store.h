@@ -46,8 +46,7 @@ struct TaskCounts {
     std::int64_t due = 0;
 };
 
-// What scan_tasks() hands over of each task (code page 437, as the screen
-// shows it).
+// What scan_tasks() hands over of each task.
 struct TaskFields {
     TaskId id = 0;
     int priority = default_priority;
@@ -59,7 +58,7 @@ struct TaskFields {
 
 // A task as another program's file carries it. A field the file does not
 // carry is left as stored (a new task takes its default). Text, category and
-// notes are code page 437, as the screen shows them.
+// notes are UTF-8 in NFC.
 struct IncomingTask {
     std::string uid;  // the identity it came with; "" for none
     std::optional<std::string> text;
@@ -184,8 +183,8 @@ public:
     virtual std::string notes(TaskId id) = 0;
     virtual ChangeOutcome set_notes(const Task& task, const std::string& notes) = 0;
     // The ids, in ascending order, of the tasks whose notes hold `phrase`
-    // (code page 437 bytes); capitals, code page 437 letters included, are
-    // told apart only when `match_case`.
+    // (UTF-8); capitals are told apart only when `match_case`, else compared
+    // by Unicode case folding.
     virtual std::vector<TaskId> tasks_with_notes_holding(const std::string& phrase,
                                                          bool match_case) = 0;
     // The notes and the deletions that can still be undone in them (oldest
