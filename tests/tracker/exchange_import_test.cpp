@@ -110,7 +110,7 @@ TEST(Import, LeavesOutTasksThatCannotBeStoredAndSaysWhy) {
         "line 3: skipped: Task: type what is to be done\n"
         "line 4: skipped: priority '12' is not a number from 1 to 9\n"
         "line 6: skipped: Task: up to 70 columns (a wide character takes 2) and 70 characters\n"
-        "line 7: category 'ABOUT ELEVEN' stored as ABOUT\n");
+        "line 7: category 'ABOUT ELEVEN' stored as ABOUTELEVE\n");
     const auto tasks = store->all_tasks();
     ASSERT_EQ(tasks.size(), 3u);
     EXPECT_EQ(tasks[1].text, "Fix the roof");

@@ -114,7 +114,7 @@ TEST_F(PartialImport, ICalendarKeepsWhatTaskwrightDoesNotModel) {
     EXPECT_EQ(tracker::describe(report),
               "Added 3, updated 0, unchanged 0, conflicts 0, skipped 0, kept aside 1, left out 0.\n"
               "line 4: kept aside: an event (VEVENT): Taskwright holds tasks only\n"
-              "line 9: category 'Home.Kitchen' stored as HOME\n"
+              "line 9: category 'Home.Kitchen' stored as HOMEKITCHE\n"
               "line 31: category 'Administration' stored as ADMINISTRA\n");
     const auto tasks = store_->all_tasks();
     ASSERT_EQ(tasks.size(), 3u);

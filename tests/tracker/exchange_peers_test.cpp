@@ -59,7 +59,7 @@ protected:
         roof.due = Date{2026, 12, 24};
         const auto added = store_->add(roof);
         store_->set_notes(*store_->task(added.id), "Ask Tom.\nLadder in the shed.");
-        auto bank = tracker_test::make_task("=1+1 Call the bank \x82", 1, "MONEY");
+        auto bank = tracker_test::make_task("=1+1 Call the bank \u00e9", 1, "MONEY");
         bank.done = Date{2026, 12, 1};
         store_->add(bank);
         store_->add(tracker_test::make_task("Read a book"));
@@ -219,7 +219,7 @@ TEST_F(PeerRoundTrip, TaskwarriorTakesTheExportAndGivesItBack) {
     EXPECT_NE(store_->notes(book.id).find("Chapter one"), std::string::npos);
     EXPECT_EQ(task_named("Fix the roof, \"soon\"; then rest").due, (Date{2027, 1, 5}));
     const auto roses = task_named("Plant roses");
-    EXPECT_EQ(roses.category, "GARDEN");
+    EXPECT_EQ(roses.category, "GARDENBEDS");
     EXPECT_EQ(roses.priority, 7);
 }
 

@@ -105,7 +105,23 @@ protected:
         if (!report.skipped.empty()) {
             return {false, report.skipped.front().reason};
         }
-        return {report.added == 1, ""};
+        return {report.added == 1, tracker::describe(report)};
+    }
+
+    // An import keeps a task whose category breaks the rules: the category
+    // is made valid, and the report says so.
+    void expect_imported(const Answer& answer, const std::string& field_name,
+                         const char* way) const {
+        const RuleCase& c = GetParam();
+        if (c.broken != TaskField::category) {
+            expect_answer(answer, field_name, way);
+            return;
+        }
+        EXPECT_TRUE(answer.taken) << way << ": " << answer.message;
+        const std::string valid = tracker::valid_category(c.category);
+        EXPECT_NE(answer.message.find("stored as " + (valid.empty() ? "none" : valid)),
+                  std::string::npos)
+            << way << ": " << answer.message;
     }
 
     test_support::TemporaryDirectory folder;
@@ -143,22 +159,23 @@ TEST_P(RulesEverywhere, GetTheSameAnswer) {
                   c.broken == TaskField::category ? "--category" : "the task's text",
                   "command line");
 
-    expect_answer(imported(ExchangeFormat::csv, "text,category\r\n" + csv_field(c.text) + "," +
-                                                    csv_field(c.category) + "\r\n"),
-                  field, "CSV");
+    expect_imported(imported(ExchangeFormat::csv, "text,category\r\n" + csv_field(c.text) + "," +
+                                                      csv_field(c.category) + "\r\n"),
+                    field, "CSV");
     if (c.in_icalendar) {
-        expect_answer(imported(ExchangeFormat::icalendar,
-                               "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//test//EN\r\n"
-                               "BEGIN:VTODO\r\nUID:rule-case\r\nSUMMARY:" +
-                                   c.text + "\r\n" +
-                                   (c.category.empty() ? "" : "CATEGORIES:" + c.category + "\r\n") +
-                                   "END:VTODO\r\nEND:VCALENDAR\r\n"),
-                      field, "iCalendar");
+        expect_imported(
+            imported(ExchangeFormat::icalendar,
+                     "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//test//EN\r\n"
+                     "BEGIN:VTODO\r\nUID:rule-case\r\nSUMMARY:" +
+                         c.text + "\r\n" +
+                         (c.category.empty() ? "" : "CATEGORIES:" + c.category + "\r\n") +
+                         "END:VTODO\r\nEND:VCALENDAR\r\n"),
+            field, "iCalendar");
     }
     if (c.in_todo_txt) {
-        expect_answer(imported(ExchangeFormat::todo_txt,
-                               c.text + (c.category.empty() ? "" : " +" + c.category) + "\n"),
-                      field, "todo.txt");
+        expect_imported(imported(ExchangeFormat::todo_txt,
+                                 c.text + (c.category.empty() ? "" : " +" + c.category) + "\n"),
+                        field, "todo.txt");
     }
 
     auto store = tracker::TaskStore::open(folder / "store.tsk", tracker_test::day_one);
