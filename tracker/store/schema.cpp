@@ -88,6 +88,18 @@ constexpr std::array schema_patches = {
                SELECT href, etag, base FROM sync_items WHERE task_id = old.id;
            DELETE FROM sync_items WHERE task_id = old.id;
        END;)",
+    // 7: what other programs wrote of a task beyond its fields, kept whole for
+    // the next export in their form; the count of changes another program
+    // had seen when the task came in (its own count goes on from there); the
+    // text and creation time that find a task whose identity was lost.
+    R"(ALTER TABLE tasks ADD COLUMN sequence_base INTEGER NOT NULL DEFAULT 0;
+       CREATE TABLE kept_originals (
+           task_id INTEGER NOT NULL REFERENCES tasks (id) ON DELETE CASCADE,
+           format TEXT NOT NULL,
+           body TEXT NOT NULL,
+           PRIMARY KEY (task_id, format)
+       );
+       CREATE INDEX tasks_by_text_and_created ON tasks (text, created);)",
 };
 
 // SQL's nfc(text): the text in NFC, for the patches that bring stored text to it.
