@@ -11,7 +11,7 @@ namespace console {
 // place of its own: the console itself favours none.
 struct ScreenTerms {
     // Named in the notice shown instead of the screen while the window is
-    // smaller than `least` ("The viewer needs a terminal of at least ...").
+    // smaller than `least` ("NAME needs a terminal of at least ...").
     std::string_view name;
     // The notice's last words, telling what still acts behind it.
     std::string_view notice_keys = "Esc quits.";

@@ -353,7 +353,7 @@ void TerminalBackend::prepare_rescue() {
 }
 
 // Plain colours, normal keypad, and the cursor on the last row of what the
-// viewer used, where the shell (or whatever the user runs meanwhile) goes on.
+// program used, where the shell (or whatever the user runs meanwhile) goes on.
 std::string TerminalBackend::leaving_bytes(bool new_line) const {
     // The scroll region first: a paint cut short by a signal may have left it set.
     std::string bytes = "\x1b[r\x1b[0m\x1b>";

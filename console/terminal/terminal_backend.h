@@ -23,7 +23,7 @@ namespace console {
 // Control sequences it emits, besides those of TerminalPainter (which paints
 // the screen and replays its scrolls):
 //   ESC =            at start and on continuing: application keypad, so that a
-//                    keypad digit (ESC O p .. ESC O y) reaches the viewer as the
+//                    keypad digit (ESC O p .. ESC O y) reaches the program as the
 //                    cursor key that shares its scan code, as on the PC
 //   ESC >            on leaving (quit, stop, terminating signal): normal keypad
 //   ESC [ 0 m        on leaving: plain colours, so that the shell's prompt is not
@@ -32,7 +32,7 @@ namespace console {
 //                    the start of the blank status row, where the shell's prompt
 //                    then appears
 //   ESC [ n ; 1 H    on a stop or a terminating signal: cursor to the first column
-//   (CR LF)          of the viewer's last row n, then (not on a stop) a new line for
+//   (CR LF)          of the program's last row n, then (not on a stop) a new line for
 //                    the shell
 //   ESC [ 0 m ESC [ H ESC [ 2 J, text and CR LF
 //                    the notice on a terminal smaller than the program's
@@ -125,7 +125,7 @@ private:
     ScreenTerms terms_;
     bool ok_ = false;
     bool restored_ = false;
-    bool terminal_taken_ = false;  // the terminal is in the viewer's mode
+    bool terminal_taken_ = false;  // the terminal is in the program's mode
     bool keypad_pending_ = false;  // application keypad goes out with the next paint
     TerminalModeGuard mode_;
     SignalRelay relay_;

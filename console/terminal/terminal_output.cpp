@@ -11,7 +11,7 @@ namespace console {
 
 namespace {
 
-// Each code page 437 glyph's UTF-8 bytes, worked out once: the viewer's cells
+// Each code page 437 glyph's UTF-8 bytes, worked out once: a program's cells
 // hold those glyphs, and the inner loops only copy their bytes.
 struct Glyph {
     std::array<char, 3> bytes{};
