@@ -9,15 +9,35 @@
 #include <gtest/gtest.h>
 
 #include "exchange/task_exchange.h"
+#include "exchange_strings.h"
+#include "rules/unicode_text.h"
+#include "store/task_identity.h"
 
 namespace {
 
-using tracker::ExchangedTask;
 using tracker::ExchangeFormat;
+
+struct ExchangedTask {
+    tracker::Task task;
+    std::string notes;
+    std::string uid;
+};
 
 // Letters that stress the formats: separators, quotes, escapes and code page
 // 437 letters (é ü ñ Ä £ ½ ░ and the smiley, byte 1).
-const std::string awkward = ",\";\\%:+@()xX \t\x82\x81\xA4\x8E\x9C\xAB\xB0\x01";
+// Characters a format could mistake for its own, and letters and signs of
+// many widths (a combining accent and a joined emoji among them).
+const std::vector<std::string> awkward = {",",          "\"",      ";",
+                                          "\\",         "%",       ":",
+                                          "+",          "@",       "(",
+                                          ")",          "x",       "X",
+                                          " ",          "\u00e9",  "\u00fc",
+                                          "\u00c4",     "\u00a3",  "\u00bd",
+                                          "\u20ac",     "\u2713",  "\u65e5",
+                                          "\u00df",     "\u03a3",  "\u03c2",
+                                          "\U0001F600", "e\u0301", "\U0001F469\u200D\U0001F4BB"};
+const std::vector<std::string> letters = {"\u00e9", "\u00fc", "\u00c4", "\u00df", "\u03a3",
+                                          "\u03c3", "\u03c2", "\u65e5", "\u0416"};
 const std::string plain = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
 std::string trimmed(const std::string& text) {
@@ -35,7 +55,7 @@ public:
     ExchangedTask next(ExchangeFormat format) {
         ExchangedTask exchanged;
         tracker::Task& task = exchanged.task;
-        task.text = text(1 + below(tracker::max_text_length - 16));
+        task.text = "t" + text(below(tracker::max_text_length - 16));
         if (below(3) == 0) {
             // Words that todo.txt would take for its tags.
             const std::array<const char*, 7> tails = {
@@ -43,7 +63,7 @@ public:
             task.text += tails[below(tails.size())];
         }
         task.priority = 1 + static_cast<int>(below(9));
-        task.category = below(4) == 0 ? "" : word(1 + below(tracker::max_category_length), format);
+        task.category = below(4) == 0 ? "" : word(1 + below(tracker::max_category_length));
         if (below(3) != 0) {
             task.due = tracker::add_days(tracker::first_date, static_cast<int>(below(36500)));
         }
@@ -52,7 +72,11 @@ public:
         }
         task.created = 1'700'000'000 + static_cast<std::int64_t>(below(100'000'000));
         exchanged.uid = below(5) == 0 ? "" : "uid-" + std::to_string(random_()) + "@example.org";
-        if (below(2) == 0) {
+        if (format == ExchangeFormat::taskwarrior) {
+            // Taskwarrior's identities are UUIDs; its notes are dated lines.
+            exchanged.uid =
+                tracker::made_uuid(static_cast<tracker::TaskId>(random_()), task.created);
+        } else if (below(2) == 0) {
             const std::size_t lines = 1 + below(4);
             for (std::size_t line = 0; line < lines; ++line) {
                 exchanged.notes += (line > 0 ? "\n" : "") + text(below(60));
@@ -74,29 +98,36 @@ private:
         return std::uniform_int_distribution<std::size_t>(0, bound - 1)(random_);
     }
 
-    char letter() {
-        const std::string& from = below(3) == 0 ? awkward : plain;
-        return from[below(from.size())];
+    std::string character() {
+        return below(3) == 0 ? awkward[below(awkward.size())]
+                             : std::string(1, plain[below(plain.size())]);
     }
 
-    std::string text(std::size_t length) {
+    // Text of up to `width` columns and characters, in NFC as the program
+    // holds it.
+    std::string text(std::size_t width) {
         std::string result;
-        while (result.size() < length) {
-            result += letter();
+        for (std::string next = character();
+             tracker::text_width(result + next) <= width &&
+             tracker::code_point_count(tracker::in_nfc(result + next)) <= width;
+             next = character()) {
+            result += next;
         }
-        return result;
+        return tracker::in_nfc(result);
     }
 
-    // A category is one word; iCalendar lists categories with commas.
-    std::string word(std::size_t length, ExchangeFormat format) {
+    // A category is one word of letters.
+    std::string word(std::size_t width) {
         std::string result;
-        while (result.size() < length) {
-            const char next = letter();
-            const bool separates =
-                next == ' ' || next == '\t' || (format == ExchangeFormat::icalendar && next == ',');
-            result += separates ? 'k' : next;
+        for (;;) {
+            const std::string next =
+                below(3) == 0 ? letters[below(letters.size())] : std::string(1, plain[below(52)]);
+            if (tracker::text_width(result + next) > width ||
+                tracker::code_point_count(result + next) > width) {
+                return result.empty() ? "k" : result;
+            }
+            result += next;
         }
-        return result;
     }
 
     std::mt19937 random_;
@@ -112,8 +143,12 @@ TEST_P(RoundTrip, RandomTasksReadBackAsWritten) {
         for (int count = 0; count < 25; ++count) {
             tasks.push_back(random.next(format));
         }
-        const std::string file = tracker::write_tasks(format, tasks, 1'772'000'000);
-        const tracker::ReadTasks read = tracker::read_tasks(format, file);
+        std::vector<tracker::OutgoingTask> outgoing;
+        for (const auto& task : tasks) {
+            outgoing.push_back({task.task, task.notes, task.uid, 0, ""});
+        }
+        const std::string file = tracker_test::write_string(format, outgoing, 1'772'000'000);
+        const tracker::ReadTasks read = tracker_test::read_string(format, file);
         ASSERT_FALSE(read.broken) << read.broken->line << ": " << read.broken->reason << "\n"
                                   << file;
         ASSERT_TRUE(read.skipped.empty()) << read.skipped.front().reason;
@@ -122,12 +157,13 @@ TEST_P(RoundTrip, RandomTasksReadBackAsWritten) {
             const auto& in = tasks[index];
             const auto& out = read.tasks[index].incoming;
             SCOPED_TRACE("seed " + std::to_string(seed) + ", task " + std::to_string(index));
-            EXPECT_EQ(out.task.text, in.task.text);
-            EXPECT_EQ(out.task.priority, in.task.priority);
-            EXPECT_EQ(out.task.category, in.task.category);
-            EXPECT_EQ(out.task.due, in.task.due);
-            EXPECT_EQ(out.task.done, in.task.done);
-            EXPECT_EQ(out.notes, in.notes);
+            EXPECT_EQ(out.text, in.task.text);
+            // A done todo.txt line of the middle priority has no place to say it.
+            EXPECT_EQ(out.priority.value_or(tracker::default_priority), in.task.priority);
+            EXPECT_EQ(out.category.value_or(""), in.task.category);
+            EXPECT_EQ(out.due.value_or(std::nullopt), in.task.due);
+            EXPECT_EQ(out.done.value_or(std::nullopt), in.task.done);
+            EXPECT_EQ(out.notes.value_or(""), in.notes);
             EXPECT_EQ(out.uid, in.uid);
         }
     }
@@ -135,7 +171,7 @@ TEST_P(RoundTrip, RandomTasksReadBackAsWritten) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, RoundTrip,
                          testing::Values(ExchangeFormat::csv, ExchangeFormat::icalendar,
-                                         ExchangeFormat::todo_txt),
+                                         ExchangeFormat::todo_txt, ExchangeFormat::taskwarrior),
                          [](const testing::TestParamInfo<ExchangeFormat>& format) {
                              switch (format.param) {
                                  case ExchangeFormat::csv:
@@ -144,6 +180,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, RoundTrip,
                                      return std::string("ICalendar");
                                  case ExchangeFormat::todo_txt:
                                      return std::string("TodoTxt");
+                                 case ExchangeFormat::taskwarrior:
+                                     return std::string("Taskwarrior");
                              }
                              return std::string();
                          });

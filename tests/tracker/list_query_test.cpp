@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "console/text/case_fold.h"
+#include "rules/unicode_text.h"
 #include "screens/view_rows.h"
 #include "task_file_fixture.h"
 #include "view/spec_text.h"
@@ -33,31 +33,29 @@ using tracker::TaskId;
 
 constexpr Date today = tracker_test::day_one;
 
-// Words that fold into each other (code page 437 letters among them) and
-// texts that share long beginnings, so that ties are broken further on.
+// Words that fold into each other (letters beyond ASCII among them, and
+// those that fold into plain letters only as a pair or from outside ASCII)
+// and texts that share long beginnings, so that ties are broken further on.
 const std::vector<std::string> words = {"roof",
                                         "ROOF",
                                         "Tax",
                                         "tax",
-                                        "caf\x90",
-                                        "CAF\x82",
+                                        "caf\u00c9",
+                                        "CAF\u00e9",
                                         "b",
                                         "a b",
                                         "ab",
-                                        "\x8E",
-                                        "\x84",
+                                        "\u00c4",
+                                        "\u00e4",
                                         "roofer",
+                                        "Stra\u00dfe",
+                                        "STRASSE",
+                                        "\u212aiosk",
+                                        "\ufb01ling",
                                         "Call the roofer for an estimate",
                                         "call the ROOFER"};
-const std::vector<std::string> categories = {"",
-                                             "HOUSE",
-                                             "house",
-                                             "Money",
-                                             "\x80"
-                                             "AFE",
-                                             "\x87"
-                                             "afe",
-                                             "CAR"};
+const std::vector<std::string> categories = {"",          "HOUSE",     "house", "Money",
+                                             "\u00c7AFE", "\u00e7afe", "CAR"};
 
 class ListQueryTest : public tracker_test::TaskFileTest {
 protected:
@@ -94,7 +92,7 @@ protected:
     std::vector<TaskId> plain_notes_matches(const FilterSpec& filter) const {
         std::vector<TaskId> ids;
         for (const auto& [id, body] : notes_) {
-            if (console::find_phrase(body, filter.phrase, filter.match_case) != std::string::npos) {
+            if (tracker::find_phrase(body, filter.phrase, filter.match_case) != std::string::npos) {
                 ids.push_back(id);
             }
         }
@@ -188,9 +186,7 @@ TEST_F(ListQueryTest, SortsAndFiltersGiveThePlainList) {
     between.due_from = tracker::add_days(today, 10);
     between.due_to = tracker::add_days(today, -10);
     FilterSpec two_categories;
-    two_categories.categories = {"house",
-                                 "\x87"
-                                 "AFE"};
+    two_categories.categories = {"house", "\u00e7AFE"};
     const struct {
         SortSpec sort;
         FilterSpec filter;
@@ -207,12 +203,20 @@ TEST_F(ListQueryTest, SortsAndFiltersGiveThePlainList) {
         {{{{SortField::priority, true}}}, phrase("roof", PhrasePlace::text_or_notes, false)},
         {{{{SortField::text, false}}}, phrase("ROOF", PhrasePlace::text, true)},
         {{}, phrase("Notes: caf", PhrasePlace::notes, false)},
-        {{}, phrase("\x82", PhrasePlace::text_or_notes, false)},  // no capital: no index
-        {{}, phrase("ab", PhrasePlace::text, false)},             // too short for the index
-        {{}, phrase("x\"y", PhrasePlace::text_or_notes, false)},  // a quote; nothing found
+        {{}, phrase("\u00e9", PhrasePlace::text_or_notes, false)},   // beyond ASCII: no index
+        {{}, phrase("strasse", PhrasePlace::text_or_notes, false)},  // found through \u00df
+        {{}, phrase("kios", PhrasePlace::text, false)},              // through the Kelvin sign
+        {{}, phrase("FILING", PhrasePlace::text_or_notes, false)},   // through a ligature
+        {{}, phrase("ab", PhrasePlace::text, false)},                // too short for the index
+        {{}, phrase("x\"y", PhrasePlace::text_or_notes, false)},     // a quote; nothing found
     };
     for (const auto& [sort, filter] : cases) {
         expect_same_list(sort, filter);
+    }
+    // The phrases found only through letters that fold apart are there.
+    for (const char* folded_apart : {"strasse", "kios", "FILING"}) {
+        EXPECT_FALSE(plain_list({}, phrase(folded_apart, PhrasePlace::text, false)).empty())
+            << folded_apart;
     }
 }
 
@@ -236,7 +240,8 @@ TEST_F(ListQueryTest, ManySortsAndFiltersMadeAtRandomGiveThePlainList) {
             filter.due_to = tracker::add_days(today, number(-40, 40));
         }
         if (number(0, 2) == 0) {
-            filter.phrase = words[static_cast<std::size_t>(number(0, 13))];
+            filter.phrase =
+                words[static_cast<std::size_t>(number(0, static_cast<int>(words.size()) - 1))];
             filter.phrase_place = static_cast<PhrasePlace>(number(0, 2));
             filter.match_case = number(0, 1) == 1;
         }
@@ -268,6 +273,30 @@ TEST_F(ListQueryTest, FullTextIndexFollowsChanges) {
     ASSERT_TRUE(store_->undo());
     rows.compute(*store_, store_->data_version(), {}, shingle, today);
     EXPECT_EQ(rows.size(), 1u);
+}
+
+// The task file names nothing but SQLite's own in its schema: a program with
+// SQLite alone writes it, and the tasks it added or changed take their
+// places in the list once Taskwright opens the file again.
+TEST_F(ListQueryTest, TasksWrittenByAPlainSQLiteProgramTakeTheirPlaces) {
+    store_.reset();
+    {
+        tracker_test::RawDatabase plain(file_);
+        plain.execute(
+            "INSERT INTO tasks (text, priority, category, created, changed)"
+            " VALUES ('aardvark \u00c9COLE', 5, 'Zoo', 0, 0), ('STRASSE plain', 1, '', 0, 0)");
+        plain.execute("UPDATE tasks SET text = 'zz last of all', category = 'AAA' WHERE id = 3");
+        plain.execute("DELETE FROM tasks WHERE id = 4");
+    }
+    store_ = open_store(today);
+    expect_same_list({{{SortField::text, false}}}, {});
+    expect_same_list({{{SortField::category, true}, {SortField::text, true}}}, {});
+    const FilterSpec school = phrase("ARDV", PhrasePlace::text, false);
+    expect_same_list({}, school);
+    EXPECT_EQ(plain_list({}, school).size(), 1u);
+    const FilterSpec last = phrase("LAST OF", PhrasePlace::text_or_notes, false);
+    expect_same_list({}, last);
+    EXPECT_EQ(plain_list({}, last).size(), 1u);
 }
 
 // After a change moves the selected task, its new row is the one the plain

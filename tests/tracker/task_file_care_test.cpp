@@ -46,12 +46,14 @@ TEST_F(TaskFileCareTest, TheFirstOpeningOfADayKeepsABackupAndSevenAreKept) {
 TEST_F(TaskFileCareTest, TheDaysBackupIsTheFileAsOpenedWhateverIsStoredMeanwhile) {
     {
         auto store = open_store(day(1));
-        std::vector<tracker::IncomingTask> tasks(3000);
-        for (std::size_t i = 0; i < tasks.size(); ++i) {
-            tasks[i].task = make_task("task " + std::to_string(i));
-            tasks[i].notes = std::string(2000, static_cast<char>('a' + i % 26));
+        const auto import = store->begin_import(false);
+        for (int i = 0; i < 3000; ++i) {
+            tracker::IncomingTask incoming;
+            incoming.text = "task " + std::to_string(i);
+            incoming.notes = std::string(2000, static_cast<char>('a' + i % 26));
+            import->apply(incoming);
         }
-        store->import_tasks(tasks);
+        import->commit();
     }
     auto store = open_store(day(2));
     const bool running = !store->housekeeping_finished();

@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include "store/task_file_functions.h"
 #include "store/task_store.h"
 #include "temporary_directory.h"
 
@@ -51,8 +50,6 @@ public:
     explicit RawDatabase(const std::filesystem::path& path,
                          int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) {
         EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db_, flags, nullptr), SQLITE_OK);
-        // Another Taskwright's connection: the file's indexes need its collations.
-        tracker::add_task_file_functions(db_);
     }
     ~RawDatabase() { sqlite3_close(db_); }
     RawDatabase(const RawDatabase&) = delete;

@@ -1,106 +1,114 @@
 #include "exchange/task_fields.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 
-#include "console/text/code_page_437.h"
-#include "console/text/utf8.h"
+#include "rules/task_rules.h"
 
 namespace tracker {
 
 std::optional<std::string> refusal_of(const IncomingTask& incoming) {
-    const Task& task = incoming.task;
-    if (task.text.empty()) {
-        return "no task text";
+    std::optional<RuleBreak> broken;
+    if (incoming.text) {
+        broken = text_rule_break(*incoming.text);
     }
-    if (task.text.size() > max_text_length) {
-        return "task text longer than " + std::to_string(max_text_length) + " characters";
+    if (!broken && incoming.priority) {
+        broken = priority_rule_break(*incoming.priority);
     }
-    if (task.text.find_first_of("\r\n") != std::string::npos) {
-        return "a line break in the task text";
+    if (!broken && incoming.notes) {
+        broken = notes_rule_break(*incoming.notes);
     }
-    if (task.category.size() > max_category_length) {
-        return "category longer than " + std::to_string(max_category_length) + " characters";
-    }
-    if (task.priority < highest_priority || task.priority > lowest_priority) {
-        return "priority outside 1 to 9";
-    }
-    // The notes' limit counts line ends as CR LF.
-    const auto line_feeds =
-        static_cast<std::size_t>(std::count(incoming.notes.begin(), incoming.notes.end(), '\n'));
-    if (incoming.notes.size() + line_feeds > max_notes_bytes) {
-        return "notes longer than 64K";
+    if (broken) {
+        return broken->message();
     }
     return std::nullopt;
 }
 
-std::string from_file_text(std::string_view utf8) {
-    return console::code_page_437_from_utf8(utf8);
+void fit_category(ReadTask& read) {
+    auto& category = read.incoming.category;
+    if (!category || !category_rule_break(normal_category(*category))) {
+        return;
+    }
+    const std::string valid = valid_category(*category);
+    read.changes.push_back("category '" + *category + "' stored as " +
+                           (valid.empty() ? std::string("none") : valid));
+    category = valid;
 }
 
-std::string to_file_text(std::string_view code_page_437) {
-    return console::utf8_from_code_page_437(code_page_437);
+std::string from_file_text(std::string_view utf8) {
+    return in_nfc(utf8);
 }
 
 std::string notes_from_file(std::string_view utf8) {
-    std::string lines;
-    lines.reserve(utf8.size());
-    for (std::size_t at = 0; at < utf8.size(); ++at) {
-        if (utf8[at] == '\r') {
-            lines += '\n';
-            if (at + 1 < utf8.size() && utf8[at + 1] == '\n') {
-                ++at;
-            }
-        } else {
-            lines += utf8[at];
-        }
-    }
-    return from_file_text(lines);
+    return in_nfc(notes_with_line_feeds(utf8));
 }
 
-std::optional<std::string> read_iso_date(std::string_view text, std::string_view field,
-                                         std::optional<Date>& date) {
+std::optional<std::string> read_file_date(std::string_view text, std::string_view field,
+                                          DateFormat format, std::optional<Date>& date) {
     if (text.empty()) {
         date.reset();
         return std::nullopt;
     }
     date = from_iso(text);
+    // Only a full date in the user's format: words such as "today" mean
+    // nothing fixed in a file.
+    if (!date && format != DateFormat::iso && std::all_of(text.begin(), text.end(), [](char c) {
+            return (c >= '0' && c <= '9') || c == '/';
+        })) {
+        date = parse_date(text, first_date, format);
+    }
     if (!date) {
+        const std::string example = format == DateFormat::iso
+                                        ? std::string()
+                                        : " or " + format_date(Date{2026, 12, 20}, format);
         return std::string(field) + " '" + std::string(text) +
-               "' is not a date from 1980-01-01 to 2079-12-31";
+               "' is no date from 1980 to 2079 (write 2026-12-20" + example + ")";
     }
     return std::nullopt;
 }
 
-std::string iso_day_of(std::int64_t seconds) {
+Date local_day_of(std::int64_t seconds) {
+    const auto time = static_cast<std::time_t>(seconds);
+    std::tm parts{};
+    localtime_r(&time, &parts);
+    return Date{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday};
+}
+
+std::int64_t local_noon(Date day) {
+    std::tm parts{};
+    parts.tm_year = day.year - 1900;
+    parts.tm_mon = day.month - 1;
+    parts.tm_mday = day.day;
+    parts.tm_hour = 12;
+    parts.tm_isdst = -1;
+    return static_cast<std::int64_t>(std::mktime(&parts));
+}
+
+std::string utc_timestamp(std::int64_t seconds) {
     const auto time = static_cast<std::time_t>(seconds);
     std::tm parts{};
     gmtime_r(&time, &parts);
-    char text[16];
-    std::strftime(text, sizeof text, "%Y-%m-%d", &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
     return text;
 }
 
-std::string_view take_line(std::string_view& bytes) {
-    const std::size_t end = bytes.find('\n');
-    std::string_view line = bytes.substr(0, end);
-    bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
-    if (line.ends_with('\r')) {
-        line.remove_suffix(1);
+std::optional<std::int64_t> from_utc_timestamp(std::string_view text) {
+    std::tm parts{};
+    char zulu = 0;
+    char end = 0;
+    const std::string copy(text);
+    if (std::sscanf(copy.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c%c", &parts.tm_year, &parts.tm_mon,
+                    &parts.tm_mday, &parts.tm_hour, &parts.tm_min, &parts.tm_sec, &zulu,
+                    &end) != 7 ||
+        zulu != 'Z' || !is_valid(Date{parts.tm_year, parts.tm_mon, parts.tm_mday}) ||
+        parts.tm_hour > 23 || parts.tm_min > 59 || parts.tm_sec > 60) {
+        return std::nullopt;
     }
-    return line;
-}
-
-bool is_utf8(std::string_view bytes) {
-    for (std::size_t pos = 0; pos < bytes.size();) {
-        char32_t code_point = 0;
-        const std::size_t length = console::decode_utf8(bytes, pos, code_point);
-        if (length == 0) {
-            return false;
-        }
-        pos += length;
-    }
-    return true;
+    parts.tm_year -= 1900;
+    parts.tm_mon -= 1;
+    return static_cast<std::int64_t>(timegm(&parts));
 }
 
 std::optional<ExchangeFormat> exchange_format_named(std::string_view name) {
@@ -113,7 +121,60 @@ std::optional<ExchangeFormat> exchange_format_named(std::string_view name) {
     if (name == "todotxt") {
         return ExchangeFormat::todo_txt;
     }
+    if (name == "taskwarrior" || name == "json") {
+        return ExchangeFormat::taskwarrior;
+    }
     return std::nullopt;
+}
+
+std::optional<ExchangeFormat> exchange_format_of_file(std::string_view path) {
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string_view::npos || path.find('/', dot) != std::string_view::npos) {
+        return std::nullopt;
+    }
+    std::string extension(path.substr(dot + 1));
+    for (char& letter : extension) {
+        letter = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+    }
+    if (extension == "csv") {
+        return ExchangeFormat::csv;
+    }
+    if (extension == "ics" || extension == "ical" || extension == "ifb") {
+        return ExchangeFormat::icalendar;
+    }
+    if (extension == "txt") {
+        return ExchangeFormat::todo_txt;
+    }
+    if (extension == "json") {
+        return ExchangeFormat::taskwarrior;
+    }
+    return std::nullopt;
+}
+
+ReadTasks read_all(TaskReader& reader) {
+    ReadTasks result;
+    try {
+        while (auto item = reader.next()) {
+            switch (item->kind) {
+                case FileItem::Kind::task:
+                    result.tasks.push_back(std::move(item->task));
+                    break;
+                case FileItem::Kind::skipped:
+                    result.skipped.push_back(std::move(item->note));
+                    break;
+                case FileItem::Kind::kept_aside:
+                    result.kept_aside.push_back(std::move(item->note));
+                    break;
+                case FileItem::Kind::left_out:
+                    result.left_out.push_back(std::move(item->note));
+                    break;
+            }
+        }
+    } catch (const BrokenFile& broken) {
+        result = {};
+        result.broken = broken.problem;
+    }
+    return result;
 }
 
 }  // namespace tracker

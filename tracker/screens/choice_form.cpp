@@ -21,7 +21,7 @@ public:
           palette_(palette),
           title_(title),
           rows_(rows),
-          top_((console::Screen::rows - static_cast<int>(rows.size()) - 5) / 2) {}
+          top_((form_screen_rows - static_cast<int>(rows.size()) - 5) / 2) {}
 
     bool run() {
         draw_frame();
@@ -85,8 +85,8 @@ private:
             console_.put_cell(' ', attribute, choice_width);
             if (choice.chosen < choice.choices.size()) {
                 write_text(console_, row, choice_column + 1,
-                           std::string_view(choice.choices[choice.chosen])
-                               .substr(0, static_cast<std::size_t>(choice_width - 2)),
+                           within_columns(choice.choices[choice.chosen],
+                                          static_cast<std::size_t>(choice_width - 2)),
                            attribute);
             }
         }

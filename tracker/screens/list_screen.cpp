@@ -12,6 +12,9 @@
 #include "notes_window.h"
 #include "program_runs.h"
 #include "questions.h"
+#include "rules/task_operations.h"
+#include "rules/task_rules.h"
+#include "rules/unicode_text.h"
 #include "saved_filter_list.h"
 #include "screen_writer.h"
 #include "sort_form.h"
@@ -22,13 +25,6 @@ namespace tracker {
 namespace {
 
 constexpr std::uint8_t separator = 0xC4;
-
-bool same_category(const std::string& a, const std::string& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::toupper(static_cast<unsigned char>(x)) ==
-               std::toupper(static_cast<unsigned char>(y));
-    });
-}
 
 }  // namespace
 
@@ -51,43 +47,58 @@ void ListScreen::read_view() {
 }
 
 void ListScreen::run() {
+    if (sync_settings().on_open) {
+        synchronize_now();
+    }
     while (!quitting_) {
         reload_if_changed();
+        if (window_rows_ != list_rows()) {
+            select_index(selected_);  // the window changed size meanwhile
+        }
         draw();
-        const std::optional<console::Key> key = next_key();
+        const console::Event event = next_event();
         if (console_.input_ended()) {
             break;
         }
-        if (!key) {
-            continue;  // the day's check ended and found damage: shown now
+        if (!event.is_key()) {
+            continue;  // a wait that ended: the timed sync or the day's check done
         }
         message_.clear();
-        act_on(*key);
+        act_on(event.key);
     }
-    clear_row(console_, message_row, console_.screen().cell(message_row, 0).attribute);
-    console_.set_cursor(message_row, 0);
+    if (sync_settings().on_close) {
+        synchronize_now();
+    }
+    clear_row(console_, message_row(), console_.screen().cell(message_row(), 0).attribute);
+    console_.set_cursor(message_row(), 0);
     console_.terminate();
 }
 
-std::optional<console::Key> ListScreen::next_key() {
+console::Event ListScreen::next_event() {
+    // While the day's check and backup run beside, keys are waited for a
+    // little at a time, so that damage the check finds is told at once.
     constexpr std::chrono::milliseconds look_again{100};
-    while (!housekeeping_told_) {
-        if (store_->housekeeping_finished()) {
-            housekeeping_told_ = true;
-            if (const auto damage = store_->damage_found()) {
-                message_ = *damage;
-                return std::nullopt;
-            }
-            break;
-        }
-        if (auto key = console_.read_key_within(look_again)) {
-            return key;
-        }
-        if (console_.input_ended()) {
-            return std::nullopt;
+    if (!housekeeping_told_ && store_->housekeeping_finished()) {
+        housekeeping_told_ = true;
+        if (const auto damage = store_->damage_found()) {
+            message_ = *damage;
+            return console::Event::timed_out();
         }
     }
-    return console_.read_key();
+    std::optional<std::chrono::milliseconds> wait = until_timed_sync();
+    if (!housekeeping_told_) {
+        wait = std::min(wait.value_or(look_again), look_again);
+    }
+    if (!wait) {
+        return console_.read_event();
+    }
+    const console::Event event = console_.read_event_within(*wait);
+    if (event.kind == console::Event::Kind::time_out && !console_.input_ended()) {
+        if (const auto sync_due = until_timed_sync(); sync_due && sync_due->count() == 0) {
+            synchronize_now();
+        }
+    }
+    return event;
 }
 
 void ListScreen::act_on(console::Key key) {
@@ -154,13 +165,14 @@ void ListScreen::show_own_change(const FileMark& mark, const std::optional<Task>
 
 void ListScreen::select_index(std::size_t index) {
     selected_ = count_ == 0 ? 0 : std::min(index, count_ - 1);
-    const auto rows = static_cast<std::size_t>(list_rows);
+    const auto rows = static_cast<std::size_t>(list_rows());
     if (selected_ < top_) {
         top_ = selected_;
     } else if (selected_ >= top_ + rows) {
         top_ = selected_ - rows + 1;
     }
     top_ = count_ <= rows ? 0 : std::min(top_, count_ - rows);
+    window_rows_ = list_rows();
     window_ = rows_.rows(top_, rows);
 }
 
@@ -185,17 +197,19 @@ const Task* ListScreen::selected_task() const {
 
 void ListScreen::draw() {
     const std::string name = store_->path().filename().string();
+    const int width = console_.columns();
     write_text(console_, top_row, 0,
                is_empty(view_.filter)
-                   ? tracker::top_row(name, today_, format_, counts_)
-                   : filtered_top_row(name, today_, format_, counts_, view_.filter, view_.saved),
+                   ? tracker::top_row(name, today_, format_, counts_, width)
+                   : filtered_top_row(name, today_, format_, counts_, view_.filter, view_.saved,
+                                      static_cast<std::size_t>(width)),
                palette_.top_row);
-    for (const int row : {1, int{message_row}}) {
+    for (const int row : {1, message_row()}) {
         console_.set_cursor(row, 0);
-        console_.put_cell(separator, palette_.list, console::Screen::columns);
+        console_.put_cell(separator, palette_.list, width);
     }
-    write_text(console_, heads_row, 0, column_heads(ListColumns(format_)), palette_.heads);
-    for (int i = 0; i < list_rows; ++i) {
+    write_text(console_, heads_row, 0, column_heads(ListColumns(format_), width), palette_.heads);
+    for (int i = 0; i < list_rows(); ++i) {
         const auto place = static_cast<std::size_t>(i);
         const int row = first_list_row + i;
         if (place < window_.size()) {
@@ -205,16 +219,17 @@ void ListScreen::draw() {
         }
     }
     if (!message_.empty()) {
-        clear_row(console_, message_row, palette_.message);
-        write_text(console_, message_row, 1, fitted(message_, console::Screen::columns - 2),
+        clear_row(console_, message_row(), palette_.message);
+        write_text(console_, message_row(), 1,
+                   fitted(message_, static_cast<std::size_t>(console_.columns() - 2)),
                    palette_.message);
     }
-    clear_row(console_, key_line_row, palette_.key_line);
+    clear_row(console_, key_line_row(), palette_.key_line);
     int column = 0;
     for (const KeyLabel& label : key_line()) {
-        write_text(console_, key_line_row, column, label.key_name, palette_.key_name);
+        write_text(console_, key_line_row(), column, label.key_name, palette_.key_name);
         column += static_cast<int>(label.key_name.size()) + 1;
-        write_text(console_, key_line_row, column, label.label, palette_.key_line);
+        write_text(console_, key_line_row(), column, label.label, palette_.key_line);
         column += static_cast<int>(label.label.size()) + 1;
     }
     const int cursor_row =
@@ -230,7 +245,7 @@ void ListScreen::draw_task(int row, const Task& task, bool selected) {
     if (is_due_today(task, today_)) {
         attribute |= blink_bit;
     }
-    const std::string text = task_row(task, today_, format_);
+    const std::string text = task_row(task, today_, format_, console_.columns());
     write_text(console_, row, 0, text, attribute);
     if (!selected && is_overdue(task, today_)) {
         const ListColumns columns(format_);
@@ -243,7 +258,7 @@ void ListScreen::draw_task(int row, const Task& task, bool selected) {
 
 bool ListScreen::ask(const std::string& question) {
     draw();
-    return ask_yes_no(console_, palette_, message_row, question, false);
+    return ask_yes_no(console_, palette_, message_row(), question, false);
 }
 
 void ListScreen::show_help() {
@@ -348,13 +363,13 @@ void ListScreen::toggle_done() {
     if (selected == nullptr) {
         return;
     }
-    Task after = *selected;
-    if (after.is_done()) {
-        after.done.reset();
-    } else {
-        after.done = today_;
+    const Task before = *selected;
+    const FileMark mark = mark_file();
+    if (tracker::toggle_done(*store_, before, today_) == ChangeOutcome::conflict) {
+        tell_conflict(before);
+        return;
     }
-    store_change(*selected, after);
+    show_own_change(mark, before, before.id, before.id);
 }
 
 void ListScreen::change_priority(int step) {
@@ -362,10 +377,13 @@ void ListScreen::change_priority(int step) {
     if (selected == nullptr) {
         return;
     }
-    Task after = *selected;
-    after.priority = std::clamp(after.priority + step, highest_priority, lowest_priority);
-    if (after.priority != selected->priority) {
-        store_change(*selected, after);
+    const Task before = *selected;
+    const FileMark mark = mark_file();
+    const auto outcome = step_priority(*store_, before, step);
+    if (outcome == ChangeOutcome::conflict) {
+        tell_conflict(before);
+    } else if (outcome) {
+        show_own_change(mark, before, before.id, before.id);
     }
 }
 
@@ -375,7 +393,7 @@ void ListScreen::delete_task() {
         return;
     }
     const Task task = *selected;
-    if (!ask("Delete \"" + task.text.substr(0, 40) + "\"?")) {
+    if (!ask("Delete \"" + std::string(within_columns(task.text, 40)) + "\"?")) {
         return;
     }
     const FileMark mark = mark_file();
@@ -387,12 +405,15 @@ void ListScreen::delete_task() {
 }
 
 void ListScreen::undo() {
-    if (!store_->can_undo()) {
-        message_ = "Nothing to undo";
-        return;
-    }
-    if (!store_->undo()) {
-        message_ = "Another program changed the task since: nothing was undone";
+    switch (undo_last_change(*store_)) {
+        case UndoResult::nothing:
+            message_ = "Nothing to undo";
+            return;
+        case UndoResult::conflict:
+            message_ = "Another program changed the task since: nothing was undone";
+            break;
+        case UndoResult::undone:
+            break;
     }
     reload(selected_id());
 }
@@ -421,7 +442,7 @@ void ListScreen::rename_category() {
     const std::string current = selected ? selected->category : std::string();
     draw();
     const auto from =
-        ask_text(console_, palette_, message_row, "Rename the category:", current,
+        ask_text(console_, palette_, message_row(), "Rename the category:", current,
                  static_cast<int>(max_category_length), insert_mode_, store_->categories());
     if (!from || from->empty()) {
         return;
@@ -434,24 +455,13 @@ void ListScreen::rename_category() {
         return;
     }
     draw();
-    const auto to = ask_text(console_, palette_, message_row, "Rename " + *found + " to:", *found,
+    const auto to = ask_text(console_, palette_, message_row(), "Rename " + *found + " to:", *found,
                              static_cast<int>(max_category_length), insert_mode_);
     if (!to) {
         return;
     }
-    Task probe;
-    probe.text = "-";
-    FormValues values = form_values(probe, format_);
-    values[static_cast<std::size_t>(FormField::category)] = *to;
-    const FormCheck check = check_form(values, probe, today_, format_);
-    if (!check.task) {
-        message_ = check.message;
-        return;
-    }
-    store_->rename_category(*found, check.task->category);
+    message_ = tracker::rename_category(*store_, *found, *to).message;
     reload(selected_id());
-    message_ = "Category " + *found + " is now " +
-               (check.task->category.empty() ? std::string("none") : check.task->category);
 }
 
 void ListScreen::open_other_file() {
@@ -459,7 +469,7 @@ void ListScreen::open_other_file() {
     const std::vector<std::string> offered =
         console::files_with_extension(folder.empty() ? "." : folder, ".tsk");
     draw();
-    const auto name = ask_text(console_, palette_, message_row, "Open the task file:", "", 64,
+    const auto name = ask_text(console_, palette_, message_row(), "Open the task file:", "", 64,
                                insert_mode_, offered);
     if (!name || name->empty()) {
         return;
@@ -481,6 +491,9 @@ void ListScreen::open_other_file() {
     read_view();
     reload(std::nullopt);
     message_ = store_->notice();
+    if (sync_settings().on_open) {
+        synchronize_now();
+    }
 }
 
 namespace {
@@ -581,7 +594,7 @@ void ListScreen::save_filter() {
         return;
     }
     draw();
-    const auto name = ask_text(console_, palette_, message_row, "Save the filter as:", "",
+    const auto name = ask_text(console_, palette_, message_row(), "Save the filter as:", "",
                                static_cast<int>(max_filter_name_length), insert_mode_);
     if (!name) {
         return;
@@ -603,7 +616,7 @@ void ListScreen::rename_saved_filter() {
     }
     draw();
     const auto name =
-        ask_text(console_, palette_, message_row, "New name:", view_.saved.find(*key)->name,
+        ask_text(console_, palette_, message_row(), "New name:", view_.saved.find(*key)->name,
                  static_cast<int>(max_filter_name_length), insert_mode_);
     if (!name) {
         return;

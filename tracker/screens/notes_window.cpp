@@ -30,6 +30,9 @@ constexpr std::uint8_t shift_f5 = console::scan::shift_f1 + 4;
 constexpr std::string_view margins_setting = "notes margins";
 constexpr int narrowest = 10;  // the fewest columns between the margins
 constexpr std::size_t largest_file = 4 * 1024 * 1024;
+// The margins and a printout's width on the screen are of an 80-column page,
+// whatever the window's width.
+constexpr int page_columns = 80;
 
 bool plain_key(console::Key key, std::uint8_t scan_code) {
     return key.scan_code == scan_code && (key.character == 0 || key.character == 0xE0);
@@ -168,13 +171,17 @@ NotesWindow::NotesWindow(console::Console& console, TaskStore& store, Task task,
         const auto left = number_in(text.substr(0, blank));
         const auto right =
             blank == std::string_view::npos ? std::nullopt : number_in(text.substr(blank + 1));
-        if (left && right && *left >= 0 && *right <= console::Screen::columns - 2 &&
+        if (left && right && *left >= 0 && *right <= page_columns - 2 &&
             *right - *left + 1 >= narrowest) {
             left_margin_ = *left;
             right_margin_ = *right;
         }
     }
     LoadedNotes loaded = load_notes(store_, task_.id);
+    const std::string stored = store_.notes(task_.id);
+    if (!editor_holds(stored)) {
+        unheld_ = stored;
+    }
     editor_ = NotesEditor(loaded.text, std::move(loaded.history), right_margin_ - left_margin_ + 1);
     saved_revision_ = editor_.revision();
     saved_at_ = std::chrono::steady_clock::now();
@@ -195,14 +202,14 @@ Task NotesWindow::run() {
     }
     save_if_changed();
     if (conflict_ && !console_.input_ended()) {
-        if (ask_yes_no(console_, palette_, key_line_row,
+        if (ask_yes_no(console_, palette_, key_line_row(),
                        "Another program changed this task. Keep your notes over its?", false)) {
             if (const auto current = store_.task(task_.id)) {
                 task_ = *current;
                 conflict_ = false;
                 save();
             }
-        } else if (ask_yes_no(console_, palette_, key_line_row,
+        } else if (ask_yes_no(console_, palette_, key_line_row(),
                               "Its notes stay. Write yours to a file?", false)) {
             write_notes_to_file();
         }
@@ -217,7 +224,7 @@ void NotesWindow::settle_unstored() {
     while (!conflict_ && unstored() && !store_failure_.empty() && !console_.input_ended()) {
         draw();
         const auto choice =
-            ask_letter(console_, palette_, key_line_row,
+            ask_letter(console_, palette_, key_line_row(),
                        "Notes not stored. R try again, W write to a file, T throw away", "RWT");
         if (choice == 'R') {
             save();
@@ -225,8 +232,8 @@ void NotesWindow::settle_unstored() {
             if (write_notes_to_file()) {
                 return;
             }
-        } else if (choice == 'T' &&
-                   ask_yes_no(console_, palette_, key_line_row, "Throw your notes away?", false)) {
+        } else if (choice == 'T' && ask_yes_no(console_, palette_, key_line_row(),
+                                               "Throw your notes away?", false)) {
             return;
         }
     }
@@ -244,16 +251,30 @@ bool NotesWindow::write_notes_to_file() {
         if (name->empty()) {
             continue;
         }
-        const auto failed = console::write_output(console::utf8_from_code_page_437(*name),
-                                                  notes_as_utf8(editor_.text().text()), 0600);
+        const auto failed = console::write_output(*name, notes_text(), 0600);
         if (!failed) {
             return true;
         }
-        message_ = "Not written: " + console::code_page_437_from_utf8(*failed);
+        message_ = "Not written: " + *failed;
     }
 }
 
 void NotesWindow::act_on(console::Key key) {
+    if (unheld_) {
+        // Notes the editor shows with marks are changed only in the user's
+        // own editor, where every character is as stored.
+        const NotesEditor before = editor_;
+        act_on_editor(key);
+        if (editor_.revision() != before.revision()) {
+            editor_ = before;
+            message_ = "These notes hold characters this screen cannot show: Alt-E edits them";
+        }
+        return;
+    }
+    act_on_editor(key);
+}
+
+void NotesWindow::act_on_editor(console::Key key) {
     if (const NotesCommand* command = notes_command_for(key)) {
         command->run(*this);
         return;
@@ -265,7 +286,13 @@ void NotesWindow::act_on(console::Key key) {
         const std::size_t column = editor_.cursor() - editor_.text().line_start(line);
         tell(editor_.insert_text(std::string(8 - column % 8, ' ')));
     } else if (key.character >= 0x20 && key.character != 0x7F) {
-        tell(editor_.type(key.character));
+        // The notes hold code page 437: a character it lacks is not typed.
+        const std::optional<std::uint8_t> byte =
+            key.character < 0x80 ? std::optional(static_cast<std::uint8_t>(key.character))
+                                 : console::code_page_437_byte(key.character);
+        if (byte) {
+            tell(editor_.type(*byte));
+        }
     }
 }
 
@@ -274,15 +301,15 @@ void NotesWindow::tell(Outcome outcome) {
 }
 
 void NotesWindow::page(int direction) {
-    editor_.move_lines(direction * (text_rows - 1));
-    const auto rows = static_cast<std::size_t>(text_rows - 1);
+    editor_.move_lines(direction * (text_rows() - 1));
+    const auto rows = static_cast<std::size_t>(text_rows() - 1);
     top_line_ = direction < 0 ? (top_line_ > rows ? top_line_ - rows : 0) : top_line_ + rows;
 }
 
 void NotesWindow::scroll_to_cursor() {
     const NotesText& text = editor_.text();
     const std::size_t line = text.line_of(editor_.cursor());
-    const auto rows = static_cast<std::size_t>(text_rows);
+    const auto rows = static_cast<std::size_t>(text_rows());
     top_line_ = std::min(top_line_, text.line_count() > rows ? text.line_count() - rows : 0);
     if (line < top_line_) {
         top_line_ = line;
@@ -295,7 +322,7 @@ void NotesWindow::draw() {
     draw_top_row();
     const NotesText& text = editor_.text();
     const auto block = editor_.block();
-    for (int row = 0; row < text_rows; ++row) {
+    for (int row = 0; row < text_rows(); ++row) {
         const std::size_t line = top_line_ + static_cast<std::size_t>(row);
         const int screen_row = first_text_row + row;
         clear_row(console_, screen_row, palette_.notes);
@@ -315,7 +342,7 @@ void NotesWindow::draw() {
     const std::size_t line = text.line_of(editor_.cursor());
     const int column =
         std::min(left_margin_ + static_cast<int>(editor_.cursor() - text.line_start(line)),
-                 console::Screen::columns - 1);
+                 console_.columns() - 1);
     console_.set_cursor(first_text_row + static_cast<int>(line - top_line_), column);
 }
 
@@ -327,8 +354,8 @@ void NotesWindow::draw_top_row() {
     const std::string where = "Ln " + std::to_string(line + 1) + " Col " +
                               std::to_string(editor_.cursor() - text.line_start(line) + 1) + "  " +
                               (editor_.insert_mode() ? "Ins" : "Ovr") + "  " +
-                              std::to_string(text.counted_size()) + "/65536";
-    write_text(console_, 0, console::Screen::columns - 1 - static_cast<int>(where.size()), where,
+                              std::to_string(text.size()) + "/65536";
+    write_text(console_, 0, console_.columns() - 1 - static_cast<int>(where.size()), where,
                palette_.top_row);
 }
 
@@ -339,17 +366,18 @@ void NotesWindow::draw_key_line() {
                                   ? "Not stored yet: " + store_failure_
                                   : std::string();
     if (!shown.empty()) {
-        clear_row(console_, key_line_row, palette_.message);
-        write_text(console_, key_line_row, 1, fitted(shown, console::Screen::columns - 2),
+        clear_row(console_, key_line_row(), palette_.message);
+        write_text(console_, key_line_row(), 1,
+                   fitted(shown, static_cast<std::size_t>(console_.columns() - 2)),
                    palette_.message);
         return;
     }
-    clear_row(console_, key_line_row, palette_.key_line);
+    clear_row(console_, key_line_row(), palette_.key_line);
     int column = 0;
     for (const KeyLabel& label : notes_key_line) {
-        write_text(console_, key_line_row, column, label.key_name, palette_.key_name);
+        write_text(console_, key_line_row(), column, label.key_name, palette_.key_name);
         column += static_cast<int>(label.key_name.size()) + 1;
-        write_text(console_, key_line_row, column, label.label, palette_.key_line);
+        write_text(console_, key_line_row(), column, label.label, palette_.key_line);
         column += static_cast<int>(label.label.size()) + 1;
     }
 }
@@ -379,12 +407,12 @@ void NotesWindow::save() {
 }
 
 std::optional<std::string> NotesWindow::ask(std::string_view prompt, std::string_view initial) {
-    const int capacity = console::Screen::columns - 3 - static_cast<int>(prompt.size());
-    return ask_text(console_, palette_, key_line_row, prompt, initial, capacity, prompt_insert_);
+    const int capacity = console_.columns() - 3 - static_cast<int>(prompt.size());
+    return ask_text(console_, palette_, key_line_row(), prompt, initial, capacity, prompt_insert_);
 }
 
 bool NotesWindow::ask_capitals() {
-    return ask_yes_no(console_, palette_, key_line_row, "Capitals must match?", false);
+    return ask_yes_no(console_, palette_, key_line_row(), "Capitals must match?", false);
 }
 
 void NotesWindow::show_help() {
@@ -423,8 +451,8 @@ void NotesWindow::block_menu() {
         tell(Outcome::no_block);
         return;
     }
-    clear_row(console_, key_line_row, palette_.message);
-    write_text(console_, key_line_row, 1,
+    clear_row(console_, key_line_row(), palette_.message);
+    write_text(console_, key_line_row(), 1,
                "Block: C copy here, M move here, D delete, W write to a file, U unmark, Esc",
                palette_.message);
     for (;;) {
@@ -496,7 +524,7 @@ void NotesWindow::replace() {
     }
     last_phrase_ = *phrase;
     last_match_case_ = ask_capitals();
-    if (ask_yes_no(console_, palette_, key_line_row, "Replace all at once?", false)) {
+    if (ask_yes_no(console_, palette_, key_line_row(), "Replace all at once?", false)) {
         std::size_t replaced = 0;
         const Outcome outcome = editor_.replace_all(*phrase, *with, last_match_case_, 0, replaced);
         tell(outcome);
@@ -525,11 +553,11 @@ void NotesWindow::replace_one_at_a_time(const std::string& phrase, const std::st
         }
         scroll_to_cursor();
         draw();
-        clear_row(console_, key_line_row, palette_.message);
-        write_text(console_, key_line_row, 1, "Replace this one? Y yes, N no, A all the rest, Esc",
-                   palette_.message);
+        clear_row(console_, key_line_row(), palette_.message);
+        write_text(console_, key_line_row(), 1,
+                   "Replace this one? Y yes, N no, A all the rest, Esc", palette_.message);
         const console::Key key = console_.read_key();
-        const int answer = key.character | 0x20;
+        const auto answer = static_cast<int>(key.character | 0x20);
         if (answer == 'y') {
             if (editor_.replace_found(with) != Outcome::done) {
                 tell(Outcome::full);
@@ -569,12 +597,17 @@ void NotesWindow::read_file() {
         message_ = "Not read: line " + std::to_string(refusal->line) + " holds " + refusal->reason;
         return;
     }
-    tell(editor_.insert_text(std::get<std::string>(notes)));
+    const std::string& text = std::get<std::string>(notes);
+    if (!editor_holds(text)) {
+        message_ = "Not read: it holds characters this screen cannot show; Alt-E takes them";
+        return;
+    }
+    tell(editor_.insert_text(notes_from_store(text)));
 }
 
 void NotesWindow::print() {
-    clear_row(console_, key_line_row, palette_.message);
-    write_text(console_, key_line_row, 1,
+    clear_row(console_, key_line_row(), palette_.message);
+    write_text(console_, key_line_row(), 1,
                "Print: N the notes alone, T the task with its notes, Esc", palette_.message);
     bool with_task = false;
     for (;;) {
@@ -587,8 +620,7 @@ void NotesWindow::print() {
             break;
         }
     }
-    const auto target =
-        ask("Print to (PRN, LPT1, LPT2 or a file):", console::code_page_437_from_utf8(printer_));
+    const auto target = ask("Print to (PRN, LPT1, LPT2 or a file):", printer_);
     if (!target || target->empty()) {
         return;
     }
@@ -596,17 +628,16 @@ void NotesWindow::print() {
     std::tm local{};
     localtime_r(&now, &local);
     const Date today{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
-    const std::string name = console::utf8_from_code_page_437(*target);
+    const std::string name = *target;
     const bool printer = console::is_printer_name(name.c_str());
-    const PageHeading heading{
-        console::code_page_437_from_utf8(store_.path().filename().string()), today, format_,
-        printer ? line_width_at(printer_pitch_) : std::size_t{console::Screen::columns}};
-    const std::string pages = notes_printout(task_, editor_.text().text(),
-                                             right_margin_ - left_margin_ + 1, with_task, heading);
+    const PageHeading heading{store_.path().filename().string(), today, format_,
+                              printer ? line_width_at(printer_pitch_) : std::size_t{page_columns}};
+    const std::string pages =
+        notes_printout(task_, notes_text(), right_margin_ - left_margin_ + 1, with_task, heading);
     const auto failure = printer ? print_report(pages, printer_pitch_, console_.cancel_watch())
                                  : save_report(name, pages);
     if (failure) {
-        message_ = "Not printed: " + console::code_page_437_from_utf8(*failure);
+        message_ = "Not printed: " + *failure;
         return;
     }
     message_ = "Printed to " + *target;
@@ -618,54 +649,93 @@ void NotesWindow::undo() {
 
 // The notes go to the user's editor as a UTF-8 file with a line end after
 // the last line, as editors write them; that one line end is taken off again.
+// An edit that cannot be taken stays in the file, for another go at it.
 void NotesWindow::use_own_editor() {
     save_if_changed();
-    const console::PrivateTemporaryFile file("taskwright-notes-", ".txt",
-                                             notes_as_utf8(editor_.text().text()) + "\n");
+    const console::PrivateTemporaryFile file("taskwright-notes-", ".txt", notes_text() + "\n");
     if (!file.failure().empty()) {
         message_ = "No file for the editor: " + file.failure();
         return;
     }
     const auto run = editor_run(std::getenv("VISUAL"), std::getenv("EDITOR"), file.path());
     if (const auto* refusal = std::get_if<std::string>(&run)) {
-        message_ = console::code_page_437_from_utf8(*refusal);
+        message_ = *refusal;
         return;
     }
-    const console::ProgramEnd end = console_.run_program(std::get<console::ProgramRun>(run));
-    if (end != console::ProgramEnd{console::ProgramEnd::Kind::exited, 0}) {
-        message_ = "The editor " + console::describe(end) + "; the notes are unchanged";
-        return;
+    for (;;) {
+        const console::ProgramEnd end = console_.run_program(std::get<console::ProgramRun>(run));
+        if (end != console::ProgramEnd{console::ProgramEnd::Kind::exited, 0}) {
+            message_ = "The editor " + console::describe(end) + "; the notes are unchanged";
+            return;
+        }
+        const auto refusal = take_back(file.path());
+        if (!refusal) {
+            return;
+        }
+        if (console_.input_ended() ||
+            !ask_yes_no(console_, palette_, key_line_row(), *refusal + ". Edit again?", false)) {
+            message_ = *refusal + "; the notes are unchanged";
+            return;
+        }
     }
-    take_back(file.path());
 }
 
-void NotesWindow::take_back(const std::string& path) {
+std::optional<std::string> NotesWindow::take_back(const std::string& path) {
     const console::FileContents contents = console::read_whole_file(path, largest_file);
     if (contents.status != console::FileContents::Status::read) {
         message_ = contents.status == console::FileContents::Status::missing
                        ? "The editor left no file; the notes are unchanged"
                        : "Cannot read the editor's file: " + contents.reason;
-        return;
+        return std::nullopt;
     }
     auto notes = text_as_notes(contents.bytes);
     if (const auto* refusal = std::get_if<ImportRefusal>(&notes)) {
-        message_ = "Not taken: line " + std::to_string(refusal->line) + " holds " + refusal->reason;
-        return;
+        return "Not taken: line " + std::to_string(refusal->line) + " holds " + refusal->reason;
     }
     std::string& text = std::get<std::string>(notes);
     if (text.ends_with('\n')) {
         text.pop_back();
     }
     if (const auto line = line_past_limit(text)) {
-        message_ = "Not taken: at line " + std::to_string(*line) + " the notes pass 65536 bytes";
-        return;
+        return "Not taken: at line " + std::to_string(*line) + " the notes pass 65,536 characters";
     }
-    if (text != editor_.text().text()) {
-        editor_.replace_text(text);
-        save_if_changed();
+    if (text != notes_text()) {
+        if (editor_holds(text)) {
+            editor_.replace_text(notes_from_store(text));
+            unheld_.reset();
+            save_if_changed();
+        } else {
+            store_unheld(text);
+        }
     }
     if (message_.empty()) {
         message_ = "The notes as your editor left them";
+    }
+    return std::nullopt;
+}
+
+std::string NotesWindow::notes_text() const {
+    return unheld_ ? *unheld_ : notes_for_store(editor_.text().text());
+}
+
+// Notes with characters the editor cannot hold are stored as they are and
+// shown with marks in their place.
+void NotesWindow::store_unheld(const std::string& text) {
+    try {
+        if (store_.set_notes(task_, text, history_for_store(editor_.history())) ==
+            ChangeOutcome::stored) {
+            if (const auto stored = store_.task(task_.id)) {
+                task_ = *stored;
+            }
+            unheld_ = text;
+            editor_.replace_text(notes_from_store(text));
+            saved_revision_ = editor_.revision();
+        } else {
+            conflict_ = true;
+            message_ = "Another program changed this task: its notes are kept as they were";
+        }
+    } catch (const StoreError& error) {
+        message_ = std::string("Not saved: ") + error.what();
     }
 }
 
@@ -680,7 +750,7 @@ void NotesWindow::set_margins() {
     }
     const auto l = number_in(*left);
     const auto r = number_in(*right);
-    const int widest = console::Screen::columns - 2;
+    const int widest = page_columns - 2;
     if (!l || !r || *l < 0 || *r > widest || *r - *l + 1 < narrowest) {
         message_ = "Margins run from column 0 to " + std::to_string(widest) + ", at least " +
                    std::to_string(narrowest) + " columns apart";

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 
 #include "console/screen/console.h"
@@ -22,8 +23,6 @@ namespace tracker {
 class NotesWindow {
 public:
     static constexpr int first_text_row = 1;
-    static constexpr int text_rows = 23;
-    static constexpr int key_line_row = 24;
     static constexpr std::chrono::seconds autosave_interval{3};
 
     // The time a stamp shows; the real clock unless a test fixes it.
@@ -55,6 +54,9 @@ public:
     void page(int direction);
 
 private:
+    // The text fills the window between the top row and the key line.
+    int text_rows() const { return console_.rows() - 2; }
+    int key_line_row() const { return console_.rows() - 1; }
     void act_on(console::Key key);
     void draw();
     void draw_top_row();
@@ -69,7 +71,12 @@ private:
     std::optional<std::string> ask(std::string_view prompt, std::string_view initial);
     bool ask_capitals();
     void write_block();
-    void take_back(const std::string& path);
+    // The edit in the file at `path` taken into the notes; why not, when it
+    // cannot be.
+    std::optional<std::string> take_back(const std::string& path);
+    std::string notes_text() const;  // UTF-8, as stored
+    void store_unheld(const std::string& text);
+    void act_on_editor(console::Key key);
     void replace_one_at_a_time(const std::string& phrase, const std::string& with, bool match_case);
 
     console::Console& console_;
@@ -87,6 +94,8 @@ private:
     std::chrono::steady_clock::time_point saved_at_;
     bool conflict_ = false;
     std::string store_failure_;  // why the last save failed; empty once stored
+    // The notes as stored, while they hold characters the editor cannot.
+    std::optional<std::string> unheld_;
     std::size_t top_line_ = 0;
     std::string message_;
     std::string last_phrase_;

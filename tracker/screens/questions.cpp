@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "console/forms/field_editor.h"
+#include "rules/unicode_text.h"
 #include "screen_writer.h"
 
 namespace tracker {
@@ -22,7 +23,7 @@ void draw_choices(console::Console& console, const Palette& palette, int bottom,
         const std::uint8_t attribute = index == chosen ? palette.selected : palette.window;
         console.set_cursor(top + 1 + i, 11);
         console.put_cell(' ', attribute, 58);
-        write_text(console, top + 1 + i, 12, choices[index].substr(0, 56), attribute);
+        write_text(console, top + 1 + i, 12, within_columns(choices[index], 56), attribute);
     }
 }
 
@@ -33,7 +34,7 @@ bool ask_yes_no(console::Console& console, const Palette& palette, int row,
     clear_row(console, row, palette.message);
     const std::string text = std::string(question) + " (Y/N)";
     write_text(console, row, 1, text, palette.message);
-    console.set_cursor(row, 1 + static_cast<int>(text.size()) + 1);
+    console.set_cursor(row, 1 + static_cast<int>(text_width(text)) + 1);
     for (;;) {
         const console::Key key = console.read_key();
         if (console.input_ended()) {
@@ -60,7 +61,9 @@ std::optional<char> ask_letter(console::Console& console, const Palette& palette
         if (console.input_ended() || key.character == console::character::escape) {
             return std::nullopt;
         }
-        const char typed = static_cast<char>(std::toupper(key.character));
+        const char typed = key.character < 0x80
+                               ? static_cast<char>(std::toupper(static_cast<int>(key.character)))
+                               : char{0};
         if (key.character != 0 && letters.find(typed) != std::string_view::npos) {
             return typed;
         }
@@ -73,8 +76,8 @@ std::optional<std::string> ask_text(console::Console& console, const Palette& pa
     clear_row(console, row, palette.message);
     write_text(console, row, 1, prompt, palette.message);
     console::PromptField field(static_cast<std::uint8_t>(capacity));
-    field.set_text(initial);
-    const int column = 2 + static_cast<int>(prompt.size());
+    field.set_text(cells_of(initial));
+    const int column = 2 + static_cast<int>(text_width(prompt));
     console::FieldEditor editor(console, field, insert_mode, palette.field,
                                 console::Position{row, column},
                                 console::FieldKeys{.home_end_move = true, .high_characters = true});
@@ -90,7 +93,10 @@ std::optional<std::string> ask_text(console::Console& console, const Palette& pa
             return std::nullopt;
         }
         if (key.character == console::character::enter) {
-            return field.text();
+            // A text the field could not show whole is given back as it was
+            // unless the user typed over it.
+            const auto typed = edited_text(initial, field.text());
+            return typed ? *typed : typed_text(field.text());
         }
         const bool up = key.scan_code == console::scan::up && key.character == 0;
         const bool down = key.scan_code == console::scan::down && key.character == 0;
@@ -106,7 +112,7 @@ std::optional<std::string> ask_text(console::Console& console, const Palette& pa
             if (chosen >= first + choices_shown) {
                 first = chosen - choices_shown + 1;
             }
-            field.set_text(choices[chosen]);
+            field.set_text(cells_of(choices[chosen]));
             editor.set_index(field.text_length());
             continue;
         }
@@ -116,14 +122,18 @@ std::optional<std::string> ask_text(console::Console& console, const Palette& pa
 
 void show_lines(console::Console& console, const Palette& palette, std::string_view title,
                 const std::vector<std::string>& lines) {
-    const int rows = static_cast<int>(std::min<std::size_t>(lines.size(), 20));
-    const int top = (console::Screen::rows - rows - 2) / 2;
-    draw_window(console, top, 4, top + rows + 1, 75, palette.window, title);
+    // As tall and as wide as the window allows, with a margin round it.
+    const int rows = static_cast<int>(
+        std::min<std::size_t>(lines.size(), static_cast<std::size_t>(console.rows() - 5)));
+    const int top = (console.rows() - rows - 2) / 2;
+    const int right = console.columns() - 5;
+    const auto width = static_cast<std::size_t>(right - 7);
+    draw_window(console, top, 4, top + rows + 1, right, palette.window, title);
     for (int i = 0; i < rows; ++i) {
-        write_text(console, top + 1 + i, 6, lines[static_cast<std::size_t>(i)].substr(0, 68),
-                   palette.window);
+        write_text(console, top + 1 + i, 6,
+                   within_columns(lines[static_cast<std::size_t>(i)], width), palette.window);
     }
-    console.set_cursor(top + rows + 1, 75);
+    console.set_cursor(top + rows + 1, right);
     console.read_key();
 }
 

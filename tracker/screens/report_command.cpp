@@ -7,7 +7,6 @@
 
 #include "choice_form.h"
 #include "console/files/printer_name.h"
-#include "console/text/code_page_437.h"
 #include "filter_form.h"
 #include "list_screen.h"
 #include "questions.h"
@@ -104,7 +103,7 @@ void ListScreen::open_reports() {
     // start from their own.
     const Offers<FilterSpec> filters = filter_offers(design, view_);
     const Offers<std::optional<SortSpec>> sorts = sort_offers(design, view_, the_list);
-    const std::string printer = console::code_page_437_from_utf8(settings_.printer);
+    const std::string printer = settings_.printer;
     std::vector<ChoiceRow> rows = {
         {"Notes", {"without notes", "with notes"}, design && design->with_notes ? 1u : 0u},
         {"Filter", filters.names, design || the_list ? 0u : 1u},
@@ -137,7 +136,7 @@ void ListScreen::open_reports() {
         for (const auto& [prompt, date] : {std::pair{"Finished from:", &request.finished_from},
                                            std::pair{"Finished to:", &request.finished_to}}) {
             draw();
-            const auto typed = ask_text(console_, palette_, message_row, prompt,
+            const auto typed = ask_text(console_, palette_, message_row(), prompt,
                                         format_date(*date, format_), 12, insert_mode_);
             if (!typed) {
                 return;
@@ -158,7 +157,7 @@ void ListScreen::open_reports() {
     if (destination == Destination::text_file) {
         draw();
         const auto typed =
-            ask_text(console_, palette_, message_row, "Write the report to the file:", "",
+            ask_text(console_, palette_, message_row(), "Write the report to the file:", "",
                      file_name_capacity, insert_mode_);
         if (!typed || typed->empty()) {
             return;
@@ -169,16 +168,14 @@ void ListScreen::open_reports() {
     request.width =
         destination == Destination::printer ? line_width_at(settings_.printer_pitch) : screen_width;
     const ReportBody body = make_report(*store_, request, ReportContext{today_, format_});
-    const PageHeading heading{console::code_page_437_from_utf8(store_->path().filename().string()),
-                              today_, format_, request.width};
+    const PageHeading heading{store_->path().filename().string(), today_, format_, request.width};
     const std::string pages = paged_report(body, heading);
     switch (destination) {
         case Destination::screen:
             show_report_pages(console_, palette_, "Taskwright 2.0  " + body.title, pages);
             return;
         case Destination::text_file:
-            if (const auto failure =
-                    save_report(console::utf8_from_code_page_437(file_name), pages)) {
+            if (const auto failure = save_report(file_name, pages)) {
                 message_ = "Not written: " + *failure;
             } else {
                 message_ = "The report is written to " + file_name;
@@ -203,7 +200,7 @@ void ListScreen::design_report() {
         names.push_back(design.name);
     }
     draw();
-    const auto name = ask_text(console_, palette_, message_row, "Name of the report:", "",
+    const auto name = ask_text(console_, palette_, message_row(), "Name of the report:", "",
                                design_name_capacity, insert_mode_, names);
     if (!name || name->empty()) {
         return;
@@ -223,7 +220,7 @@ void ListScreen::design_report() {
                palette_.window);
     write_text(console_, 21, 6, "Such as: priority:3,due:8,category:10,text:50", palette_.window);
     const auto fields =
-        ask_text(console_, palette_, message_row, "Fields:", columns_to_text(design.columns),
+        ask_text(console_, palette_, message_row(), "Fields:", columns_to_text(design.columns),
                  fields_capacity, insert_mode_);
     if (!fields) {
         return;
@@ -254,7 +251,7 @@ void ListScreen::design_report() {
     design.filter = normalized(*filter);
     draw();
     design.with_notes =
-        ask_yes_no(console_, palette_, message_row, "Notes under each task?", design.with_notes);
+        ask_yes_no(console_, palette_, message_row(), "Notes under each task?", design.with_notes);
     save_report_design(*store_, design);
     message_ = "The report " + design.name + " is saved: F8 lists it";
 }

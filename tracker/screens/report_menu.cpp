@@ -39,7 +39,7 @@ std::optional<ReportEntry> choose_report(console::Console& console, const Palett
                                          const std::vector<ReportDesign>& designs) {
     const std::vector<Line> lines = report_lines(designs);
     const std::size_t shown = std::min(lines.size(), most_rows_shown);
-    const int top = (console::Screen::rows - static_cast<int>(shown) - 2) / 2;
+    const int top = (form_screen_rows - static_cast<int>(shown) - 2) / 2;
     draw_window(console, top, window_left, top + static_cast<int>(shown) + 1, window_right,
                 palette.window, "Reports");
     std::size_t chosen = 0;
@@ -56,8 +56,8 @@ std::optional<ReportEntry> choose_report(console::Console& console, const Palett
             console.set_cursor(row, window_left + 1);
             console.put_cell(' ', attribute, window_right - window_left - 1);
             write_text(console, row, window_left + 2,
-                       std::string_view(lines[index].text)
-                           .substr(0, static_cast<std::size_t>(window_right - window_left - 3)),
+                       within_columns(lines[index].text,
+                                      static_cast<std::size_t>(window_right - window_left - 3)),
                        attribute);
         }
         console.set_cursor(top + 1 + static_cast<int>(chosen - first), window_left + 2);

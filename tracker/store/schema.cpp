@@ -1,7 +1,12 @@
 #include "store/schema.h"
 
+#include <sqlite3.h>
+
 #include <array>
 #include <string>
+#include <string_view>
+
+#include "rules/unicode_text.h"
 
 #include "store/task_store.h"
 
@@ -50,59 +55,148 @@ constexpr std::array schema_patches = {
     // second import of the same tasks updates them.
     R"(ALTER TABLE tasks ADD COLUMN uid TEXT;
        CREATE UNIQUE INDEX tasks_by_uid ON tasks (uid) WHERE uid IS NOT NULL;)",
-    // 5: the list read a window at a time in any order: each sort key as a
-    // column (dates as day numbers, either way round, the missing date last),
-    // an index for each first key either way round (the one by priority
-    // holds the default order whole), the open tasks by due date for the
-    // counts on the top row, and a full-text index of every task's text and
-    // notes, in three-letter pieces so that parts of words are found, kept
-    // in step by triggers.
+    // 5: text in Unicode's composed form (NFC), notes with line feeds alone,
+    // as every way in now stores them (nfc() is the program's own function).
+    R"(UPDATE tasks SET text = nfc(text)
+           WHERE text <> nfc(text) AND length(nfc(text)) <= 70;
+       UPDATE tasks SET category = nfc(category)
+           WHERE category <> nfc(category) AND length(nfc(category)) <= 10;
+       UPDATE notes SET body = replace(replace(body, char(13, 10), char(10)), char(13), char(10))
+           WHERE instr(body, char(13)) > 0;
+       UPDATE notes SET body = nfc(body) WHERE body <> nfc(body);
+       UPDATE notes_deletions
+           SET body = nfc(replace(replace(body, char(13, 10), char(10)), char(13), char(10)));)",
+    // 6: two-way sync with a calendar server. Each item of the collection
+    // and the task it is (none for an item that holds no task), its ETag,
+    // the task's version and the item's text as last synced: the base both
+    // sides are merged against. A task deleted here leaves its item among
+    // the deletions until the server has been told.
+    R"(CREATE TABLE sync_items (
+           href TEXT PRIMARY KEY,
+           task_id INTEGER UNIQUE,
+           etag TEXT NOT NULL,
+           synced_version INTEGER NOT NULL,
+           base TEXT NOT NULL
+       );
+       CREATE TABLE sync_deletions (
+           href TEXT PRIMARY KEY,
+           etag TEXT NOT NULL,
+           base TEXT NOT NULL
+       );
+       CREATE TRIGGER tasks_deleted_for_sync AFTER DELETE ON tasks BEGIN
+           INSERT OR REPLACE INTO sync_deletions (href, etag, base)
+               SELECT href, etag, base FROM sync_items WHERE task_id = old.id;
+           DELETE FROM sync_items WHERE task_id = old.id;
+       END;)",
+    // 7: what other programs wrote of a task beyond its fields, kept whole for
+    // the next export in their form; the count of changes another program
+    // had seen when the task came in (its own count goes on from there); the
+    // text and creation time that find a task whose identity was lost.
+    R"(ALTER TABLE tasks ADD COLUMN sequence_base INTEGER NOT NULL DEFAULT 0;
+       CREATE TABLE kept_originals (
+           task_id INTEGER NOT NULL REFERENCES tasks (id) ON DELETE CASCADE,
+           format TEXT NOT NULL,
+           body TEXT NOT NULL,
+           PRIMARY KEY (task_id, format)
+       );
+       CREATE INDEX tasks_by_text_and_created ON tasks (text, created);)",
+    // 8: the list read a window at a time in any order. Each sort key as a
+    // column, ascending, the missing value last: dates as day numbers either
+    // way round; texts and categories as the program folds and turns them
+    // round, kept by it (emptied by a trigger when another program changes
+    // the text, worked out again when the program next writes). An index
+    // for each first key either way round (the one by priority holds the
+    // default order whole; the one by due date counts the open tasks on the
+    // top row). Texts and notes in full-text indexes of three-letter pieces
+    // (neither the texts nor positions kept: a phrase is checked on the tasks
+    // they find), kept in step by triggers, which fold beforehand the few
+    // characters that fold into plain letters only as a pair or from outside
+    // ASCII, as the index folds letters one at a time.
     R"(ALTER TABLE tasks ADD COLUMN finished INTEGER
            GENERATED ALWAYS AS (done IS NOT NULL) VIRTUAL;
        ALTER TABLE tasks ADD COLUMN priority_down INTEGER
            GENERATED ALWAYS AS (-priority) VIRTUAL;
-       ALTER TABLE tasks ADD COLUMN due_up REAL
-           GENERATED ALWAYS AS (coalesce(julianday(due), 1e9)) VIRTUAL;
-       ALTER TABLE tasks ADD COLUMN due_down REAL
-           GENERATED ALWAYS AS (coalesce(-julianday(due), 1e9)) VIRTUAL;
-       ALTER TABLE tasks ADD COLUMN done_up REAL
-           GENERATED ALWAYS AS (coalesce(julianday(done), 1e9)) VIRTUAL;
-       ALTER TABLE tasks ADD COLUMN done_down REAL
-           GENERATED ALWAYS AS (coalesce(-julianday(done), 1e9)) VIRTUAL;
+       ALTER TABLE tasks ADD COLUMN due_up INTEGER
+           GENERATED ALWAYS AS (coalesce(CAST(julianday(due) AS INTEGER), 1000000000)) VIRTUAL;
+       ALTER TABLE tasks ADD COLUMN due_down INTEGER
+           GENERATED ALWAYS AS (coalesce(-CAST(julianday(due) AS INTEGER), 1000000000)) VIRTUAL;
+       ALTER TABLE tasks ADD COLUMN done_up INTEGER
+           GENERATED ALWAYS AS (coalesce(CAST(julianday(done) AS INTEGER), 1000000000)) VIRTUAL;
+       ALTER TABLE tasks ADD COLUMN done_down INTEGER
+           GENERATED ALWAYS AS (coalesce(-CAST(julianday(done) AS INTEGER), 1000000000)) VIRTUAL;
+       ALTER TABLE tasks ADD COLUMN text_up BLOB;
+       ALTER TABLE tasks ADD COLUMN text_down BLOB;
+       ALTER TABLE tasks ADD COLUMN category_up BLOB;
+       ALTER TABLE tasks ADD COLUMN category_down BLOB;
+       CREATE INDEX tasks_without_sort_keys ON tasks (id) WHERE text_up IS NULL;
+       CREATE TRIGGER sort_keys_of_changed_task AFTER UPDATE OF text, category ON tasks
+           WHEN new.text_up IS NOT NULL BEGIN
+           UPDATE tasks SET text_up = NULL, text_down = NULL, category_up = NULL,
+               category_down = NULL WHERE id = new.id;
+       END;
        CREATE INDEX tasks_by_priority_up ON tasks (finished, priority, due_up);
        CREATE INDEX tasks_by_priority_down ON tasks (finished, priority_down);
        CREATE INDEX tasks_by_due_up ON tasks (finished, due_up);
        CREATE INDEX tasks_by_due_down ON tasks (finished, due_down);
        CREATE INDEX tasks_by_done_up ON tasks (finished, done_up);
        CREATE INDEX tasks_by_done_down ON tasks (finished, done_down);
-       CREATE INDEX tasks_by_category_up ON tasks (finished, category COLLATE fold_last);
-       CREATE INDEX tasks_by_category_down ON tasks (finished, category COLLATE fold_desc_last);
-       CREATE INDEX tasks_by_text_up ON tasks (finished, text COLLATE fold_last);
-       CREATE INDEX tasks_by_text_down ON tasks (finished, text COLLATE fold_desc_last);
-       CREATE INDEX open_tasks_by_due ON tasks (due) WHERE done IS NULL;
-       CREATE VIRTUAL TABLE task_words USING fts5 (text, notes, tokenize = 'trigram');
-       INSERT INTO task_words (rowid, text, notes)
-           SELECT id, text, coalesce((SELECT body FROM notes WHERE task_id = tasks.id), '')
-           FROM tasks;
-       CREATE TRIGGER task_words_of_new_task AFTER INSERT ON tasks BEGIN
-           INSERT INTO task_words (rowid, text, notes) VALUES (new.id, new.text, '');
+       CREATE INDEX tasks_by_category_up ON tasks (finished, category_up);
+       CREATE INDEX tasks_by_category_down ON tasks (finished, category_down);
+       CREATE INDEX tasks_by_text_up ON tasks (finished, text_up);
+       CREATE INDEX tasks_by_text_down ON tasks (finished, text_down);
+       ALTER TABLE tasks ADD COLUMN text_for_words TEXT GENERATED ALWAYS AS (
+           CASE WHEN length(CAST(text AS BLOB)) = length(text) THEN text ELSE
+           replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(text,
+           'ß', 'ss'), 'İ', 'i̇'), 'ŉ', 'ʼn'), 'ſ', 's'), 'ǰ', 'ǰ'), 'ẖ', 'ẖ'), 'ẗ', 'ẗ'),
+           'ẘ', 'ẘ'), 'ẙ', 'ẙ'), 'ẚ', 'aʾ'), 'ẞ', 'ss'), 'K', 'k'), 'ﬀ', 'ff'), 'ﬁ', 'fi'),
+           'ﬂ', 'fl'), 'ﬃ', 'ffi'), 'ﬄ', 'ffl'), 'ﬅ', 'st'), 'ﬆ', 'st') END) VIRTUAL;
+       ALTER TABLE notes ADD COLUMN body_for_words TEXT GENERATED ALWAYS AS (
+           CASE WHEN length(CAST(body AS BLOB)) = length(body) THEN body ELSE
+           replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(body,
+           'ß', 'ss'), 'İ', 'i̇'), 'ŉ', 'ʼn'), 'ſ', 's'), 'ǰ', 'ǰ'), 'ẖ', 'ẖ'), 'ẗ', 'ẗ'),
+           'ẘ', 'ẘ'), 'ẙ', 'ẙ'), 'ẚ', 'aʾ'), 'ẞ', 'ss'), 'K', 'k'), 'ﬀ', 'ff'), 'ﬁ', 'fi'),
+           'ﬂ', 'fl'), 'ﬃ', 'ffi'), 'ﬄ', 'ffl'), 'ﬅ', 'st'), 'ﬆ', 'st') END) VIRTUAL;
+       CREATE VIRTUAL TABLE text_words USING fts5 (text, content = '', tokenize = 'trigram',
+           detail = 'none', columnsize = 0);
+       CREATE VIRTUAL TABLE note_words USING fts5 (body, content = '', tokenize = 'trigram',
+           detail = 'none', columnsize = 0);
+       INSERT INTO text_words (rowid, text) SELECT id, text_for_words FROM tasks;
+       INSERT INTO note_words (rowid, body) SELECT task_id, body_for_words FROM notes;
+       CREATE TRIGGER text_words_of_new_task AFTER INSERT ON tasks BEGIN
+           INSERT INTO text_words (rowid, text) VALUES (new.id, new.text_for_words);
        END;
-       CREATE TRIGGER task_words_of_changed_text AFTER UPDATE OF text ON tasks BEGIN
-           UPDATE task_words SET text = new.text WHERE rowid = new.id;
+       CREATE TRIGGER text_words_of_changed_task AFTER UPDATE OF text ON tasks BEGIN
+           INSERT INTO text_words (text_words, rowid, text)
+               VALUES ('delete', old.id, old.text_for_words);
+           INSERT INTO text_words (rowid, text) VALUES (new.id, new.text_for_words);
        END;
-       CREATE TRIGGER task_words_of_removed_task AFTER DELETE ON tasks BEGIN
-           DELETE FROM task_words WHERE rowid = old.id;
+       CREATE TRIGGER text_words_of_removed_task AFTER DELETE ON tasks BEGIN
+           INSERT INTO text_words (text_words, rowid, text)
+               VALUES ('delete', old.id, old.text_for_words);
        END;
-       CREATE TRIGGER task_words_of_new_notes AFTER INSERT ON notes BEGIN
-           UPDATE task_words SET notes = new.body WHERE rowid = new.task_id;
+       CREATE TRIGGER note_words_of_new_notes AFTER INSERT ON notes BEGIN
+           INSERT INTO note_words (rowid, body) VALUES (new.task_id, new.body_for_words);
        END;
-       CREATE TRIGGER task_words_of_changed_notes AFTER UPDATE OF body ON notes BEGIN
-           UPDATE task_words SET notes = new.body WHERE rowid = new.task_id;
+       CREATE TRIGGER note_words_of_changed_notes AFTER UPDATE OF body ON notes BEGIN
+           INSERT INTO note_words (note_words, rowid, body)
+               VALUES ('delete', old.task_id, old.body_for_words);
+           INSERT INTO note_words (rowid, body) VALUES (new.task_id, new.body_for_words);
        END;
-       CREATE TRIGGER task_words_of_removed_notes AFTER DELETE ON notes BEGIN
-           UPDATE task_words SET notes = '' WHERE rowid = old.task_id;
+       CREATE TRIGGER note_words_of_removed_notes AFTER DELETE ON notes BEGIN
+           INSERT INTO note_words (note_words, rowid, body)
+               VALUES ('delete', old.task_id, old.body_for_words);
        END;)",
+
+
 };
+
+// SQL's nfc(text): the text in NFC, for the patches that bring stored text to it.
+void nfc_function(sqlite3_context* context, int, sqlite3_value** arguments) {
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(arguments[0]));
+    const std::string text = in_nfc(std::string_view(
+        bytes ? bytes : "", static_cast<std::size_t>(sqlite3_value_bytes(arguments[0]))));
+    sqlite3_result_text(context, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
 
 }  // namespace
 
@@ -138,6 +232,8 @@ void bring_schema_up_to_date(sqlite::Database& database) {
     if (version == current_schema_version()) {
         return;
     }
+    sqlite3_create_function(database.handle(), "nfc", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                            nullptr, nfc_function, nullptr, nullptr);
     if (version == 0) {
         database.execute(
             ("PRAGMA application_id = " + std::to_string(task_file_application_id)).c_str());

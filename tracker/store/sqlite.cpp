@@ -124,7 +124,7 @@ Database::Database(const std::filesystem::path& path, int flags) : name_(path.fi
         throw StoreError(name_ + ": " + reason, cause_of(code));
     }
     sqlite3_extended_result_codes(db_, 1);
-    // The indexes of a task file sort with these: every connection needs them.
+    // The program's own statements over a task file call these.
     add_task_file_functions(db_);
 }
 
@@ -137,7 +137,7 @@ Database::Database(const std::string& uri, const std::string& name) : name_(name
         throw StoreError(name_ + ": " + reason, cause_of(code));
     }
     sqlite3_extended_result_codes(db_, 1);
-    // The indexes of a task file sort with these: every connection needs them.
+    // The program's own statements over a task file call these.
     add_task_file_functions(db_);
 }
 
@@ -166,6 +166,14 @@ std::int64_t Database::last_insert_id() const {
 
 int Database::changes() const {
     return sqlite3_changes(db_);
+}
+
+bool Database::keeps_sort_keys() {
+    if (!keeps_sort_keys_) {
+        keeps_sort_keys_ =
+            integer("SELECT count(*) FROM pragma_table_info('tasks') WHERE name = 'text_up'") != 0;
+    }
+    return keeps_sort_keys_;
 }
 
 void Database::fail(int code) const {
@@ -293,6 +301,11 @@ Transaction::~Transaction() {
 }
 
 void Transaction::commit() {
+    if (database_.keeps_sort_keys()) {
+        if (const int code = work_out_sort_keys(database_.handle()); code != SQLITE_OK) {
+            database_.fail(code);
+        }
+    }
     database_.execute("COMMIT");
     open_ = false;
 }

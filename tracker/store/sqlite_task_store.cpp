@@ -17,13 +17,13 @@
 #include <utility>
 #include <variant>
 
-#include "console/text/case_fold.h"
-#include "console/text/code_page_437.h"
+#include "rules/task_rules.h"
+#include "rules/unicode_text.h"
 #include "store/backups.h"
-#include "store/category.h"
 #include "store/housekeeping.h"
 #include "store/schema.h"
 #include "store/sqlite.h"
+#include "store/task_identity.h"
 #include "store/task_store.h"
 
 namespace tracker {
@@ -40,25 +40,47 @@ constexpr const char* task_columns =
     " EXISTS (SELECT 1 FROM notes WHERE task_id = tasks.id) FROM tasks";
 constexpr const char* default_order = " ORDER BY done IS NOT NULL, priority, due IS NULL, due, id";
 
+// Text as the task file keeps it: UTF-8 in NFC, so that the same text typed
+// two ways is stored alike.
 std::string stored(const std::string& text) {
-    return console::utf8_from_code_page_437(text);
-}
-std::string shown(const std::string& text) {
-    return console::code_page_437_from_utf8(text);
+    return in_nfc(text);
 }
 
 bool is_printable_ascii(const std::string& text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c <= '~'; });
 }
 
-// The text as the screen shows it: printable ASCII, the most of it, as it
-// stands, anything else converted into `buffer`.
-std::string_view shown_in(std::string_view text, std::string& buffer) {
-    if (std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c <= '~'; })) {
-        return text;
+// Notes as the task file keeps them: NFC, each line ended by a line feed.
+std::string stored_notes_text(const std::string& notes) {
+    return in_nfc(notes_with_line_feeds(notes));
+}
+
+void refuse(const std::optional<RuleBreak>& broken) {
+    if (broken) {
+        throw StoreError(broken->message());
     }
-    buffer = console::code_page_437_from_utf8(text);
-    return buffer;
+}
+
+// A task that breaks a rule is never stored, whatever way it came in.
+void check_rules(const Task& task, const std::string& notes = {}) {
+    Task normal = task;
+    normal.text = stored(task.text);
+    normal.category = normal_category(task.category);
+    refuse(task_rule_break(normal, stored_notes_text(notes)));
+}
+
+// A change is checked in the fields it changes: a task stored under older
+// rules keeps the rest as it is.
+void check_changed_fields(const Task& before, const Task& after) {
+    if (after.text != before.text) {
+        refuse(text_rule_break(stored(after.text)));
+    }
+    if (after.priority != before.priority) {
+        refuse(priority_rule_break(after.priority));
+    }
+    if (normal_category(after.category) != normal_category(before.category)) {
+        refuse(category_rule_break(normal_category(after.category)));
+    }
 }
 
 // The text matched literally by LIKE ... ESCAPE '\'.
@@ -84,9 +106,9 @@ std::optional<Date> date_column(const sqlite::Statement& row, int column) {
 Task read_task(const sqlite::Statement& row) {
     Task task;
     task.id = row.integer(0);
-    task.text = shown(row.text(1));
+    task.text = row.text(1);
     task.priority = static_cast<int>(row.integer(2));
-    task.category = shown(row.text(3));
+    task.category = row.text(3);
     task.due = date_column(row, 4);
     task.done = date_column(row, 5);
     task.created = row.integer(6);
@@ -162,6 +184,25 @@ void move_version(UndoStep& step, const VersionMove& move) {
         step);
 }
 
+// A page cache of 16 MB (still bounded, whatever the file's size) for the
+// length of a whole-file export or import, then the one set before.
+class LargerPageCache {
+public:
+    explicit LargerPageCache(sqlite::Database& database)
+        : database_(database), pages_(database.integer("PRAGMA cache_size")) {
+        database_.execute("PRAGMA cache_size = -16384");
+    }
+    ~LargerPageCache() {
+        database_.execute(("PRAGMA cache_size = " + std::to_string(pages_)).c_str());
+    }
+    LargerPageCache(const LargerPageCache&) = delete;
+    LargerPageCache& operator=(const LargerPageCache&) = delete;
+
+private:
+    sqlite::Database& database_;
+    std::int64_t pages_;
+};
+
 class SqliteTaskStore final : public TaskStore {
 public:
     SqliteTaskStore(std::filesystem::path path, std::unique_ptr<sqlite::Database> database,
@@ -212,16 +253,14 @@ public:
         sqlite::Statement query(*database_,
                                 "SELECT id, priority, category, due, done, text FROM tasks"
                                 " ORDER BY id");
-        std::string category;
-        std::string text;
         TaskFields fields;
         while (query.step()) {
             fields.id = query.integer(0);
             fields.priority = static_cast<int>(query.integer(1));
-            fields.category = shown_in(query.text_view(2), category);
+            fields.category = query.text_view(2);
             fields.due = date_column(query, 3);
             fields.done = date_column(query, 4);
-            fields.text = shown_in(query.text_view(5), text);
+            fields.text = query.text_view(5);
             each(fields);
         }
     }
@@ -231,13 +270,14 @@ public:
     }
 
     TaskCounts counts(Date today) override {
-        // Two counts over the small index of open tasks by due date, the
-        // second of a range of it only.
-        sqlite::Statement count(*database_,
-                                "SELECT (SELECT count(*) FROM tasks INDEXED BY open_tasks_by_due"
-                                " WHERE done IS NULL),"
-                                " (SELECT count(*) FROM tasks INDEXED BY open_tasks_by_due"
-                                " WHERE done IS NULL AND due <= ?1)");
+        // Two counts along the index by due date: the open tasks are one
+        // range of it, those due by today the start of that range.
+        sqlite::Statement count(
+            *database_,
+            "SELECT (SELECT count(*) FROM tasks INDEXED BY tasks_by_due_up"
+            " WHERE finished = 0),"
+            " (SELECT count(*) FROM tasks INDEXED BY tasks_by_due_up"
+            " WHERE finished = 0 AND due_up <= CAST(julianday(?1) AS INTEGER))");
         count.bind(1, to_iso(today));
         TaskCounts result;
         if (count.step()) {
@@ -256,8 +296,8 @@ public:
             sql += " AND " + beside(query, first_key, start.backwards ? "<" : ">");
         }
         sql += " ORDER BY ";
-        for (const SortColumn& key : query.order) {
-            sql += collated(key.column, key) + (start.backwards ? " DESC, " : ", ");
+        for (const std::string& column : query.order) {
+            sql += column + (start.backwards ? " DESC, " : ", ");
         }
         sql += start.backwards ? "id DESC" : "id";
         sql += " LIMIT ?" + std::to_string(limit) + " OFFSET ?" + std::to_string(limit + 1);
@@ -286,10 +326,9 @@ public:
             // its first columns, the rows before the task are one range of
             // it, where any other index would fetch every row to compare.
             sql = "SELECT count(*) FROM (SELECT 1 FROM tasks WHERE (" + condition(query) +
-                  ") AND " + beside(query, first_key, "<") + " ORDER BY " +
-                  collated(query.order.front().column, query.order.front());
+                  ") AND " + beside(query, first_key, "<") + " ORDER BY " + query.order.front();
             if (query.order.size() > 1) {
-                sql += ", " + collated(query.order[1].column, query.order[1]);
+                sql += ", " + query.order[1];
             }
             sql += " LIMIT -1)";
         }
@@ -313,21 +352,26 @@ public:
 
     Task add(const Task& task) override {
         refuse_if_damaged();
+        check_rules(task);
         const std::int64_t time = now();
+        sqlite::Transaction transaction(*database_);
         sqlite::Statement insert(*database_,
                                  "INSERT INTO tasks (text, priority, category, due, done, created,"
                                  " changed, version) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6, 1)");
         insert.bind(1, stored(task.text))
             .bind(2, task.priority)
-            .bind(3, stored(category_in_capitals(task.category)))
+            .bind(3, stored(normal_category(task.category)))
             .bind(4, stored(task.due))
             .bind(5, stored(task.done))
             .bind(6, time);
         insert.run();
+        const TaskId id = database_->last_insert_id();
+        transaction.commit();
         committed();
         Task added = task;
-        added.id = database_->last_insert_id();
-        added.category = category_in_capitals(task.category);
+        added.text = stored(task.text);
+        added.id = id;
+        added.category = normal_category(task.category);
         added.created = added.changed = time;
         added.version = 1;
         added.has_notes = false;
@@ -337,6 +381,7 @@ public:
 
     ChangeOutcome change(const Task& before, const Task& after) override {
         refuse_if_damaged();
+        check_changed_fields(before, after);
         sqlite::Transaction transaction(*database_);
         const auto version = write_fields(before.id, before, after, before.version);
         if (!version) {
@@ -402,15 +447,15 @@ public:
                                 " ORDER BY category");
         std::vector<std::string> result;
         while (query.step()) {
-            result.push_back(shown(query.text(0)));
+            result.push_back(query.text(0));
         }
         return result;
     }
 
     void rename_category(const std::string& from, const std::string& to) override {
         refuse_if_damaged();
-        const std::string old_name = stored(category_in_capitals(from));
-        const std::string new_name = stored(category_in_capitals(to));
+        const std::string old_name = stored(normal_category(from));
+        const std::string new_name = stored(normal_category(to));
         if (old_name == new_name) {
             return;
         }
@@ -435,7 +480,7 @@ public:
 
     std::string notes(TaskId id) override {
         const auto notes = stored_notes(id);
-        return notes ? shown(*notes) : std::string();
+        return notes ? *notes : std::string();
     }
 
     ChangeOutcome set_notes(const Task& task, const std::string& notes) override {
@@ -454,7 +499,7 @@ public:
         query.bind(1, id);
         std::vector<NotesDeletion> deletions;
         while (query.step()) {
-            deletions.push_back(NotesDeletion{query.integer(0), shown(query.text(1))});
+            deletions.push_back(NotesDeletion{query.integer(0), query.text(1)});
         }
         return deletions;
     }
@@ -481,11 +526,10 @@ public:
                 ids.push_back(query.integer(0));
             }
         } else {
-            // LIKE folds only A to Z: the notes are folded here.
+            // LIKE folds only A to Z: the notes are folded here, by Unicode's rules.
             sqlite::Statement query(*database_, "SELECT task_id, body FROM notes ORDER BY task_id");
             while (query.step()) {
-                if (console::find_phrase(shown(query.text(1)), phrase, false) !=
-                    std::string::npos) {
+                if (find_phrase(query.text_view(1), phrase, false) != std::string::npos) {
                     ids.push_back(query.integer(0));
                 }
             }
@@ -497,71 +541,47 @@ public:
         sqlite::Statement query(*database_, "SELECT task_id, body FROM notes");
         std::unordered_map<TaskId, std::string> result;
         while (query.step()) {
-            result.emplace(query.integer(0), shown(query.text(1)));
+            result.emplace(query.integer(0), query.text(1));
         }
         return result;
     }
 
-    std::unordered_map<TaskId, std::string> all_uids() override {
-        sqlite::Statement query(*database_, "SELECT id, uid, created FROM tasks");
-        std::unordered_map<TaskId, std::string> result;
+    void each_outgoing_task(std::string_view original_format,
+                            const std::function<void(const OutgoingTask&)>& each) override {
+        // The rows come in the order of the urgency index, one at a time:
+        // an export holds one task however large the file. The index visits
+        // the rows out of their order on disk: the larger page cache spares
+        // most pages a second read.
+        const LargerPageCache cache(*database_);
+        sqlite::Statement query(
+            *database_,
+            "SELECT id, text, priority, category, due, done, created, changed, version,"
+            " notes.body IS NOT NULL, coalesce(notes.body, ''), uid, sequence_base,"
+            " coalesce(kept_originals.body, '') FROM tasks"
+            " LEFT JOIN notes ON notes.task_id = tasks.id"
+            " LEFT JOIN kept_originals ON kept_originals.task_id = tasks.id"
+            " AND kept_originals.format = ?1" +
+                std::string(default_order));
+        query.bind(1, original_format);
+        OutgoingTask outgoing;
+        std::string notes;
+        std::string uid;
         while (query.step()) {
-            const TaskId id = query.integer(0);
-            result.emplace(id, query.is_null(1) ? made_uid(id, query.integer(2)) : query.text(1));
+            outgoing.task = read_task(query);
+            notes = query.text(10);
+            uid = query.is_null(11) ? made_uid(outgoing.task.id, outgoing.task.created)
+                                    : query.text(11);
+            outgoing.notes = notes;
+            outgoing.uid = uid;
+            outgoing.sequence = outgoing.task.version - 1 + query.integer(12);
+            outgoing.original = query.text_view(13);
+            each(outgoing);
         }
-        return result;
     }
 
-    std::vector<ImportAction> import_tasks(const std::vector<IncomingTask>& tasks) override {
+    std::unique_ptr<TaskImport> begin_import(bool older_wins) override {
         refuse_if_damaged();
-        sqlite::Transaction transaction(*database_);
-        sqlite::Statement by_uid(*database_, std::string(task_columns) + " WHERE uid = ?1");
-        sqlite::Statement by_made_uid(
-            *database_,
-            std::string(task_columns) + " WHERE id = ?1 AND created = ?2 AND uid IS NULL");
-        sqlite::Statement insert(
-            *database_,
-            "INSERT INTO tasks (text, priority, category, due, done, created,"
-            " changed, version, uid) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6, 1, ?7)");
-        const std::int64_t time = now();
-        std::vector<ImportAction> actions;
-        actions.reserve(tasks.size());
-        for (const auto& incoming : tasks) {
-            const auto existing = find_by_uid(by_uid, by_made_uid, incoming.uid);
-            const Task& task = incoming.task;
-            if (!existing) {
-                insert.bind(1, stored(task.text))
-                    .bind(2, task.priority)
-                    .bind(3, stored(category_in_capitals(task.category)))
-                    .bind(4, stored(task.due))
-                    .bind(5, stored(task.done))
-                    .bind(6, time)
-                    .bind(7, incoming.uid.empty() ? std::optional<std::string>()
-                                                  : std::optional(incoming.uid));
-                insert.run();
-                if (!incoming.notes.empty()) {
-                    write_notes(database_->last_insert_id(), stored(incoming.notes));
-                }
-                actions.push_back(ImportAction::added);
-                continue;
-            }
-            const bool notes_differ = notes(existing->id) != incoming.notes;
-            const auto version = write_fields(existing->id, *existing, task, existing->version);
-            if (notes_differ) {
-                write_notes(existing->id, incoming.notes.empty()
-                                              ? std::nullopt
-                                              : std::optional(stored(incoming.notes)));
-                if (version == existing->version) {
-                    raise_version(existing->id, existing->version);
-                }
-            }
-            actions.push_back(notes_differ || version != existing->version
-                                  ? ImportAction::updated
-                                  : ImportAction::unchanged);
-        }
-        transaction.commit();
-        committed();
-        return actions;
+        return std::make_unique<Import>(*this, older_wins);
     }
 
     std::optional<std::string> setting(const std::string& name) override {
@@ -570,7 +590,7 @@ public:
         if (!query.step()) {
             return std::nullopt;
         }
-        auto value = shown(query.text(0));
+        auto value = query.text(0);
         query.reset();
         return value;
     }
@@ -603,20 +623,15 @@ private:
         return query.where.empty() ? "1" : query.where;
     }
 
-    static std::string collated(const std::string& expression, const SortColumn& key) {
-        return key.collation.empty() ? expression : expression + " COLLATE " + key.collation;
-    }
-
     // The tasks after (">") or before ("<") a task in the list: its sort
     // columns and id, bound from ?first on, compared as one row value, so
-    // that the index is entered at the task's place. The collation goes with
-    // the bound values, leaving the columns bare as the index matches them.
+    // that the index is entered at the task's place.
     static std::string beside(const TaskQuery& query, int first, const char* comparison) {
         std::string columns;
         std::string values;
-        for (const SortColumn& key : query.order) {
-            columns += key.column + ", ";
-            values += collated("?" + std::to_string(first++), key) + ", ";
+        for (const std::string& column : query.order) {
+            columns += column + ", ";
+            values += "?" + std::to_string(first++) + ", ";
         }
         return "(" + columns + "id) " + comparison + " (" + values + "?" + std::to_string(first) +
                ")";
@@ -626,8 +641,8 @@ private:
     // task is gone.
     bool bind_keys(sqlite::Statement& statement, const TaskQuery& query, TaskId id, int first) {
         std::string columns;
-        for (const SortColumn& key : query.order) {
-            columns += key.column + ", ";
+        for (const std::string& column : query.order) {
+            columns += column + ", ";
         }
         sqlite::Statement keys(*database_, "SELECT " + columns + "id FROM tasks WHERE id = ?1");
         keys.bind(1, id);
@@ -674,8 +689,10 @@ private:
         if (!version) {
             return ChangeOutcome::conflict;
         }
+        refuse(notes_rule_break(stored_notes_text(notes)));
         const auto before = stored_notes(task.id);
-        write_notes(task.id, notes.empty() ? std::nullopt : std::optional(stored(notes)));
+        write_notes(task.id,
+                    notes.empty() ? std::nullopt : std::optional(stored_notes_text(notes)));
         if (deletions) {
             write_deletions(task.id, *deletions);
         }
@@ -701,41 +718,6 @@ private:
             insert.run();
             insert.reset();
         }
-    }
-
-    // A task without an identity of its own is known to other programs by
-    // its id and creation time, which no other task of any file shares.
-    static std::string made_uid(TaskId id, std::int64_t created) {
-        return std::to_string(id) + "-" + std::to_string(created) + "@taskwright";
-    }
-
-    std::optional<Task> find_by_uid(sqlite::Statement& by_uid, sqlite::Statement& by_made_uid,
-                                    const std::string& uid) {
-        if (uid.empty()) {
-            return std::nullopt;
-        }
-        std::optional<Task> found;
-        by_uid.bind(1, uid);
-        if (by_uid.step()) {
-            found = read_task(by_uid);
-        }
-        by_uid.reset();
-        if (found) {
-            return found;
-        }
-        long long id = 0;
-        long long created = 0;
-        char end = 0;
-        if (std::sscanf(uid.c_str(), "%lld-%lld@taskwright%c", &id, &created, &end) == 2 &&
-            made_uid(id, created) == uid) {
-            by_made_uid.bind(1, static_cast<std::int64_t>(id))
-                .bind(2, static_cast<std::int64_t>(created));
-            if (by_made_uid.step()) {
-                found = read_task(by_made_uid);
-            }
-            by_made_uid.reset();
-        }
-        return found;
     }
 
     std::optional<std::string> stored_notes(TaskId id) {
@@ -773,10 +755,10 @@ private:
                 assignments += assignment;
             }
         };
-        const std::string category = category_in_capitals(to.category);
+        const std::string category = normal_category(to.category);
         assign(from.text != to.text, "text = ?1, ");
         assign(from.priority != to.priority, "priority = ?2, ");
-        assign(category_in_capitals(from.category) != category, "category = ?3, ");
+        assign(normal_category(from.category) != category, "category = ?3, ");
         assign(from.due != to.due, "due = ?4, ");
         assign(from.done != to.done, "done = ?5, ");
         if (assignments.empty()) {
@@ -883,6 +865,217 @@ private:
         return true;
     }
 
+    // An import in one transaction, its statements prepared once.
+    class Import final : public TaskImport {
+    public:
+        Import(SqliteTaskStore& store, bool older_wins)
+            : store_(store),
+              older_wins_(older_wins),
+              cache_(*store.database_),
+              transaction_(*store.database_),
+              by_uid_(*store.database_, std::string(import_columns) + " WHERE uid = ?1"),
+              by_made_uid_(*store.database_, std::string(import_columns) +
+                                                 " WHERE id = ?1 AND created = ?2 AND uid IS NULL"),
+              by_text_and_day_(*store.database_,
+                               std::string(import_columns) +
+                                   " WHERE text = ?1 AND created BETWEEN ?2 - 86400 AND ?2 + 86400"
+                                   " AND date(created, 'unixepoch', 'localtime') ="
+                                   " date(?2, 'unixepoch', 'localtime') ORDER BY id LIMIT 1"),
+              insert_(
+                  *store.database_,
+                  "INSERT INTO tasks (text, priority, category, due, done, created, changed,"
+                  " version, uid, sequence_base) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 1, ?8, ?9)"),
+              original_(*store.database_,
+                        "SELECT body FROM kept_originals WHERE task_id = ?1 AND format = ?2"),
+              keep_original_(
+                  *store.database_,
+                  "INSERT INTO kept_originals (task_id, format, body) VALUES (?1, ?2, ?3)"
+                  " ON CONFLICT (task_id, format) DO UPDATE SET body = excluded.body"),
+              set_sequence_base_(*store.database_,
+                                 "UPDATE tasks SET sequence_base = ?1 WHERE id = ?2"),
+              time_(now()) {}
+
+        ImportResult apply(const IncomingTask& incoming) override {
+            ImportResult result;
+            std::int64_t sequence_base = 0;
+            auto existing = find(incoming, sequence_base, result.matched_by_text);
+            if (!existing) {
+                result.action = add(incoming);
+                return result;
+            }
+            Task after = *existing;
+            after.text = incoming.text.value_or(after.text);
+            after.priority = incoming.priority.value_or(after.priority);
+            after.category = incoming.category.value_or(after.category);
+            after.due = incoming.due.value_or(after.due);
+            after.done = incoming.done.value_or(after.done);
+            check_changed_fields(*existing, after);
+            if (incoming.notes) {
+                refuse(notes_rule_break(stored_notes_text(*incoming.notes)));
+            }
+            const bool notes_differ =
+                incoming.notes && store_.notes(existing->id) != stored_notes_text(*incoming.notes);
+            const bool original_differs =
+                incoming.original_format &&
+                original_of(existing->id, *incoming.original_format) != incoming.original;
+            const bool fields_differ =
+                after.text != existing->text || after.priority != existing->priority ||
+                normal_category(after.category) != normal_category(existing->category) ||
+                after.due != existing->due || after.done != existing->done;
+            if (!fields_differ && !notes_differ) {
+                // What the other program wrote beyond the task's fields is
+                // kept as it now stands, the task itself unchanged.
+                if (original_differs) {
+                    keep_original(existing->id, incoming);
+                    raise_sequence(*existing, sequence_base, incoming.sequence, existing->version);
+                }
+                result.action = ImportAction::unchanged;
+                return result;
+            }
+            const std::int64_t stored_sequence = existing->version - 1 + sequence_base;
+            const bool older = (incoming.sequence && *incoming.sequence < stored_sequence) ||
+                               (incoming.changed && *incoming.changed < existing->changed);
+            if (older && !older_wins_) {
+                result.action = ImportAction::conflict;
+                return result;
+            }
+            auto version = store_.write_fields(existing->id, *existing, after, existing->version);
+            if (notes_differ) {
+                store_.write_notes(existing->id,
+                                   incoming.notes->empty()
+                                       ? std::nullopt
+                                       : std::optional(stored_notes_text(*incoming.notes)));
+            }
+            if (version == existing->version) {
+                version = store_.raise_version(existing->id, existing->version);
+            }
+            if (original_differs) {
+                keep_original(existing->id, incoming);
+            }
+            if (version) {
+                raise_sequence(*existing, sequence_base, incoming.sequence, *version);
+            }
+            result.action = ImportAction::updated;
+            return result;
+        }
+
+        void commit() override {
+            transaction_.commit();
+            store_.committed();
+        }
+
+    private:
+        static constexpr const char* import_columns =
+            "SELECT id, text, priority, category, due, done, created, changed, version,"
+            " EXISTS (SELECT 1 FROM notes WHERE task_id = tasks.id), sequence_base FROM tasks";
+
+        std::optional<Task> find(const IncomingTask& incoming, std::int64_t& sequence_base,
+                                 bool& matched_by_text) {
+            if (!incoming.uid.empty()) {
+                if (auto found = first_row(by_uid_.bind(1, incoming.uid), sequence_base)) {
+                    return found;
+                }
+                if (const auto made = made_identity_in(incoming.uid)) {
+                    return first_row(by_made_uid_.bind(1, made->id).bind(2, made->created),
+                                     sequence_base);
+                }
+                return std::nullopt;
+            }
+            if (incoming.text && incoming.created) {
+                auto found = first_row(
+                    by_text_and_day_.bind(1, stored(*incoming.text)).bind(2, *incoming.created),
+                    sequence_base);
+                matched_by_text = found.has_value();
+                return found;
+            }
+            return std::nullopt;
+        }
+
+        static std::optional<Task> first_row(sqlite::Statement& query,
+                                             std::int64_t& sequence_base) {
+            std::optional<Task> found;
+            if (query.step()) {
+                found = read_task(query);
+                sequence_base = query.integer(10);
+            }
+            query.reset();
+            return found;
+        }
+
+        ImportAction add(const IncomingTask& incoming) {
+            if (!incoming.text) {
+                return ImportAction::incomplete;
+            }
+            Task task;
+            task.text = *incoming.text;
+            task.priority = incoming.priority.value_or(default_priority);
+            task.category = incoming.category.value_or("");
+            task.due = incoming.due.value_or(std::nullopt);
+            task.done = incoming.done.value_or(std::nullopt);
+            check_rules(task, incoming.notes.value_or(""));
+            insert_.bind(1, stored(*incoming.text))
+                .bind(2, incoming.priority.value_or(default_priority))
+                .bind(3, stored(normal_category(incoming.category.value_or(""))))
+                .bind(4, stored(incoming.due.value_or(std::nullopt)))
+                .bind(5, stored(incoming.done.value_or(std::nullopt)))
+                .bind(6, incoming.created.value_or(time_))
+                .bind(7, time_)
+                .bind(8, incoming.uid.empty() ? std::optional<std::string>()
+                                              : std::optional(incoming.uid))
+                .bind(9, incoming.sequence.value_or(0));
+            insert_.run();
+            insert_.reset();
+            const TaskId id = store_.database_->last_insert_id();
+            if (incoming.notes && !incoming.notes->empty()) {
+                store_.write_notes(id, stored_notes_text(*incoming.notes));
+            }
+            if (incoming.original_format) {
+                keep_original(id, incoming);
+            }
+            return ImportAction::added;
+        }
+
+        // The other program's count of changes goes on from what it had seen.
+        void raise_sequence(const Task& task, std::int64_t sequence_base,
+                            const std::optional<std::int64_t>& sequence, std::int64_t version) {
+            if (sequence && *sequence > version - 1 + sequence_base) {
+                set_sequence_base_.bind(1, *sequence - (version - 1)).bind(2, task.id);
+                set_sequence_base_.run();
+                set_sequence_base_.reset();
+            }
+        }
+
+        std::string original_of(TaskId id, const std::string& format) {
+            original_.bind(1, id).bind(2, format);
+            std::string body = original_.step() ? original_.text(0) : std::string();
+            original_.reset();
+            return body;
+        }
+
+        void keep_original(TaskId id, const IncomingTask& incoming) {
+            keep_original_.bind(1, id)
+                .bind(2, *incoming.original_format)
+                .bind(3, incoming.original);
+            keep_original_.run();
+            keep_original_.reset();
+        }
+
+        SqliteTaskStore& store_;
+        bool older_wins_;
+        // A transaction that outgrows the cache writes its pages out again
+        // and again.
+        LargerPageCache cache_;
+        sqlite::Transaction transaction_;
+        sqlite::Statement by_uid_;
+        sqlite::Statement by_made_uid_;
+        sqlite::Statement by_text_and_day_;
+        sqlite::Statement insert_;
+        sqlite::Statement original_;
+        sqlite::Statement keep_original_;
+        sqlite::Statement set_sequence_base_;
+        std::int64_t time_;
+    };
+
     std::int64_t commits_made() const override { return own_commits_; }
 
     void committed() { ++own_commits_; }
@@ -916,6 +1109,12 @@ void set_up(sqlite::Database& database) {
     database.execute("PRAGMA synchronous = FULL");
     database.execute("PRAGMA foreign_keys = ON");
     bring_schema_up_to_date(database);
+    // Tasks another program added or changed have no sort keys yet: worked
+    // out before anything is listed.
+    if (database.integer("SELECT EXISTS (SELECT 1 FROM tasks WHERE text_up IS NULL)") != 0) {
+        sqlite::Transaction transaction(database);
+        transaction.commit();
+    }
 }
 
 // A new task file, set up whole under a name of its own beside `path` and

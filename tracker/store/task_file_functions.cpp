@@ -2,42 +2,18 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
 #include <string>
 #include <string_view>
 
-#include "console/text/case_fold.h"
-#include "console/text/code_page_437.h"
+#include "rules/unicode_text.h"
 
 namespace tracker {
 
 namespace {
 
-bool is_ascii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-// The stored (UTF-8) texts compared as the list compares their code page 437
-// forms; ASCII, the most of them, without a conversion.
-int compare_folded(std::string_view a, std::string_view b) {
-    if (is_ascii(a) && is_ascii(b)) {
-        return console::compare_ignoring_case(a, b);
-    }
-    return console::compare_ignoring_case(console::code_page_437_from_utf8(a),
-                                          console::code_page_437_from_utf8(b));
-}
-
-template <bool descending>
-int collate(void*, int a_size, const void* a_bytes, int b_size, const void* b_bytes) {
-    const std::string_view a(static_cast<const char*>(a_bytes), static_cast<std::size_t>(a_size));
-    const std::string_view b(static_cast<const char*>(b_bytes), static_cast<std::size_t>(b_size));
-    if (a.empty() || b.empty()) {
-        return static_cast<int>(a.empty()) - static_cast<int>(b.empty());
-    }
-    const int order = compare_folded(a, b);
-    return descending ? -order : order;
-}
+// Above every byte of UTF-8: the key of the empty text, and the end of a key
+// turned round, so that a text sorts before every longer one it starts.
+constexpr unsigned char past_every_byte = 0xFF;
 
 std::string_view text_argument(sqlite3_value* value) {
     const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
@@ -45,27 +21,57 @@ std::string_view text_argument(sqlite3_value* value) {
                 : std::string_view();
 }
 
+void result_blob(sqlite3_context* context, const std::string& key) {
+    sqlite3_result_blob(context, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+}
+
+void sort_key_up(sqlite3_context* context, int, sqlite3_value** arguments) {
+    const std::string_view text = text_argument(arguments[0]);
+    result_blob(context, text.empty() ? std::string(1, static_cast<char>(past_every_byte))
+                                      : case_folded(text));
+}
+
+void sort_key_down(sqlite3_context* context, int, sqlite3_value** arguments) {
+    const std::string_view text = text_argument(arguments[0]);
+    std::string key;
+    if (!text.empty()) {
+        key = case_folded(text);
+        for (char& byte : key) {
+            byte = static_cast<char>(past_every_byte - static_cast<unsigned char>(byte));
+        }
+    }
+    key += static_cast<char>(past_every_byte);
+    result_blob(context, key);
+}
+
 void holds_phrase(sqlite3_context* context, int, sqlite3_value** arguments) {
-    const std::string_view value = text_argument(arguments[0]);
-    const std::string_view stored_phrase = text_argument(arguments[1]);
-    const std::string phrase = is_ascii(stored_phrase)
-                                   ? std::string(stored_phrase)
-                                   : console::code_page_437_from_utf8(stored_phrase);
     const bool match_case = sqlite3_value_int(arguments[2]) != 0;
-    const std::string shown =
-        is_ascii(value) ? std::string(value) : console::code_page_437_from_utf8(value);
     sqlite3_result_int(context,
-                       console::find_phrase(shown, phrase, match_case) != std::string::npos);
+                       find_phrase(text_argument(arguments[0]), text_argument(arguments[1]),
+                                   match_case) != std::string_view::npos);
 }
 
 }  // namespace
 
 void add_task_file_functions(sqlite3* database) {
-    sqlite3_create_collation(database, "fold_last", SQLITE_UTF8, nullptr, collate<false>);
-    sqlite3_create_collation(database, "fold_desc_last", SQLITE_UTF8, nullptr, collate<true>);
-    sqlite3_create_function(database, "holds_phrase", 3,
-                            SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
-                            holds_phrase, nullptr, nullptr);
+    constexpr int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
+    sqlite3_create_function(database, "sort_key_up", 1, flags, nullptr, sort_key_up, nullptr,
+                            nullptr);
+    sqlite3_create_function(database, "sort_key_down", 1, flags, nullptr, sort_key_down, nullptr,
+                            nullptr);
+    sqlite3_create_function(database, "holds_phrase", 3, flags, nullptr, holds_phrase, nullptr,
+                            nullptr);
+}
+
+int work_out_sort_keys(sqlite3* database) {
+    // Along the partial index of the tasks without keys: as cheap as their
+    // number, none the most of the time.
+    return sqlite3_exec(
+        database,
+        "UPDATE tasks SET text_up = sort_key_up(text), text_down = sort_key_down(text),"
+        " category_up = sort_key_up(category),"
+        " category_down = sort_key_down(category) WHERE text_up IS NULL",
+        nullptr, nullptr, nullptr);
 }
 
 }  // namespace tracker

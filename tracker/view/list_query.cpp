@@ -1,33 +1,34 @@
 #include "view/list_query.h"
 
 #include <algorithm>
+#include <cctype>
 #include <string>
+#include <vector>
 
-#include "console/text/code_page_437.h"
 #include "view/task_view.h"
 
 namespace tracker {
 
 namespace {
 
-// The sort key as the file's indexes hold it: dates as day numbers and
-// priorities turned round in columns of their own, texts in the list's
-// collation either way round; the missing value last in every one.
-SortColumn sort_column(const SortKey& key) {
+// The sort key as the file's indexes hold it, a column ascending with the
+// missing value last: dates as day numbers and priorities turned round in
+// columns of their own, texts folded (or turned round) by the program.
+std::string sort_column(const SortKey& key) {
     const bool down = key.descending;
     switch (key.field) {
         case SortField::priority:
-            return {down ? "priority_down" : "priority", ""};
+            return down ? "priority_down" : "priority";
         case SortField::due:
-            return {down ? "due_down" : "due_up", ""};
+            return down ? "due_down" : "due_up";
         case SortField::done:
-            return {down ? "done_down" : "done_up", ""};
+            return down ? "done_down" : "done_up";
         case SortField::category:
-            return {"category", down ? "fold_desc_last" : "fold_last"};
+            return down ? "category_down" : "category_up";
         case SortField::text:
-            return {"text", down ? "fold_desc_last" : "fold_last"};
+            return down ? "text_down" : "text_up";
     }
-    return {"id", ""};
+    return "id";
 }
 
 class Conditions {
@@ -47,48 +48,64 @@ private:
     TaskQuery& query_;
 };
 
-// The full-text index holds three-letter pieces, folded as SQLite folds
-// letters: it answers for a phrase of three or more plain ASCII characters,
-// whose folding agrees with the list's, a set of tasks that holds every task
+// The full-text indexes hold three-letter pieces, folded as the list folds
+// them where a plain ASCII letter comes of it: for a phrase of three or more
+// plain ASCII characters they answer a set of tasks that holds every task
 // the phrase is in.
 bool full_text_answers(const std::string& phrase) {
     return phrase.size() >= 3 &&
            std::all_of(phrase.begin(), phrase.end(), [](char c) { return c >= ' ' && c <= '~'; });
 }
 
-std::string full_text_phrase(const std::string& phrase) {
-    std::string quoted = "\"";
-    for (const char c : phrase) {
-        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+// Every three-letter piece of the phrase, each a word of the query: the
+// index keeps no positions, so the pieces are asked for each on its own.
+std::string full_text_pieces(const std::string& phrase) {
+    std::vector<std::string> pieces;
+    for (std::size_t at = 0; at + 3 <= phrase.size(); ++at) {
+        std::string piece = phrase.substr(at, 3);
+        std::transform(piece.begin(), piece.end(), piece.begin(), [](char c) {
+            return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        });
+        if (std::find(pieces.begin(), pieces.end(), piece) == pieces.end()) {
+            pieces.push_back(piece);
+        }
     }
-    return quoted + "\"";
+    std::string query;
+    for (const std::string& piece : pieces) {
+        query += query.empty() ? "\"" : " AND \"";
+        for (const char c : piece) {
+            query += c == '"' ? std::string("\"\"") : std::string(1, c);
+        }
+        query += "\"";
+    }
+    return query;
 }
 
 void add_phrase(Conditions& conditions, const FilterSpec& filter) {
-    const std::string phrase = conditions.value(console::utf8_from_code_page_437(filter.phrase));
+    const std::string phrase = conditions.value(filter.phrase);
     const std::string match_case = conditions.value(std::int64_t{filter.match_case ? 1 : 0});
+    const bool in_text = filter.phrase_place != PhrasePlace::notes;
+    const bool in_notes = filter.phrase_place != PhrasePlace::text;
     if (full_text_answers(filter.phrase)) {
-        const char* columns = filter.phrase_place == PhrasePlace::text    ? "text : "
-                              : filter.phrase_place == PhrasePlace::notes ? "notes : "
-                                                                          : "";
-        conditions.add("id IN (SELECT rowid FROM task_words WHERE task_words MATCH " +
-                       conditions.value(std::string(columns) + full_text_phrase(filter.phrase)) +
-                       ")");
+        const std::string pieces = conditions.value(full_text_pieces(filter.phrase));
+        std::string found;
+        if (in_text) {
+            found += "SELECT rowid FROM text_words WHERE text_words MATCH " + pieces;
+        }
+        if (in_notes) {
+            found += std::string(found.empty() ? "" : " UNION ") +
+                     "SELECT rowid FROM note_words WHERE note_words MATCH " + pieces;
+        }
+        conditions.add("id IN (" + found + ")");
     }
-    const std::string in_text = "holds_phrase(text, " + phrase + ", " + match_case + ")";
-    const std::string in_notes =
+    const std::string text_holds = "holds_phrase(text, " + phrase + ", " + match_case + ")";
+    const std::string notes_hold =
         "holds_phrase(coalesce((SELECT body FROM notes WHERE task_id = tasks.id), ''), " + phrase +
         ", " + match_case + ")";
-    switch (filter.phrase_place) {
-        case PhrasePlace::text:
-            conditions.add(in_text);
-            break;
-        case PhrasePlace::notes:
-            conditions.add(in_notes);
-            break;
-        case PhrasePlace::text_or_notes:
-            conditions.add("(" + in_text + " OR " + in_notes + ")");
-            break;
+    if (in_text && in_notes) {
+        conditions.add("(" + text_holds + " OR " + notes_hold + ")");
+    } else {
+        conditions.add(in_text ? text_holds : notes_hold);
     }
 }
 
@@ -96,7 +113,7 @@ void add_phrase(Conditions& conditions, const FilterSpec& filter) {
 
 TaskQuery list_query(const SortSpec& sort, const FilterSpec& given, Date today) {
     TaskQuery query;
-    query.order.push_back({"finished", ""});  // open tasks first, in any order
+    query.order.push_back("finished");  // open tasks first, in any order
     for (const SortKey& key : normalized(sort).keys) {
         query.order.push_back(sort_column(key));
     }
@@ -119,10 +136,10 @@ TaskQuery list_query(const SortSpec& sort, const FilterSpec& given, Date today) 
     if (!filter.categories.empty()) {
         std::string list;
         for (const std::string& category : filter.categories) {
-            list += (list.empty() ? "" : ", ") +
-                    conditions.value(console::utf8_from_code_page_437(category));
+            list +=
+                (list.empty() ? "" : ", ") + ("sort_key_up(" + conditions.value(category) + ")");
         }
-        conditions.add("category COLLATE fold_last IN (" + list + ")");
+        conditions.add("category_up IN (" + list + ")");
     }
     if (!filter.phrase.empty()) {
         add_phrase(conditions, filter);
