@@ -187,7 +187,6 @@ constexpr std::array schema_patches = {
                VALUES ('delete', old.task_id, old.body_for_words);
        END;)",
 
-
 };
 
 // SQL's nfc(text): the text in NFC, for the patches that bring stored text to it.
