@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "rules/unicode_text.h"
-#include "view/task_table.h"
-#include "view/task_view.h"
+#include "view/list_query.h"
 #include "view/view_settings.h"
 
 namespace tracker {
@@ -31,68 +33,58 @@ constexpr std::array<ReportNames, ready_report_count> report_names = {{
     {"Summary", "summary"},
 }};
 
-// The tasks a report draws on, in its order, with their notes when needed.
-// The rows are read unordered and sorted once here: far less work than the
-// task file's own sort.
+// The tasks a report draws on, read from the task file in the report's order
+// a task at a time along its indexes, with their notes when needed: nothing
+// of the whole list is held.
 class Selection {
 public:
     Selection(TaskStore& store, const SortSpec& sort, const FilterSpec& filter, Date today,
-              bool needs_notes) {
-        TaskTable table;
-        store.scan_tasks([&table](const TaskFields& fields) {
-            table.add(fields.id, fields.priority, fields.category, fields.due, fields.done,
-                      fields.text);
-        });
-        if (needs_notes) {
-            notes_ = store.all_notes();
-        }
-        const auto view =
-            compute_view(table, sort, TaskFilter(filter, today, notes_matches(store, filter)));
-        tasks_.resize(view.size());
-        order_.reserve(view.size());
-        for (std::size_t row = 0; row < view.size(); ++row) {
-            const std::size_t position = view[row];
-            Task& task = tasks_[row];
-            task.id = table.id(position);
-            task.text = table.text(position);
-            task.priority = table.priority(position);
-            task.category = table.category(position);
-            task.due = table.due(position);
-            task.done = table.done(position);
-            task.has_notes = notes_.contains(task.id);
-            order_.push_back(&task);
-        }
-    }
+              bool needs_notes)
+        : store_(store), query_(list_query(sort, filter, today)), needs_notes_(needs_notes) {}
 
-    const std::vector<const Task*>& order() const { return order_; }
+    using Each = std::function<void(const Task&, std::string_view notes)>;
 
-    const std::string& notes(TaskId id) const {
-        static const std::string none;
-        if (notes_.empty()) {
-            return none;
+    void each(const Each& each) const { store_.each_listed(query_, needs_notes_, each); }
+    // Those of them that `condition` also holds for: SQL over the task's
+    // columns, whose "?" stand for `values` in turn.
+    void each_where(const std::string& condition, const std::vector<QueryValue>& values,
+                    const Each& each) const {
+        TaskQuery narrowed = query_;
+        std::string numbered;
+        for (const char c : condition) {
+            if (c == '?') {
+                narrowed.values.push_back(values[narrowed.values.size() - query_.values.size()]);
+                numbered += "?" + std::to_string(narrowed.values.size());
+            } else {
+                numbered += c;
+            }
         }
-        const auto found = notes_.find(id);
-        return found != notes_.end() ? found->second : none;
+        narrowed.where = (query_.where.empty() ? "" : "(" + query_.where + ") AND ") + numbered;
+        store_.each_listed(narrowed, needs_notes_, each);
     }
 
 private:
-    std::vector<Task> tasks_;
-    std::vector<const Task*> order_;
-    std::unordered_map<TaskId, std::string> notes_;
+    TaskStore& store_;
+    TaskQuery query_;
+    bool needs_notes_;
 };
+
+// A day as the task file's day-number columns hold it.
+QueryValue day_value(Date day) {
+    return to_iso(day);
+}
+constexpr const char* open_due_from_to =
+    "finished = 0 AND due_up BETWEEN CAST(julianday(?) AS INTEGER) AND "
+    "CAST(julianday(?) AS INTEGER)";
 
 class ReportWriter {
 public:
     ReportWriter(const ReportRequest& request, const ReportContext& context,
-                 std::vector<ReportColumn> columns, const Selection& selection, ReportLines& lines)
-        : request_(request),
-          context_(context),
-          columns_(std::move(columns)),
-          selection_(selection),
-          lines_(lines) {}
+                 std::vector<ReportColumn> columns, ReportLines& lines)
+        : request_(request), context_(context), columns_(std::move(columns)), lines_(lines) {}
 
-    void task(const Task& task) {
-        const std::string& notes = selection_.notes(task.id);
+    void task(const Task& task, std::string_view notes_read) {
+        const std::string notes(notes_read);
         for (const auto& row : task_rows(columns_, task, notes, context_)) {
             lines_.line(row);
         }
@@ -109,7 +101,6 @@ private:
     const ReportRequest& request_;
     const ReportContext& context_;
     std::vector<ReportColumn> columns_;
-    const Selection& selection_;
     ReportLines& lines_;
 };
 
@@ -151,12 +142,12 @@ void summary(const Selection& selection, const ReportContext& context, ReportLin
     };
     std::map<std::string, Counts> by_category;
     Counts total;
-    for (const Task* task : selection.order()) {
-        for (Counts* counts : {&by_category[task->category], &total}) {
-            ++(task->is_done() ? counts->finished : counts->open);
-            counts->overdue += is_overdue(*task, context.today) ? 1u : 0u;
+    selection.each([&](const Task& task, std::string_view) {
+        for (Counts* counts : {&by_category[task.category], &total}) {
+            ++(task.is_done() ? counts->finished : counts->open);
+            counts->overdue += is_overdue(task, context.today) ? 1u : 0u;
         }
-    }
+    });
     const auto row = [](std::string name, const Counts& counts) {
         name.append(max_category_length - std::min(max_category_length, text_width(name)), ' ');
         return name + padded_left(std::to_string(counts.open), 8) +
@@ -210,10 +201,8 @@ void make_report(TaskStore& store, const ReportRequest& request, const ReportCon
         ReportRequest own = request;
         own.with_notes = design.with_notes;
         lines.start(design.name, head_row(design.columns));
-        ReportWriter writer(own, context, design.columns, selection, lines);
-        for (const Task* task : selection.order()) {
-            writer.task(*task);
-        }
+        ReportWriter writer(own, context, design.columns, lines);
+        selection.each([&](const Task& task, std::string_view notes) { writer.task(task, notes); });
         return;
     }
 
@@ -243,23 +232,22 @@ void make_report(TaskStore& store, const ReportRequest& request, const ReportCon
                    {ReportField::notes, request.width > used + 20 ? request.width - used : 20}};
     }
     lines.start(report_title(report), head_row(columns));
-    ReportWriter writer(request, context, columns, selection, lines);
-    const Date today = context.today;
-    const auto open_due = [today](const Task& task, int from, int to) {
-        return !task.is_done() && task.due && *task.due >= add_days(today, from) &&
-               *task.due <= add_days(today, to);
+    ReportWriter writer(request, context, columns, lines);
+    const auto write = [&writer](const Task& task, std::string_view notes) {
+        writer.task(task, notes);
     };
+    const Date today = context.today;
     // A day or a week of the days ahead: its heading, its open tasks due
     // from `from` to `to` days after today, or that none are.
     const auto due_group = [&](const std::string& heading, int from, int to) {
         writer.line(heading);
         std::size_t count = 0;
-        for (const Task* task : selection.order()) {
-            if (open_due(*task, from, to)) {
-                writer.task(*task);
-                ++count;
-            }
-        }
+        selection.each_where(open_due_from_to,
+                             {day_value(add_days(today, from)), day_value(add_days(today, to))},
+                             [&](const Task& task, std::string_view notes) {
+                                 writer.task(task, notes);
+                                 ++count;
+                             });
         if (count == 0) {
             writer.line("     nothing due");
         }
@@ -268,23 +256,15 @@ void make_report(TaskStore& store, const ReportRequest& request, const ReportCon
 
     switch (report) {
         case ReadyReport::list:
-            for (const Task* task : selection.order()) {
-                writer.task(*task);
-            }
+            selection.each(write);
             break;
         case ReadyReport::today:
-            for (const Task* task : selection.order()) {
-                if (!task->is_done() && task->due && *task->due <= today) {
-                    writer.task(*task);
-                }
-            }
+            selection.each_where("finished = 0 AND due_up <= CAST(julianday(?) AS INTEGER)",
+                                 {day_value(today)}, write);
             break;
         case ReadyReport::overdue:
-            for (const Task* task : selection.order()) {
-                if (is_overdue(*task, today)) {
-                    writer.task(*task);
-                }
-            }
+            selection.each_where("finished = 0 AND due_up < CAST(julianday(?) AS INTEGER)",
+                                 {day_value(today)}, write);
             break;
         case ReadyReport::week_ahead:
             for (int day = 0; day < 7; ++day) {
@@ -301,13 +281,13 @@ void make_report(TaskStore& store, const ReportRequest& request, const ReportCon
             break;
         case ReadyReport::finished: {
             std::size_t count = 0;
-            for (const Task* task : selection.order()) {
-                if (task->done && *task->done >= request.finished_from &&
-                    *task->done <= request.finished_to) {
-                    writer.task(*task);
+            selection.each_where(
+                "done_up BETWEEN CAST(julianday(?) AS INTEGER) AND CAST(julianday(?) AS INTEGER)",
+                {day_value(request.finished_from), day_value(request.finished_to)},
+                [&](const Task& task, std::string_view notes) {
+                    writer.task(task, notes);
                     ++count;
-                }
-            }
+                });
             writer.line("");
             writer.line(counted(count, "task", "tasks") + " finished from " +
                         format_date(request.finished_from, context.format) + " to " +
@@ -315,32 +295,33 @@ void make_report(TaskStore& store, const ReportRequest& request, const ReportCon
             break;
         }
         case ReadyReport::by_category: {
-            // Open tasks come before finished ones in any order: the groups
-            // are gathered here, each keeping the order asked for.
-            std::map<std::string, std::vector<const Task*>> groups;
-            for (const Task* task : selection.order()) {
-                groups[task->category].push_back(task);
-            }
-            if (const auto none = groups.find(""); none != groups.end()) {
-                auto unfiled = std::move(none->second);
-                groups.erase(none);
-                groups.emplace("\xFF", std::move(unfiled));  // after every name
-            }
+            // A group for each category, in the order of their names (none
+            // last), each read on its own in the order asked for.
+            std::vector<std::string> names = store.categories();
+            names.emplace_back();
+            std::size_t total = 0;
             std::size_t total_open = 0;
-            for (const auto& [category, tasks] : groups) {
-                writer.line(category == "\xFF" ? "(no category)" : category);
+            for (const std::string& category : names) {
+                std::size_t count = 0;
                 std::size_t open = 0;
-                for (const Task* task : tasks) {
-                    writer.task(*task);
-                    open += task->is_done() ? 0u : 1u;
+                selection.each_where(
+                    "category = ?", {category}, [&](const Task& task, std::string_view notes) {
+                        if (count++ == 0) {
+                            writer.line(category.empty() ? "(no category)" : category);
+                        }
+                        writer.task(task, notes);
+                        open += task.is_done() ? 0u : 1u;
+                    });
+                if (count == 0) {
+                    continue;
                 }
-                writer.line("     " + counted(tasks.size(), "task", "tasks") + ": " +
-                            std::to_string(open) + " open, " + std::to_string(tasks.size() - open) +
+                writer.line("     " + counted(count, "task", "tasks") + ": " +
+                            std::to_string(open) + " open, " + std::to_string(count - open) +
                             " finished");
                 writer.line("");
+                total += count;
                 total_open += open;
             }
-            const std::size_t total = selection.order().size();
             writer.line("All categories: " + counted(total, "task", "tasks") + ": " +
                         std::to_string(total_open) + " open, " +
                         std::to_string(total - total_open) + " finished");
@@ -349,14 +330,13 @@ void make_report(TaskStore& store, const ReportRequest& request, const ReportCon
         case ReadyReport::by_priority:
             for (int priority = highest_priority; priority <= lowest_priority; ++priority) {
                 std::size_t count = 0;
-                for (const Task* task : selection.order()) {
-                    if (!task->is_done() && task->priority == priority) {
-                        if (count++ == 0) {
-                            writer.line("Priority " + std::to_string(priority));
-                        }
-                        writer.task(*task);
-                    }
-                }
+                selection.each_where("finished = 0 AND priority = ?", {std::int64_t{priority}},
+                                     [&](const Task& task, std::string_view notes) {
+                                         if (count++ == 0) {
+                                             writer.line("Priority " + std::to_string(priority));
+                                         }
+                                         writer.task(task, notes);
+                                     });
                 if (count > 0) {
                     writer.line("     " + counted(count, "task", "tasks"));
                     writer.line("");
@@ -364,11 +344,8 @@ void make_report(TaskStore& store, const ReportRequest& request, const ReportCon
             }
             break;
         case ReadyReport::notes_digest:
-            for (const Task* task : selection.order()) {
-                if (task->has_notes) {
-                    writer.task(*task);
-                }
-            }
+            selection.each_where("EXISTS (SELECT 1 FROM notes WHERE task_id = tasks.id)", {},
+                                 write);
             break;
         case ReadyReport::summary:
             break;

@@ -350,6 +350,25 @@ public:
         return statement.step();
     }
 
+    void each_listed(const TaskQuery& query, bool with_notes,
+                     const std::function<void(const Task&, std::string_view)>& each) override {
+        std::string sql = std::string(task_columns);
+        if (with_notes) {
+            sql.insert(sql.find(" FROM tasks"),
+                       ", (SELECT body FROM notes WHERE task_id = tasks.id)");
+        }
+        sql += " WHERE (" + condition(query) + ") ORDER BY ";
+        for (const std::string& column : query.order) {
+            sql += column + ", ";
+        }
+        sql += "id";
+        sqlite::Statement statement(*database_, sql);
+        bind_values(statement, query);
+        while (statement.step()) {
+            each(read_task(statement), with_notes ? statement.text_view(10) : std::string_view());
+        }
+    }
+
     Task add(const Task& task) override {
         refuse_if_damaged();
         check_rules(task);

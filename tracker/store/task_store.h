@@ -202,6 +202,11 @@ public:
                                     std::optional<TaskId> before = std::nullopt) = 0;
     // True when the query lists the task.
     virtual bool query_lists(const TaskQuery& query, TaskId id) = 0;
+    // Every task the query lists, in its order, read a task at a time along
+    // the list's index, with its notes when asked ("" otherwise); the notes
+    // handed over are valid only during the call.
+    virtual void each_listed(const TaskQuery& query, bool with_notes,
+                             const std::function<void(const Task&, std::string_view)>& each) = 0;
 
     // Adds a task; returns it as stored (id, dates, version filled in).
     virtual Task add(const Task& task) = 0;
