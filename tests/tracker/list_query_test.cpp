@@ -299,6 +299,36 @@ TEST_F(ListQueryTest, TasksWrittenByAPlainSQLiteProgramTakeTheirPlaces) {
     EXPECT_EQ(plain_list({}, last).size(), 1u);
 }
 
+// A large import builds the list's indexes afresh at its end: they are all
+// there again, and the list read through them is the plain one.
+TEST_F(ListQueryTest, ALargeImportLeavesTheListsIndexesWhole) {
+    const std::string indexes =
+        "SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name GLOB 'tasks_by_*_*'";
+    const std::string before = tracker_test::RawDatabase(file_).value(indexes);
+    const auto import = store_->begin_import(false);
+    for (int i = 0; i < 6000; ++i) {
+        tracker::IncomingTask incoming;
+        incoming.text = words[static_cast<std::size_t>(i) % words.size()] + " " + std::to_string(i);
+        incoming.priority = 1 + i % 9;
+        incoming.category = categories[static_cast<std::size_t>(i) % categories.size()];
+        import->apply(incoming);
+    }
+    import->commit();
+    EXPECT_EQ(tracker_test::RawDatabase(file_).value(indexes), before);
+    for (const SortSpec& sort :
+         {SortSpec{{{SortField::text, true}}}, SortSpec{{{SortField::category, false}}}}) {
+        const std::vector<TaskId> expected = plain_list(sort, {});
+        tracker::ViewRows rows;
+        rows.compute(*store_, store_->data_version(), sort, {}, today);
+        ASSERT_EQ(rows.size(), expected.size());
+        std::vector<TaskId> first;
+        for (const Task& task : rows.rows(0, 40)) {
+            first.push_back(task.id);
+        }
+        EXPECT_EQ(first, std::vector<TaskId>(expected.begin(), expected.begin() + 40));
+    }
+}
+
 // After a change moves the selected task, its new row is the one the plain
 // list gives it.
 TEST_F(ListQueryTest, ChangedTaskIsFoundAtItsNewRow) {

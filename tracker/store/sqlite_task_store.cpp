@@ -23,6 +23,7 @@
 #include "store/housekeeping.h"
 #include "store/schema.h"
 #include "store/sqlite.h"
+#include "store/task_file_functions.h"
 #include "store/task_identity.h"
 #include "store/task_store.h"
 
@@ -912,9 +913,16 @@ private:
                   " ON CONFLICT (task_id, format) DO UPDATE SET body = excluded.body"),
               set_sequence_base_(*store.database_,
                                  "UPDATE tasks SET sequence_base = ?1 WHERE id = ?2"),
-              time_(now()) {}
+              time_(now()),
+              // Past this many tasks, building the list's indexes afresh at
+              // the end costs less than keeping them in step task by task.
+              indexes_kept_for_(std::max<std::int64_t>(
+                  5000, store.database_->integer("SELECT coalesce(max(id), 0) FROM tasks") / 20)) {}
 
         ImportResult apply(const IncomingTask& incoming) override {
+            if (++applied_ == indexes_kept_for_) {
+                set_list_indexes_aside();
+            }
             ImportResult result;
             std::int64_t sequence_base = 0;
             auto existing = find(incoming, sequence_base, result.matched_by_text);
@@ -979,11 +987,38 @@ private:
         }
 
         void commit() override {
+            if (!set_aside_.empty()) {
+                // The sort keys first, then each index built once, sorted.
+                if (const int code = work_out_sort_keys(store_.database_->handle());
+                    code != SQLITE_OK) {
+                    store_.database_->fail(code);
+                }
+                for (const std::string& index : set_aside_) {
+                    store_.database_->execute(index.c_str());
+                }
+            }
             transaction_.commit();
             store_.committed();
         }
 
     private:
+        // The indexes the list is read through, dropped inside the import's
+        // transaction and made again before it ends.
+        void set_list_indexes_aside() {
+            sqlite::Statement indexes(*store_.database_,
+                                      "SELECT name, sql FROM sqlite_schema WHERE type = 'index'"
+                                      " AND (name GLOB 'tasks_by_*_up' OR"
+                                      " name GLOB 'tasks_by_*_down')");
+            std::vector<std::string> names;
+            while (indexes.step()) {
+                names.push_back(indexes.text(0));
+                set_aside_.push_back(indexes.text(1));
+            }
+            for (const std::string& name : names) {
+                store_.database_->execute(("DROP INDEX \"" + name + "\"").c_str());
+            }
+        }
+
         static constexpr const char* import_columns =
             "SELECT id, text, priority, category, due, done, created, changed, version,"
             " EXISTS (SELECT 1 FROM notes WHERE task_id = tasks.id), sequence_base FROM tasks";
@@ -1093,6 +1128,9 @@ private:
         sqlite::Statement keep_original_;
         sqlite::Statement set_sequence_base_;
         std::int64_t time_;
+        std::int64_t indexes_kept_for_;
+        std::int64_t applied_ = 0;
+        std::vector<std::string> set_aside_;  // the statements that make them again
     };
 
     std::int64_t commits_made() const override { return own_commits_; }
