@@ -58,6 +58,10 @@ struct Viewport {
 //                                 whole.
 //   ESC [ r                       the region reset: before a fresh start, on the last
 //                                 paint, and when asked
+// Text goes out as the UTF-8 form of each cell's character and the zero-width
+// characters kept with it; NUL as a blank, and control characters as U+FFFD.
+// No byte below 0x20 and no 0x7F is ever sent as text. A wide character's
+// two cells go out as the one character.
 class TerminalPainter {
 public:
     // Whether the terminal fills erased and scrolled-in cells with the
