@@ -368,7 +368,9 @@ void TerminalPainter::paint_row(const Screen& screen, int row, std::string& out)
         }
         if (!cursor_column_known_ || cursor_column_ != column || cursor_row_ != terminal_row ||
             !cursor_row_known_) {
-            move_to(terminal_row, column, cells[column].attribute, out);
+            if (!skip_short(terminal_row, column, cells[column].attribute, out)) {
+                move_to(terminal_row, column, cells[column].attribute, out);
+            }
         }
         if (!colours_known_ || colours_ != cells[column].attribute) {
             set_colours(cells[column].attribute, out);
@@ -421,6 +423,27 @@ int TerminalPainter::resend_cost(int terminal_row, int from, int to, bool colour
     return cost;
 }
 
+// A few unchanged cells on along the row, in the colours that follow, are
+// sent again without weighing other ways: none costs less than three bytes
+// there, but the saved place's when the cursor was saved right there.
+bool TerminalPainter::skip_short(int terminal_row, int column, std::uint8_t next_colours,
+                                 std::string& out) {
+    constexpr int shortest_other = 3;
+    if (!cursor_row_known_ || !cursor_column_known_ || cursor_row_ != terminal_row ||
+        column <= cursor_column_ || column - cursor_column_ > shortest_other || !colours_known_ ||
+        colours_ != next_colours ||
+        (saved_.known && saved_.row == terminal_row && saved_.column == column)) {
+        return false;
+    }
+    const int cost = resend_cost(terminal_row, cursor_column_, column, true, colours_);
+    if (cost < 0 || cost > shortest_other) {
+        return false;
+    }
+    resend(terminal_row, cursor_column_, column, out);
+    cursor_column_ = column;
+    return true;
+}
+
 void TerminalPainter::resend(int terminal_row, int from, int to, std::string& out) const {
     const int row = terminal_row + viewport_.first_row;
     for (int column = from; column < to; ++column) {
@@ -428,9 +451,9 @@ void TerminalPainter::resend(int terminal_row, int from, int to, std::string& ou
     }
 }
 
-// A move that keeps the column, or false where none is sure: a line feed or
-// reverse index at the scroll region's edge scrolls, and terminals differ on
-// whether a relative move stops at the edge.
+// A move that keeps the column, into `move`; false where none is sure: a
+// line feed or reverse index at the scroll region's edge scrolls, and
+// terminals differ on whether a relative move stops at the edge.
 bool TerminalPainter::vertical_move(int from, int to, Move& move) const {
     move.rows = std::abs(to - from);
     if (from == to) {
@@ -460,26 +483,22 @@ bool TerminalPainter::vertical_move(int from, int to, Move& move) const {
     return from < top || to >= top;
 }
 
-// The cheapest way along the row to `to`, from the column in `move` if known
-// (from_column >= 0) or from the row's start, in the colours the cursor has
-// by then.
+// The cheapest way along the row to `to` added to `move`: from its column
+// if known (from_column >= 0) or from the row's start, in the colours the
+// cursor has by then.
 void TerminalPainter::along_move(int terminal_row, int to, bool colours_known, std::uint8_t colours,
                                  Move& move) const {
     const int from = move.from_column;
-    Move best = move;
-    best.line_start = true;
-    best.along = Along::step;
-    best.cost += 1 + forward_cost(to);
-    const auto consider = [&best, &move](bool line_start, Along along, int cost) {
-        if (cost >= 0 && move.cost + cost < best.cost) {
-            best = move;
-            best.line_start = line_start;
-            best.along = along;
-            best.cost += cost;
+    bool line_start = true;
+    Along along = Along::step;
+    int cost = 1 + forward_cost(to);
+    const auto consider = [&](bool start, Along way, int way_cost) {
+        if (way_cost >= 0 && way_cost < cost) {
+            line_start = start;
+            along = way;
+            cost = way_cost;
         }
     };
-    const int from_start = resend_cost(terminal_row, 0, to, colours_known, colours);
-    consider(true, Along::resend, from_start < 0 ? -1 : 1 + from_start);
     if (from == to) {
         consider(false, Along::none, 0);
     } else if (from >= 0 && to > from) {
@@ -490,7 +509,13 @@ void TerminalPainter::along_move(int terminal_row, int to, bool colours_known, s
         consider(false, Along::backspaces, columns);
         consider(false, Along::back, 3 + (columns > 1 ? digits(columns) : 0));
     }
-    move = best;
+    if (cost > 1) {
+        const int from_start = resend_cost(terminal_row, 0, to, colours_known, colours);
+        consider(true, Along::resend, from_start < 0 ? -1 : 1 + from_start);
+    }
+    move.line_start = line_start;
+    move.along = along;
+    move.cost += cost;
 }
 
 // Takes the cheapest way there: a cursor position, or relative moves from
@@ -513,7 +538,7 @@ TerminalPainter::Move TerminalPainter::plan_move(int terminal_row, int column,
         move.restore = restore;
         move.cost = cost;
         move.from_column = from_column;
-        if (!vertical_move(row, terminal_row, move)) {
+        if (!vertical_move(row, terminal_row, move) || move.cost >= best.cost) {
             return;
         }
         along_move(terminal_row, column, colours_known, colours, move);
@@ -525,10 +550,20 @@ TerminalPainter::Move TerminalPainter::plan_move(int terminal_row, int column,
         consider(false, cursor_row_, cursor_column_known_ ? cursor_column_ : -1, colours_known_,
                  colours_, 0);
     }
-    // ESC 8 is two bytes, and what its colours spare is at most what the
-    // next colours would cost from here.
+    if (!saved_.known) {
+        return best;
+    }
+    // ESC 8 is two bytes, a move from there at least a line feed to the next
+    // row or a relative move further and a byte along the row, and its
+    // colours spare at most what the next colours would cost from here.
     const int spared = next_colours ? colours_cost(colours_known_, colours_, *next_colours) : 0;
-    if (saved_.known && best.cost > 2 - spared) {
+    const int rows = std::abs(saved_.row - terminal_row);
+    const int least = 2 - spared +
+                      (rows == 0   ? 0
+                       : rows == 1 ? 1
+                                   : 3) +
+                      (saved_.column != column ? 1 : 0);
+    if (best.cost > least) {
         int cost = 2 - spared;
         if (next_colours) {
             cost += colours_cost(saved_.colours_known, saved_.colours, *next_colours);

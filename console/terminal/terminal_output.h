@@ -155,6 +155,7 @@ private:
     int resend_cost(int terminal_row, int from, int to, bool colours_known,
                     std::uint8_t colours) const;
     int differing(const Cell* cells, const Cell* shown) const;
+    bool skip_short(int terminal_row, int column, std::uint8_t next_colours, std::string& out);
     void resend(int terminal_row, int from, int to, std::string& out) const;
     void set_colours(std::uint8_t attribute, std::string& out);
 
