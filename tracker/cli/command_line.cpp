@@ -268,6 +268,7 @@ private:
         ReportRequest request;
         request.width = printing ? line_width_at(environment_.printer_pitch) : 80;
         request.with_notes = option("--notes").has_value();
+        request.with_ids = true;
         request.finished_to = environment_.today;
         request.finished_from = add_days(environment_.today, -30);
         for (const auto& [name, date] : {std::pair{"--from", &request.finished_from},

@@ -16,7 +16,7 @@ constexpr int window_bottom = 23;
 constexpr int window_left = 2;
 constexpr int window_right = 77;
 constexpr int label_column = 5;
-constexpr int value_column = 19;
+constexpr int value_column = 21;
 constexpr int saved_title_row = 13;
 constexpr int first_saved_row = 14;
 constexpr int saved_rows = 7;
@@ -66,7 +66,7 @@ const PartPlace& place_of(Part part) {
 }
 
 constexpr std::array<std::string_view, 5> due_names = {"any date", "today", "this week",
-                                                       "this month", "between two dates"};
+                                                       "this month", "between dates"};
 constexpr std::array<std::string_view, 3> status_names = {"both", "open only", "finished only"};
 constexpr std::array<std::string_view, 3> priority_names = {"any", "or higher", "or lower"};
 constexpr std::array<std::string_view, 3> place_names = {"text or notes", "text", "notes"};
@@ -367,9 +367,15 @@ private:
             write_text(console_, place.row, place.column,
                        text.substr(0, static_cast<std::size_t>(width_of(part))), attribute);
         }
-        clear_row(console_, message_row, palette_.window, window_left + 1);
-        write_text(console_, message_row, window_right, "\xB3", palette_.window);
-        write_text(console_, message_row, label_column, message_, palette_.form_message);
+        // A long message takes the key line's row too until it is gone.
+        for (const int row : {message_row, keys_row}) {
+            clear_row(console_, row, palette_.window, window_left + 1);
+            write_text(console_, row, window_right, "\xB3", palette_.window);
+        }
+        if (write_wrapped(console_, message_row, label_column, window_right - label_column - 1, 2,
+                          message_, palette_.form_message) < 2) {
+            draw_key_line();
+        }
         const PartPlace& place = place_of(current_);
         if (console::PromptField* field = field_of(current_)) {
             console::FieldEditor editor = editor_for(current_, *field);
@@ -397,8 +403,12 @@ private:
         write_text(console_, place_of(Part::categories).row, value_column + 42, "Space: pick",
                    palette_.window);
         draw_saved();
+        draw_key_line();
+    }
+
+    void draw_key_line() {
         write_text(console_, keys_row, label_column,
-                   "Enter filter  Esc leave  Up Down Tab move  Space Left Right change  F1",
+                   "Enter filter  Esc leave  Up Down move  Space Left Right change  F1 help",
                    palette_.window);
     }
 

@@ -1,6 +1,7 @@
 #include "filtered_top_row.h"
 
 #include "console/screen/screen.h"
+#include "release.h"
 #include "view/filter_title.h"
 
 namespace tracker {
@@ -14,10 +15,10 @@ const std::string gap(2, ' ');
 }  // namespace
 
 std::string filtered_top_row(const std::string& file_name, Date today, DateFormat format,
-                             TaskCounts counts, const FilterSpec& filter,
+                             TaskCounts counts, std::size_t shown, const FilterSpec& filter,
                              const SavedFilters& saved) {
-    const std::string name = file_name.substr(0, longest_name);
-    const std::string label = "Filter: ";
+    const std::string name = std::string(release_name) + gap + file_name.substr(0, longest_name);
+    const std::string label = std::to_string(shown) + " shown by ";
     const std::string right = format_day_and_date(today, format) + gap +
                               std::to_string(counts.open) + " open, " + std::to_string(counts.due) +
                               " due";

@@ -180,9 +180,9 @@ const Task* ListScreen::selected_task() const {
 void ListScreen::draw() {
     const std::string name = store_->path().filename().string();
     write_text(console_, top_row, 0,
-               is_empty(view_.filter)
-                   ? tracker::top_row(name, today_, format_, counts_)
-                   : filtered_top_row(name, today_, format_, counts_, view_.filter, view_.saved),
+               is_empty(view_.filter) ? tracker::top_row(name, today_, format_, counts_)
+                                      : filtered_top_row(name, today_, format_, counts_, count_,
+                                                         view_.filter, view_.saved),
                palette_.top_row);
     for (const int row : {1, int{message_row}}) {
         console_.set_cursor(row, 0);
@@ -249,8 +249,7 @@ void ListScreen::show_help() {
             lines.push_back(line + std::string(command.help));
         }
     }
-    lines.push_back("Alt-1 .. Alt-9, Alt-0, Alt--, Alt-=  the program menu's entries");
-    lines.push_back("Up Down PgUp PgDn  move the selection");
+    lines.push_back("Alt-1 .. Alt-9, Alt-0, Alt--, Alt-=: the Programs menu's entries");
     lines.push_back("Esc     leave a menu or window");
     draw();
     show_lines(console_, palette_, "Keys of the task list", lines);
@@ -347,8 +346,11 @@ void ListScreen::undo() {
         message_ = "Nothing to undo";
         return;
     }
+    const std::string step = store_->next_undo();
     if (!store_->undo()) {
         message_ = "Another program changed the task since: nothing was undone";
+    } else {
+        message_ = "Undone: " + step;
     }
     reload(selected_id());
 }
@@ -377,8 +379,8 @@ void ListScreen::rename_category() {
     const std::string current = selected ? selected->category : std::string();
     draw();
     const auto from =
-        ask_text(console_, palette_, message_row, "Rename the category:", current,
-                 static_cast<int>(max_category_length), insert_mode_, store_->categories());
+        ask_answer(console_, palette_, message_row, "Rename the category:", current,
+                   static_cast<int>(max_category_length), insert_mode_, store_->categories());
     if (!from || from->empty()) {
         return;
     }
@@ -415,8 +417,8 @@ void ListScreen::open_other_file() {
     const std::vector<std::string> offered =
         console::files_with_extension(folder.empty() ? "." : folder, ".tsk");
     draw();
-    const auto name = ask_text(console_, palette_, message_row, "Open the task file:", "", 64,
-                               insert_mode_, offered);
+    const auto name = ask_answer(console_, palette_, message_row, "Open the task file:", "", 64,
+                                 insert_mode_, offered);
     if (!name || name->empty()) {
         return;
     }

@@ -324,11 +324,13 @@ void NotesWindow::save() {
 
 std::optional<std::string> NotesWindow::ask(std::string_view prompt, std::string_view initial) {
     const int capacity = console::Screen::columns - 3 - static_cast<int>(prompt.size());
-    return ask_text(console_, palette_, key_line_row, prompt, initial, capacity, prompt_insert_);
+    return ask_answer(console_, palette_, key_line_row, prompt, initial, capacity, prompt_insert_);
 }
 
 bool NotesWindow::ask_capitals() {
-    return ask_yes_no(console_, palette_, key_line_row, "Capitals must match?", false);
+    // Enter keeps the answer given last time.
+    return ask_yes_no_or(console_, palette_, key_line_row, "Capitals must match?",
+                         last_match_case_);
 }
 
 void NotesWindow::show_help() {
@@ -338,7 +340,7 @@ void NotesWindow::show_help() {
         pending += pending.empty() ? "" : ", ";
         pending += command.key_name;
         if (!command.help.empty()) {
-            pending.resize(std::max<std::size_t>(pending.size(), 20), ' ');
+            pending.resize(std::max<std::size_t>(pending.size() + 2, 20), ' ');
             lines.push_back(pending + std::string(command.help));
             pending.clear();
         }
@@ -434,7 +436,9 @@ void NotesWindow::replace() {
     if (!phrase || phrase->empty()) {
         return;
     }
-    const auto with = ask("With:", "");
+    // Replacing with nothing is an answer too.
+    const auto with = ask_text(console_, palette_, key_line_row, "With:", "",
+                               console::Screen::columns - 8, prompt_insert_);
     if (!with) {
         return;
     }

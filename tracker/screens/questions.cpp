@@ -25,12 +25,11 @@ void draw_choices(console::Console& console, const Palette& palette, int bottom,
     }
 }
 
-}  // namespace
-
-bool ask_yes_no(console::Console& console, const Palette& palette, int row,
-                std::string_view question, bool when_input_ended) {
+bool ask_yes_no_answer(console::Console& console, const Palette& palette, int row,
+                       std::string_view question, std::string_view answers, bool on_enter,
+                       bool when_input_ended) {
     clear_row(console, row, palette.message);
-    const std::string text = std::string(question) + " (Y/N)";
+    const std::string text = std::string(question) + " (" + std::string(answers) + ")";
     write_text(console, row, 1, text, palette.message);
     console.set_cursor(row, 1 + static_cast<int>(text.size()) + 1);
     for (;;) {
@@ -41,12 +40,27 @@ bool ask_yes_no(console::Console& console, const Palette& palette, int row,
         if (key.character == 'y' || key.character == 'Y') {
             return true;
         }
+        if (key.character == console::character::enter) {
+            return on_enter;
+        }
         if (key.character == 'n' || key.character == 'N' ||
-            key.character == console::character::escape ||
-            key.character == console::character::enter) {
+            key.character == console::character::escape) {
             return false;
         }
     }
+}
+
+}  // namespace
+
+bool ask_yes_no(console::Console& console, const Palette& palette, int row,
+                std::string_view question, bool when_input_ended) {
+    return ask_yes_no_answer(console, palette, row, question, "Y/N", false, when_input_ended);
+}
+
+bool ask_yes_no_or(console::Console& console, const Palette& palette, int row,
+                   std::string_view question, bool on_enter) {
+    return ask_yes_no_answer(console, palette, row, question, on_enter ? "Y/n" : "y/N", on_enter,
+                             false);
 }
 
 std::optional<std::string> ask_text(console::Console& console, const Palette& palette, int row,
@@ -96,17 +110,53 @@ std::optional<std::string> ask_text(console::Console& console, const Palette& pa
     }
 }
 
+std::optional<std::string> ask_answer(console::Console& console, const Palette& palette, int row,
+                                      std::string_view prompt, std::string_view initial,
+                                      int capacity, bool& insert_mode,
+                                      const std::vector<std::string>& choices) {
+    for (;;) {
+        auto answer =
+            ask_text(console, palette, row, prompt, initial, capacity, insert_mode, choices);
+        if (!answer || !answer->empty() || console.input_ended()) {
+            return answer;
+        }
+    }
+}
+
 void show_lines(console::Console& console, const Palette& palette, std::string_view title,
                 const std::vector<std::string>& lines) {
-    const int rows = static_cast<int>(std::min<std::size_t>(lines.size(), 20));
+    constexpr std::size_t page_rows = 20;
+    const int rows = static_cast<int>(std::min(lines.size(), page_rows));
     const int top = (console::Screen::rows - rows - 2) / 2;
-    draw_window(console, top, 4, top + rows + 1, 75, palette.window, title);
-    for (int i = 0; i < rows; ++i) {
-        write_text(console, top + 1 + i, 6, lines[static_cast<std::size_t>(i)].substr(0, 68),
-                   palette.window);
+    const KeptRows beneath(console, top, top + rows + 1);
+    std::size_t first = 0;
+    for (;;) {
+        draw_window(console, top, 4, top + rows + 1, 75, palette.window, title);
+        for (int i = 0; i < rows && first + static_cast<std::size_t>(i) < lines.size(); ++i) {
+            write_text(console, top + 1 + i, 6,
+                       lines[first + static_cast<std::size_t>(i)].substr(0, 68), palette.window);
+        }
+        // A list longer than the window goes on over pages.
+        const bool more = first + page_rows < lines.size();
+        if (first > 0 || more) {
+            write_text(console, top + rows + 1, 56, more ? " PgDn: more " : " PgUp: back ",
+                       palette.window);
+        }
+        console.set_cursor(top + rows + 1, 75);
+        const console::Key key = console.read_key();
+        const bool back = key.character == 0 && (key.scan_code == console::scan::page_up ||
+                                                 key.scan_code == console::scan::up);
+        if (console.input_ended() || key.character == console::character::escape) {
+            return;
+        }
+        if (back && first > 0) {
+            first -= page_rows;
+        } else if (!back && more) {
+            first += page_rows;
+        } else if (!back) {
+            return;
+        }
     }
-    console.set_cursor(top + rows + 1, 75);
-    console.read_key();
 }
 
 }  // namespace tracker

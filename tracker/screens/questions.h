@@ -16,6 +16,11 @@ namespace tracker {
 bool ask_yes_no(console::Console& console, const Palette& palette, int row,
                 std::string_view question, bool when_input_ended);
 
+// The same question with an answer that Enter gives, shown in capitals:
+// "(Y/n)" or "(y/N)"; Esc says no, as does the end of input.
+bool ask_yes_no_or(console::Console& console, const Palette& palette, int row,
+                   std::string_view question, bool on_enter);
+
 // A prompt on one row with a field of `capacity` cells after it, holding
 // `initial`; Enter gives the text, Esc nothing. `choices`, when there are
 // any, are listed in a window above the row and Up and Down put one in the field.
@@ -23,6 +28,14 @@ std::optional<std::string> ask_text(console::Console& console, const Palette& pa
                                     std::string_view prompt, std::string_view initial, int capacity,
                                     bool& insert_mode,
                                     const std::vector<std::string>& choices = {});
+
+// The same for a question that needs an answer: Enter on an empty field
+// keeps asking, so that nothing typed next lands on the screen below; only
+// Esc leaves (nothing).
+std::optional<std::string> ask_answer(console::Console& console, const Palette& palette, int row,
+                                      std::string_view prompt, std::string_view initial,
+                                      int capacity, bool& insert_mode,
+                                      const std::vector<std::string>& choices = {});
 
 // A window of lines that stays until a key is pressed.
 void show_lines(console::Console& console, const Palette& palette, std::string_view title,

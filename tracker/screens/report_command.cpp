@@ -11,6 +11,7 @@
 #include "filter_form.h"
 #include "list_screen.h"
 #include "questions.h"
+#include "release.h"
 #include "report_menu.h"
 #include "report_pager.h"
 #include "reports/report_designs.h"
@@ -158,8 +159,8 @@ void ListScreen::open_reports() {
     if (destination == Destination::text_file) {
         draw();
         const auto typed =
-            ask_text(console_, palette_, message_row, "Write the report to the file:", "",
-                     file_name_capacity, insert_mode_);
+            ask_answer(console_, palette_, message_row, "Write the report to the file:", "",
+                       file_name_capacity, insert_mode_);
         if (!typed || typed->empty()) {
             return;
         }
@@ -174,7 +175,8 @@ void ListScreen::open_reports() {
     const std::string pages = paged_report(body, heading);
     switch (destination) {
         case Destination::screen:
-            show_report_pages(console_, palette_, "Taskwright 2.0  " + body.title, pages);
+            show_report_pages(console_, palette_, std::string(release_name) + "  " + body.title,
+                              pages);
             return;
         case Destination::text_file:
             if (const auto failure =
@@ -203,8 +205,8 @@ void ListScreen::design_report() {
         names.push_back(design.name);
     }
     draw();
-    const auto name = ask_text(console_, palette_, message_row, "Name of the report:", "",
-                               design_name_capacity, insert_mode_, names);
+    const auto name = ask_answer(console_, palette_, message_row, "Name of the report:", "",
+                                 design_name_capacity, insert_mode_, names);
     if (!name || name->empty()) {
         return;
     }

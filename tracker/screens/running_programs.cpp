@@ -1,6 +1,7 @@
 // The list screen's commands that run other programs: Alt-R and the program
 // menu, and setting up the menu's entries.
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "console/text/code_page_437.h"
@@ -66,13 +67,25 @@ void ListScreen::set_up_program() {
         choices.push_back(std::to_string(slot + 1) + "  " +
                           console::code_page_437_from_utf8(entry.label));
     }
-    draw();
-    const auto chosen = ask_text(console_, palette_, message_row, "Set up the entry (1 to 12):", "",
-                                 2, insert_mode_, choices);
-    if (!chosen || chosen->empty()) {
-        return;
+    // Asked again until the answer is an entry's number; only Esc leaves.
+    std::string question = "Set up the entry (1 to 12):";
+    std::string number;
+    while (number.empty()) {
+        draw();
+        const auto chosen =
+            ask_text(console_, palette_, message_row, question, "", 2, insert_mode_, choices);
+        if (!chosen) {
+            return;
+        }
+        const std::string typed = chosen->substr(0, chosen->find(' '));
+        const auto slot = std::find_if(choices.begin(), choices.end(), [&](const std::string& c) {
+            return !typed.empty() && c.substr(0, c.find(' ')) == typed;
+        });
+        if (slot != choices.end()) {
+            number = typed;
+        }
+        question = "Type 1 to 12, or Esc to leave:";
     }
-    const std::string number = chosen->substr(0, chosen->find(' '));
     const std::string prefix = "program." + number + ".";
     Settings changed = settings_;
     for (const auto& [field, prompt] :

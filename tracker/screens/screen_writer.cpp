@@ -1,6 +1,11 @@
 #include "screen_writer.h"
 
+#include <algorithm>
 #include <cctype>
+#include <string>
+#include <vector>
+
+#include "reports/report_columns.h"
 
 namespace tracker {
 
@@ -24,6 +29,37 @@ void write_text(console::Console& console, int row, int column, std::string_view
         console.set_cursor(row, column++);
         console.put_cell(static_cast<std::uint8_t>(byte), attribute, 1);
     }
+}
+
+int write_wrapped(console::Console& console, int row, int column, int width, int rows,
+                  std::string_view text, std::uint8_t attribute) {
+    if (text.empty()) {
+        return 0;
+    }
+    const std::vector<std::string> lines = wrapped(text, static_cast<std::size_t>(width));
+    const int used = std::min(rows, static_cast<int>(lines.size()));
+    for (int i = 0; i < used; ++i) {
+        write_text(console, row + i, column, lines[static_cast<std::size_t>(i)], attribute);
+    }
+    return used;
+}
+
+KeptRows::KeptRows(console::Console& console, int top, int bottom)
+    : console_(console), top_(top), cursor_(console.get_cursor()) {
+    for (int row = top; row <= bottom; ++row) {
+        const console::Cell* cells = console.screen().row_cells(row);
+        cells_.insert(cells_.end(), cells, cells + console::Screen::columns);
+    }
+}
+
+KeptRows::~KeptRows() {
+    for (std::size_t i = 0; i < cells_.size(); ++i) {
+        const auto row = top_ + static_cast<int>(i / console::Screen::columns);
+        const auto column = static_cast<int>(i % console::Screen::columns);
+        console_.set_cursor(row, column);
+        console_.put_cell(cells_[i].character, cells_[i].attribute, 1);
+    }
+    console_.set_cursor(cursor_.row, cursor_.column);
 }
 
 void clear_row(console::Console& console, int row, std::uint8_t attribute, int column) {

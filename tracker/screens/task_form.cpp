@@ -15,7 +15,8 @@ constexpr int window_top = 7;
 constexpr int window_bottom = 18;
 constexpr int window_left = 1;
 constexpr int window_right = 79;
-constexpr int message_row = 16;
+constexpr int message_row = 15;  // and the row under it for a long message
+constexpr int message_rows = 2;
 constexpr int keys_row = 17;
 constexpr int offer_column = 26;
 
@@ -275,9 +276,12 @@ private:
                        in_use.substr(0, static_cast<std::size_t>(window_right - offer_column)),
                        palette_.window);
         }
-        clear_row(console_, message_row, palette_.window, window_left + 1);
-        write_text(console_, message_row, window_right, "\xB3", palette_.window);
-        write_text(console_, message_row, 3, message_, palette_.form_message);
+        for (int row = message_row; row < message_row + message_rows; ++row) {
+            clear_row(console_, row, palette_.window, window_left + 1);
+            write_text(console_, row, window_right, "\xB3", palette_.window);
+        }
+        write_wrapped(console_, message_row, 3, window_right - 4, message_rows, message_,
+                      palette_.form_message);
     }
 
     void draw_frame() {
