@@ -236,6 +236,40 @@ TEST(ListScreen, AltFOpensAnotherTaskFileOfTheFolder) {
     EXPECT_NE(h.row(3).find("File the invoices"), std::string::npos);
 }
 
+// Alt-F, Enter goes back to the file used before, and again to the other.
+TEST(ListScreen, AltFThenEnterSwitchesBetweenTwoFiles) {
+    ListScreenHarness h;
+    h.add("Ring the bank", 5);
+    {
+        auto other = tracker::TaskStore::open(h.folder / "OFFICE.TSK", today);
+        tracker::Task task;
+        task.text = "File the invoices";
+        other->add(task);
+    }
+    // Tab completes the name from the folder.
+    h.run(keys(key_alt_f) + typed("OFF") + keys(key_tab, key_enter));
+    EXPECT_NE(h.row(0).find("OFFICE.TSK"), std::string::npos) << h.screen_text();
+    h.run(keys(key_alt_f) + typed("OFF") + keys(key_tab, key_enter, key_alt_f, key_enter));
+    EXPECT_NE(h.row(0).find("HOME.TSK"), std::string::npos) << h.screen_text();
+    EXPECT_NE(h.row(3).find("Ring the bank"), std::string::npos);
+    h.run(keys(key_alt_f) + typed("OFF") +
+          keys(key_tab, key_enter, key_alt_f, key_enter, key_alt_f, key_enter));
+    EXPECT_NE(h.row(0).find("OFFICE.TSK"), std::string::npos) << h.screen_text();
+}
+
+// A mistyped name is no new task file unless the user says so.
+TEST(ListScreen, AltFAsksBeforeMakingAFile) {
+    ListScreenHarness h;
+    h.add("Ring the bank", 5);
+    h.run(keys(key_alt_f) + typed("OFICE.TSK") + keys(key_enter) + typed("n"));
+    EXPECT_NE(h.row(0).find("HOME.TSK"), std::string::npos) << h.screen_text();
+    EXPECT_NE(h.row(23).find("No task file was made"), std::string::npos) << h.screen_text();
+    EXPECT_FALSE(std::filesystem::exists(h.folder / "OFICE.TSK"));
+    h.run(keys(key_alt_f) + typed("NEW.TSK") + keys(key_enter) + typed("y"));
+    EXPECT_NE(h.row(0).find("NEW.TSK"), std::string::npos) << h.screen_text();
+    EXPECT_TRUE(std::filesystem::exists(h.folder / "NEW.TSK"));
+}
+
 TEST(ListScreen, AltXQuitsAndLeavesTheRestOfTheKeys) {
     ListScreenHarness h;
     h.add("Ring the bank", 5);

@@ -5,7 +5,9 @@
 #include <utility>
 
 #include "commands.h"
+#include "console/files/file_names.h"
 #include "console/files/folder_listing.h"
+#include "console/text/code_page_437.h"
 #include "filter_form.h"
 #include "filtered_top_row.h"
 #include "menu_bar.h"
@@ -413,18 +415,31 @@ void ListScreen::rename_category() {
 }
 
 void ListScreen::open_other_file() {
-    const std::filesystem::path folder = store_->path().parent_path();
+    const std::filesystem::path current = store_->path();
+    const std::filesystem::path folder = current.parent_path();
     const std::vector<std::string> offered =
         console::files_with_extension(folder.empty() ? "." : folder, ".tsk");
     draw();
-    const auto name = ask_answer(console_, palette_, message_row, "Open the task file:", "", 64,
-                                 insert_mode_, offered);
-    if (!name || name->empty()) {
+    // The file used before this one is offered first: Alt-F, Enter goes back to it.
+    std::string typed = previous_file_;
+    const auto name = ask_file_name(console_, palette_, message_row, "Open the task file:", typed,
+                                    insert_mode_, offered, folder.string());
+    if (!name) {
         return;
     }
     std::filesystem::path path(*name);
     if (path.is_relative()) {
         path = folder / path;
+    }
+    if (!console::file_exists(path.string())) {
+        draw();
+        if (!ask_yes_no(console_, palette_, message_row,
+                        "There is no " + console::code_page_437_from_utf8(path.string()) +
+                            ". Make a new task file?",
+                        false)) {
+            message_ = "No task file was made";
+            return;
+        }
     }
     try {
         store_ = TaskStore::open(path, today_);
@@ -432,6 +447,8 @@ void ListScreen::open_other_file() {
         message_ = error.what();
         return;
     }
+    previous_file_ = current.parent_path() == path.parent_path() ? current.filename().string()
+                                                                 : current.string();
     selected_ = 0;
     top_ = 0;
     rows_ = ViewRows();

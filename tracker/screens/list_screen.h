@@ -136,6 +136,8 @@ private:
     std::size_t top_ = 0;  // the first task shown
     std::int64_t seen_version_ = 0;
     std::string message_;
+    std::string previous_file_;  // the task file open before this one, for Alt-F
+    std::string last_report_file_;
     bool insert_mode_ = false;  // one insert flag for every field, as in the viewer's prompts
     bool quitting_ = false;
 };

@@ -400,8 +400,9 @@ void NotesWindow::block_menu() {
 }
 
 void NotesWindow::write_block() {
-    const auto name = ask("Write the block to the file:", "");
-    if (!name || name->empty()) {
+    const auto name = ask_file_name(console_, palette_, key_line_row,
+                                    "Write the block to the file:", last_file_, prompt_insert_);
+    if (!name) {
         return;
     }
     // The file is the user's own text: private, as the notes are.
@@ -410,7 +411,7 @@ void NotesWindow::write_block() {
         message_ = "Not written: " + *failed;
         return;
     }
-    message_ = "Block written to " + *name;
+    message_ = "Block written to " + console::code_page_437_from_utf8(*name);
 }
 
 void NotesWindow::find() {
@@ -501,15 +502,17 @@ void NotesWindow::replace_one_at_a_time(const std::string& phrase, const std::st
 }
 
 void NotesWindow::read_file() {
-    const auto name = ask("Read in the file:", "");
-    if (!name || name->empty()) {
+    const auto name = ask_file_name(console_, palette_, key_line_row,
+                                    "Read in the file:", last_file_, prompt_insert_);
+    if (!name) {
         return;
     }
     const console::FileContents contents = console::read_whole_file(*name, largest_file);
+    const std::string shown = console::code_page_437_from_utf8(*name);
     if (contents.status != console::FileContents::Status::read) {
         message_ = contents.status == console::FileContents::Status::missing
-                       ? "No such file: " + *name
-                       : "Cannot read " + *name + ": " + contents.reason;
+                       ? "No such file: " + shown
+                       : "Cannot read " + shown + ": " + contents.reason;
         return;
     }
     const auto notes = text_as_notes(contents.bytes);

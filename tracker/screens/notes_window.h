@@ -86,6 +86,7 @@ private:
     std::size_t top_line_ = 0;
     std::string message_;
     std::string last_phrase_;
+    std::string last_file_;  // the name a file prompt was answered with last
     bool last_match_case_ = false;
     bool prompt_insert_ = true;
     bool closing_ = false;

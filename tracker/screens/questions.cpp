@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "console/files/file_names.h"
 #include "console/forms/field_editor.h"
+#include "console/text/code_page_437.h"
 #include "screen_writer.h"
 
 namespace tracker {
@@ -65,7 +67,8 @@ bool ask_yes_no_or(console::Console& console, const Palette& palette, int row,
 
 std::optional<std::string> ask_text(console::Console& console, const Palette& palette, int row,
                                     std::string_view prompt, std::string_view initial, int capacity,
-                                    bool& insert_mode, const std::vector<std::string>& choices) {
+                                    bool& insert_mode, const std::vector<std::string>& choices,
+                                    const Completion& complete) {
     clear_row(console, row, palette.message);
     write_text(console, row, 1, prompt, palette.message);
     console::PromptField field(static_cast<std::uint8_t>(capacity));
@@ -87,6 +90,11 @@ std::optional<std::string> ask_text(console::Console& console, const Palette& pa
         }
         if (key.character == console::character::enter) {
             return field.text();
+        }
+        if (complete && key.character == console::character::tab) {
+            field.set_text(complete(field.text()));
+            editor.set_index(field.text_length());
+            continue;
         }
         const bool up = key.scan_code == console::scan::up && key.character == 0;
         const bool down = key.scan_code == console::scan::down && key.character == 0;
@@ -113,14 +121,36 @@ std::optional<std::string> ask_text(console::Console& console, const Palette& pa
 std::optional<std::string> ask_answer(console::Console& console, const Palette& palette, int row,
                                       std::string_view prompt, std::string_view initial,
                                       int capacity, bool& insert_mode,
-                                      const std::vector<std::string>& choices) {
+                                      const std::vector<std::string>& choices,
+                                      const Completion& complete) {
     for (;;) {
-        auto answer =
-            ask_text(console, palette, row, prompt, initial, capacity, insert_mode, choices);
+        auto answer = ask_text(console, palette, row, prompt, initial, capacity, insert_mode,
+                               choices, complete);
         if (!answer || !answer->empty() || console.input_ended()) {
             return answer;
         }
     }
+}
+
+std::optional<std::string> ask_file_name(console::Console& console, const Palette& palette, int row,
+                                         std::string_view prompt, std::string& last,
+                                         bool& insert_mode, const std::vector<std::string>& choices,
+                                         const std::string& folder) {
+    constexpr int most = 64;
+    const int capacity =
+        std::min(most, console::Screen::columns - 3 - static_cast<int>(prompt.size()));
+    const Completion complete = [&folder](const std::string& typed) {
+        return console::code_page_437_from_utf8(
+            console::completed_file_name(console::utf8_from_code_page_437(typed), folder));
+    };
+    const auto typed =
+        ask_answer(console, palette, row, prompt, console::code_page_437_from_utf8(last), capacity,
+                   insert_mode, choices, complete);
+    if (!typed) {
+        return std::nullopt;
+    }
+    last = console::utf8_from_code_page_437(*typed);
+    return console::expanded_file_name(last);
 }
 
 void show_lines(console::Console& console, const Palette& palette, std::string_view title,

@@ -25,7 +25,6 @@ namespace tracker {
 namespace {
 
 constexpr std::size_t screen_width = 80;
-constexpr int file_name_capacity = 64;
 constexpr int design_name_capacity = 30;
 constexpr int fields_capacity = 70;
 
@@ -159,9 +158,9 @@ void ListScreen::open_reports() {
     if (destination == Destination::text_file) {
         draw();
         const auto typed =
-            ask_answer(console_, palette_, message_row, "Write the report to the file:", "",
-                       file_name_capacity, insert_mode_);
-        if (!typed || typed->empty()) {
+            ask_file_name(console_, palette_, message_row,
+                          "Write the report to the file:", last_report_file_, insert_mode_);
+        if (!typed) {
             return;
         }
         file_name = *typed;
@@ -179,11 +178,11 @@ void ListScreen::open_reports() {
                               pages);
             return;
         case Destination::text_file:
-            if (const auto failure =
-                    save_report(console::utf8_from_code_page_437(file_name), pages)) {
+            if (const auto failure = save_report(file_name, pages)) {
                 message_ = "Not written: " + *failure;
             } else {
-                message_ = "The report is written to " + file_name;
+                message_ =
+                    "The report is written to " + console::code_page_437_from_utf8(file_name);
             }
             return;
         case Destination::printer: {
