@@ -75,7 +75,8 @@ TEST(ListScreen, TheFormNamesTheWrongFieldAndPutsTheCursorThere) {
     h.run(keys(key_f2) + typed("Call the roofer") + keys(key_tab, key_tab, key_tab) +
           typed("someday") + keys(key_enter));
     EXPECT_NE(h.screen_text().find("Due: "), std::string::npos) << h.screen_text();
-    EXPECT_EQ(h.shown.get_cursor(), (console::Position{13, 13}));
+    // The wrong value selected, the cursor after it, ready to be typed over.
+    EXPECT_EQ(h.shown.get_cursor(), (console::Position{13, 20}));
     EXPECT_TRUE(h.tasks().empty());
 }
 
@@ -96,11 +97,11 @@ TEST(ListScreen, TheCategoryFieldOffersTheCategoriesInUse) {
 TEST(ListScreen, EscapeAsksFirstWhenTheFormChanged) {
     ListScreenHarness h;
     h.add("Ring the bank", 3, "MONEY");
-    h.run(keys(key_f3) + typed("Sing") + keys(key_escape));
+    h.run(keys(key_f3, key_home) + typed("S") + keys(key_delete, key_escape));
     EXPECT_NE(h.screen_text().find("Leave without storing the changes? (Y/N)"), std::string::npos);
-    h.run(keys(key_f3) + typed("Sing") + keys(key_escape) + typed("n") + keys(key_enter));
+    h.run(keys(key_f3, key_home) + typed("S") + keys(key_delete, key_escape) + typed("n") + keys(key_enter));
     EXPECT_EQ(h.tasks()[0].text, "Sing the bank");
-    h.run(keys(key_f3) + typed("Ping") + keys(key_escape) + typed("y"));
+    h.run(keys(key_f3, key_home) + typed("P") + keys(key_delete, key_escape) + typed("y"));
     EXPECT_EQ(h.tasks()[0].text, "Sing the bank");
     h.run(keys(key_f3, key_escape, key_f4));  // unchanged: leaves at once
     EXPECT_TRUE(h.tasks()[0].is_done());

@@ -214,8 +214,8 @@ TEST(ViewSelection, StaysOnItsTaskWhenTheViewChanges) {
 TEST(ViewSelection, AnEditedTaskMovesToItsPlaceAndStaysSelected) {
     ListScreenHarness h;
     add_tasks(h);
-    h.run(keys(key_f5, key_left, key_enter, key_home, key_f3) + typed("Z") +
-          keys(key_enter));  // by text; overtyped: "Zall the Roofer"
+    h.run(keys(key_f5, key_left, key_enter, key_home, key_f3, key_home, key_delete) + typed("Z") +
+          keys(key_enter));  // by text; its first letter changed: "Zall the Roofer"
     EXPECT_EQ(listed(h).back(), "Zall the Roofer") << h.screen_text();
     EXPECT_EQ(selected_text(h), "Zall the Roofer");
     h.run(keys(key_home, key_f4));  // done: after the open ones

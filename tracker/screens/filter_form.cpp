@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "console/forms/field_editor.h"
+#include "console/forms/text_field.h"
 #include "questions.h"
 #include "screen_writer.h"
 
@@ -85,8 +85,6 @@ std::string capitals(std::string text) {
     return text;
 }
 
-constexpr console::FieldKeys field_keys{.home_end_move = true, .high_characters = true};
-
 // The categories to choose from, ticked with Space; those of `chosen` no task
 // has any more are listed too. The ones ticked after Enter; Esc: unchanged.
 std::vector<std::string> pick_categories(console::Console& console, const Palette& palette,
@@ -163,10 +161,10 @@ public:
           palette_(setting.palette),
           filter_(normalized(current)) {
         if (filter_.due == DueFilter::between) {
-            from_.set_text(format_date(filter_.due_from, setting.format));
-            to_.set_text(format_date(filter_.due_to, setting.format));
+            from_ = format_date(filter_.due_from, setting.format);
+            to_ = format_date(filter_.due_to, setting.format);
         }
-        phrase_.set_text(filter_.phrase);
+        phrase_ = filter_.phrase;
     }
 
     std::optional<FilterSpec> run() {
@@ -201,7 +199,7 @@ public:
     }
 
 private:
-    console::PromptField* field_of(Part part) {
+    std::string* field_of(Part part) {
         switch (part) {
             case Part::due_from:
                 return &from_;
@@ -214,10 +212,16 @@ private:
         }
     }
 
-    console::FieldEditor editor_for(Part part, console::PromptField& field) {
+    console::TextField editor_for(Part part, std::string& field) {
         const PartPlace& place = place_of(part);
-        return console::FieldEditor(console_, field, setting_.insert_mode, palette_.field,
-                                    console::Position{place.row, place.column}, field_keys);
+        const int capacity = part == Part::phrase ? phrase_capacity : date_capacity;
+        console::TextField editor(console_, field, static_cast<std::size_t>(capacity),
+                                  setting_.field_state, palette_.field,
+                                  console::Position{place.row, place.column}, capacity);
+        if (part == current_) {
+            editor.resume(index_, selected_);
+        }
+        return editor;
     }
 
     void act_on(console::Key key) {
@@ -233,11 +237,11 @@ private:
             return;
         }
         message_.clear();
-        if (console::PromptField* field = field_of(current_)) {
-            console::FieldEditor editor = editor_for(current_, *field);
-            editor.set_index(index_);
+        if (std::string* field = field_of(current_)) {
+            console::TextField editor = editor_for(current_, *field);
             editor.edit(key);
             index_ = editor.index();
+            selected_ = editor.selected();
             return;
         }
         if (current_ == Part::bound && key.character >= '1' && key.character <= '9') {
@@ -257,8 +261,9 @@ private:
 
     void move(int step) {
         current_ = static_cast<Part>((static_cast<int>(current_) + step + part_count) % part_count);
-        const console::PromptField* field = field_of(current_);
-        index_ = field ? field->text_length() : 0;
+        const std::string* field = field_of(current_);
+        index_ = field ? field->size() : 0;
+        selected_ = field && !field->empty();
     }
 
     void change(int step) {
@@ -297,14 +302,15 @@ private:
     // not read as one and the message saying why.
     std::optional<FilterSpec> checked() {
         FilterSpec filter = filter_;
-        filter.phrase = phrase_.text();
+        filter.phrase = phrase_;
         if (filter.due == DueFilter::between) {
             for (const Part part : {Part::due_from, Part::due_to}) {
-                const console::PromptField& field = part == Part::due_from ? from_ : to_;
-                const auto date = parse_date(field.text(), setting_.today, setting_.format);
+                const std::string& field = part == Part::due_from ? from_ : to_;
+                const auto date = parse_date(field, setting_.today, setting_.format);
                 if (!date) {
                     current_ = part;
-                    index_ = field.text_length();
+                    index_ = field.size();
+                    selected_ = !field.empty();
                     message_ = std::string(part == Part::due_from ? "From: " : "To: ") +
                                date_hint(setting_.format);
                     return std::nullopt;
@@ -355,7 +361,7 @@ private:
     void draw_parts() {
         for (int i = 0; i < part_count; ++i) {
             const auto part = static_cast<Part>(i);
-            if (console::PromptField* field = field_of(part)) {
+            if (std::string* field = field_of(part)) {
                 editor_for(part, *field).repaint();
                 continue;
             }
@@ -377,10 +383,8 @@ private:
             draw_key_line();
         }
         const PartPlace& place = place_of(current_);
-        if (console::PromptField* field = field_of(current_)) {
-            console::FieldEditor editor = editor_for(current_, *field);
-            editor.set_index(index_);
-            editor.place_cursor();
+        if (std::string* field = field_of(current_)) {
+            editor_for(current_, *field).place_cursor();
         } else {
             console_.set_cursor(place.row, place.column);
         }
@@ -448,11 +452,12 @@ private:
     console::Console& console_;
     const Palette& palette_;
     FilterSpec filter_;
-    console::PromptField from_{date_capacity};
-    console::PromptField to_{date_capacity};
-    console::PromptField phrase_{phrase_capacity};
+    std::string from_;
+    std::string to_;
+    std::string phrase_;
     Part current_ = Part::categories;
     std::size_t index_ = 0;  // the cursor in a text field
+    bool selected_ = false;  // and whether its text is selected
     std::string message_;
 };
 

@@ -265,7 +265,7 @@ void ListScreen::add_task() {
     const std::vector<std::string> categories = store_->categories();
     draw();
     const auto stored =
-        run_task_form(FormSetting{console_, palette_, today_, format_, categories, insert_mode_},
+        run_task_form(FormSetting{console_, palette_, today_, format_, categories, field_state_},
                       task, "Add a task");
     if (stored) {
         const FileMark mark = mark_file();
@@ -283,7 +283,7 @@ void ListScreen::edit_task() {
     const std::vector<std::string> categories = store_->categories();
     draw();
     const auto after =
-        run_task_form(FormSetting{console_, palette_, today_, format_, categories, insert_mode_},
+        run_task_form(FormSetting{console_, palette_, today_, format_, categories, field_state_},
                       before, "Edit the task");
     if (after) {
         store_change(before, *after);
@@ -382,7 +382,7 @@ void ListScreen::rename_category() {
     draw();
     const auto from =
         ask_answer(console_, palette_, message_row, "Rename the category:", current,
-                   static_cast<int>(max_category_length), insert_mode_, store_->categories());
+                   static_cast<int>(max_category_length), field_state_, store_->categories());
     if (!from || from->empty()) {
         return;
     }
@@ -395,7 +395,7 @@ void ListScreen::rename_category() {
     }
     draw();
     const auto to = ask_text(console_, palette_, message_row, "Rename " + *found + " to:", *found,
-                             static_cast<int>(max_category_length), insert_mode_);
+                             static_cast<int>(max_category_length), field_state_);
     if (!to) {
         return;
     }
@@ -423,7 +423,7 @@ void ListScreen::open_other_file() {
     // The file used before this one is offered first: Alt-F, Enter goes back to it.
     std::string typed = previous_file_;
     const auto name = ask_file_name(console_, palette_, message_row, "Open the task file:", typed,
-                                    insert_mode_, offered, folder.string());
+                                    field_state_, offered, folder.string());
     if (!name) {
         return;
     }
@@ -538,7 +538,7 @@ void ListScreen::filter_list() {
     const std::vector<std::string> categories = store_->categories();
     draw();
     const auto filter = run_filter_form(FilterFormSetting{console_, palette_, today_, format_,
-                                                          categories, view_.saved, insert_mode_},
+                                                          categories, view_.saved, field_state_},
                                         view_.filter);
     if (filter) {
         apply_view(view_.sort, normalized(*filter));
@@ -565,7 +565,7 @@ void ListScreen::save_filter() {
     }
     draw();
     const auto name = ask_text(console_, palette_, message_row, "Save the filter as:", "",
-                               static_cast<int>(max_filter_name_length), insert_mode_);
+                               static_cast<int>(max_filter_name_length), field_state_);
     if (!name) {
         return;
     }
@@ -587,7 +587,7 @@ void ListScreen::rename_saved_filter() {
     draw();
     const auto name =
         ask_text(console_, palette_, message_row, "New name:", view_.saved.find(*key)->name,
-                 static_cast<int>(max_filter_name_length), insert_mode_);
+                 static_cast<int>(max_filter_name_length), field_state_);
     if (!name) {
         return;
     }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "console/forms/text_field.h"
 #include "console/screen/console.h"
 #include "dates/date.h"
 #include "list_view.h"
@@ -138,7 +139,7 @@ private:
     std::string message_;
     std::string previous_file_;  // the task file open before this one, for Alt-F
     std::string last_report_file_;
-    bool insert_mode_ = false;  // one insert flag for every field, as in the viewer's prompts
+    console::FieldState field_state_;  // insert or overtype and the cut text, for every field
     bool quitting_ = false;
 };
 

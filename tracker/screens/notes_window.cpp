@@ -324,7 +324,7 @@ void NotesWindow::save() {
 
 std::optional<std::string> NotesWindow::ask(std::string_view prompt, std::string_view initial) {
     const int capacity = console::Screen::columns - 3 - static_cast<int>(prompt.size());
-    return ask_answer(console_, palette_, key_line_row, prompt, initial, capacity, prompt_insert_);
+    return ask_answer(console_, palette_, key_line_row, prompt, initial, capacity, prompt_fields_);
 }
 
 bool NotesWindow::ask_capitals() {
@@ -401,7 +401,7 @@ void NotesWindow::block_menu() {
 
 void NotesWindow::write_block() {
     const auto name = ask_file_name(console_, palette_, key_line_row,
-                                    "Write the block to the file:", last_file_, prompt_insert_);
+                                    "Write the block to the file:", last_file_, prompt_fields_);
     if (!name) {
         return;
     }
@@ -439,7 +439,7 @@ void NotesWindow::replace() {
     }
     // Replacing with nothing is an answer too.
     const auto with = ask_text(console_, palette_, key_line_row, "With:", "",
-                               console::Screen::columns - 8, prompt_insert_);
+                               console::Screen::columns - 8, prompt_fields_);
     if (!with) {
         return;
     }
@@ -503,7 +503,7 @@ void NotesWindow::replace_one_at_a_time(const std::string& phrase, const std::st
 
 void NotesWindow::read_file() {
     const auto name = ask_file_name(console_, palette_, key_line_row,
-                                    "Read in the file:", last_file_, prompt_insert_);
+                                    "Read in the file:", last_file_, prompt_fields_);
     if (!name) {
         return;
     }

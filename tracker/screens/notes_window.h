@@ -5,6 +5,7 @@
 #include <ctime>
 #include <string>
 
+#include "console/forms/text_field.h"
 #include "console/screen/console.h"
 #include "dates/date.h"
 #include "notes/notes_editor.h"
@@ -88,7 +89,7 @@ private:
     std::string last_phrase_;
     std::string last_file_;  // the name a file prompt was answered with last
     bool last_match_case_ = false;
-    bool prompt_insert_ = true;
+    console::FieldState prompt_fields_;
     bool closing_ = false;
 };
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "console/files/file_names.h"
-#include "console/forms/field_editor.h"
+#include "console/forms/text_field.h"
 #include "console/text/code_page_437.h"
 #include "screen_writer.h"
 
@@ -12,6 +12,7 @@ namespace tracker {
 namespace {
 
 constexpr int choices_shown = 15;
+constexpr int mode_column = console::Screen::columns - 4;  // "Ins" or "Ovr"
 
 void draw_choices(console::Console& console, const Palette& palette, int bottom,
                   const std::vector<std::string>& choices, std::size_t chosen, std::size_t first) {
@@ -67,33 +68,36 @@ bool ask_yes_no_or(console::Console& console, const Palette& palette, int row,
 
 std::optional<std::string> ask_text(console::Console& console, const Palette& palette, int row,
                                     std::string_view prompt, std::string_view initial, int capacity,
-                                    bool& insert_mode, const std::vector<std::string>& choices,
+                                    console::FieldState& field_state,
+                                    const std::vector<std::string>& choices,
                                     const Completion& complete) {
     clear_row(console, row, palette.message);
     write_text(console, row, 1, prompt, palette.message);
-    console::PromptField field(static_cast<std::uint8_t>(capacity));
-    field.set_text(initial);
+    std::string text(initial);
     const int column = 2 + static_cast<int>(prompt.size());
-    console::FieldEditor editor(console, field, insert_mode, palette.field,
-                                console::Position{row, column},
-                                console::FieldKeys{.home_end_move = true, .high_characters = true});
+    // A longer text scrolls in the room left of the mode's mark.
+    const int width = std::min(capacity, mode_column - 1 - column);
+    console::TextField editor(console, text, static_cast<std::size_t>(capacity), field_state,
+                              palette.field, console::Position{row, column}, width);
+    editor.enter();
     std::size_t chosen = choices.size();  // none yet
     std::size_t first = 0;
     for (;;) {
         if (!choices.empty()) {
             draw_choices(console, palette, row - 1, choices, chosen, first);
         }
+        write_text(console, row, mode_column, field_state.insert ? "Ins" : "Ovr", palette.message);
         editor.repaint();
         const console::Key key = console.read_key();
         if (key.character == console::character::escape) {
             return std::nullopt;
         }
         if (key.character == console::character::enter) {
-            return field.text();
+            return text;
         }
         if (complete && key.character == console::character::tab) {
-            field.set_text(complete(field.text()));
-            editor.set_index(field.text_length());
+            text = complete(text);
+            editor.take_text();
             continue;
         }
         const bool up = key.scan_code == console::scan::up && key.character == 0;
@@ -110,8 +114,8 @@ std::optional<std::string> ask_text(console::Console& console, const Palette& pa
             if (chosen >= first + choices_shown) {
                 first = chosen - choices_shown + 1;
             }
-            field.set_text(choices[chosen]);
-            editor.set_index(field.text_length());
+            text = choices[chosen];
+            editor.take_text();
             continue;
         }
         editor.edit(key);
@@ -120,11 +124,11 @@ std::optional<std::string> ask_text(console::Console& console, const Palette& pa
 
 std::optional<std::string> ask_answer(console::Console& console, const Palette& palette, int row,
                                       std::string_view prompt, std::string_view initial,
-                                      int capacity, bool& insert_mode,
+                                      int capacity, console::FieldState& field_state,
                                       const std::vector<std::string>& choices,
                                       const Completion& complete) {
     for (;;) {
-        auto answer = ask_text(console, palette, row, prompt, initial, capacity, insert_mode,
+        auto answer = ask_text(console, palette, row, prompt, initial, capacity, field_state,
                                choices, complete);
         if (!answer || !answer->empty() || console.input_ended()) {
             return answer;
@@ -134,7 +138,8 @@ std::optional<std::string> ask_answer(console::Console& console, const Palette& 
 
 std::optional<std::string> ask_file_name(console::Console& console, const Palette& palette, int row,
                                          std::string_view prompt, std::string& last,
-                                         bool& insert_mode, const std::vector<std::string>& choices,
+                                         console::FieldState& field_state,
+                                         const std::vector<std::string>& choices,
                                          const std::string& folder) {
     constexpr int most = 64;
     const int capacity =
@@ -145,7 +150,7 @@ std::optional<std::string> ask_file_name(console::Console& console, const Palett
     };
     const auto typed =
         ask_answer(console, palette, row, prompt, console::code_page_437_from_utf8(last), capacity,
-                   insert_mode, choices, complete);
+                   field_state, choices, complete);
     if (!typed) {
         return std::nullopt;
     }

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/forms/text_field.h"
 #include "console/screen/console.h"
 #include "palette.h"
 
@@ -31,7 +32,8 @@ using Completion = std::function<std::string(const std::string&)>;
 // field; Tab completes the text when `complete` is given.
 std::optional<std::string> ask_text(console::Console& console, const Palette& palette, int row,
                                     std::string_view prompt, std::string_view initial, int capacity,
-                                    bool& insert_mode, const std::vector<std::string>& choices = {},
+                                    console::FieldState& field_state,
+                                    const std::vector<std::string>& choices = {},
                                     const Completion& complete = {});
 
 // The same for a question that needs an answer: Enter on an empty field
@@ -39,7 +41,7 @@ std::optional<std::string> ask_text(console::Console& console, const Palette& pa
 // Esc leaves (nothing).
 std::optional<std::string> ask_answer(console::Console& console, const Palette& palette, int row,
                                       std::string_view prompt, std::string_view initial,
-                                      int capacity, bool& insert_mode,
+                                      int capacity, console::FieldState& field_state,
                                       const std::vector<std::string>& choices = {},
                                       const Completion& complete = {});
 
@@ -49,7 +51,7 @@ std::optional<std::string> ask_answer(console::Console& console, const Palette& 
 // and an empty answer keeps asking.
 std::optional<std::string> ask_file_name(console::Console& console, const Palette& palette, int row,
                                          std::string_view prompt, std::string& last,
-                                         bool& insert_mode,
+                                         console::FieldState& field_state,
                                          const std::vector<std::string>& choices = {},
                                          const std::string& folder = {});
 

@@ -138,7 +138,7 @@ void ListScreen::open_reports() {
                                            std::pair{"Finished to:", &request.finished_to}}) {
             draw();
             const auto typed = ask_text(console_, palette_, message_row, prompt,
-                                        format_date(*date, format_), 12, insert_mode_);
+                                        format_date(*date, format_), 12, field_state_);
             if (!typed) {
                 return;
             }
@@ -159,7 +159,7 @@ void ListScreen::open_reports() {
         draw();
         const auto typed =
             ask_file_name(console_, palette_, message_row,
-                          "Write the report to the file:", last_report_file_, insert_mode_);
+                          "Write the report to the file:", last_report_file_, field_state_);
         if (!typed) {
             return;
         }
@@ -205,7 +205,7 @@ void ListScreen::design_report() {
     }
     draw();
     const auto name = ask_answer(console_, palette_, message_row, "Name of the report:", "",
-                                 design_name_capacity, insert_mode_, names);
+                                 design_name_capacity, field_state_, names);
     if (!name || name->empty()) {
         return;
     }
@@ -225,7 +225,7 @@ void ListScreen::design_report() {
     write_text(console_, 21, 6, "Such as: priority:3,due:8,category:10,text:50", palette_.window);
     const auto fields =
         ask_text(console_, palette_, message_row, "Fields:", columns_to_text(design.columns),
-                 fields_capacity, insert_mode_);
+                 fields_capacity, field_state_);
     if (!fields) {
         return;
     }
@@ -247,7 +247,7 @@ void ListScreen::design_report() {
     const std::vector<std::string> categories = store_->categories();
     draw();
     const auto filter = run_filter_form(FilterFormSetting{console_, palette_, today_, format_,
-                                                          categories, view_.saved, insert_mode_},
+                                                          categories, view_.saved, field_state_},
                                         design.filter);
     if (!filter) {
         return;

@@ -29,7 +29,7 @@ void ListScreen::hand_over(const console::ProgramRun& run, const std::string& na
 void ListScreen::run_command() {
     draw();
     const auto typed =
-        ask_text(console_, palette_, message_row, "Command:", "", command_capacity, insert_mode_);
+        ask_text(console_, palette_, message_row, "Command:", "", command_capacity, field_state_);
     if (!typed) {
         return;
     }
@@ -49,7 +49,7 @@ void ListScreen::run_program(std::size_t slot) {
         draw();
         const auto typed = ask_text(console_, palette_, message_row,
                                     "Command:", console::code_page_437_from_utf8(command),
-                                    command_capacity, insert_mode_);
+                                    command_capacity, field_state_);
         if (!typed) {
             return;
         }
@@ -73,7 +73,7 @@ void ListScreen::set_up_program() {
     while (number.empty()) {
         draw();
         const auto chosen =
-            ask_text(console_, palette_, message_row, question, "", 2, insert_mode_, choices);
+            ask_text(console_, palette_, message_row, question, "", 2, field_state_, choices);
         if (!chosen) {
             return;
         }

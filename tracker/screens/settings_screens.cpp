@@ -62,7 +62,7 @@ std::optional<std::string> ListScreen::ask_setting(std::string_view prompt, std:
     draw();
     const auto typed = ask_text(console_, palette_, message_row, prompt,
                                 console::code_page_437_from_utf8(setting_value(settings_, key)),
-                                setting_capacity, insert_mode_, choices);
+                                setting_capacity, field_state_, choices);
     if (!typed) {
         return std::nullopt;
     }
@@ -171,7 +171,7 @@ void ListScreen::choose_printer() {
         const std::string shown =
             current < printers.size() ? "" : console::code_page_437_from_utf8(settings_.printer);
         printer = ask_answer(console_, palette_, message_row, "Print to the file:", shown,
-                             setting_capacity, insert_mode_);
+                             setting_capacity, field_state_);
         if (!printer) {
             return;
         }

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/forms/text_field.h"
 #include "console/screen/console.h"
 #include "dates/date.h"
 #include "palette.h"
@@ -41,7 +42,7 @@ struct FormSetting {
     Date today;
     DateFormat format;
     const std::vector<std::string>& categories;  // in use, in capitals
-    bool& insert_mode;
+    console::FieldState& field_state;
 };
 
 // The task form over the screen, filled from `task`: the task as the user
