@@ -77,9 +77,15 @@ void TextField::place_cursor() {
                         first_cell_.column + static_cast<int>(index_ - first_shown_));
 }
 
-// The cursor stays in the window, which moves by half its width at a time.
+// A text that fits stays put, the cursor after it on the cell past the
+// field; a longer one moves by half the window at a time to keep the cursor
+// in it.
 void TextField::scroll_to_cursor() {
     const auto width = static_cast<std::size_t>(width_);
+    if (text_.size() <= width) {
+        first_shown_ = 0;
+        return;
+    }
     if (index_ < first_shown_) {
         first_shown_ = index_ > width / 2 ? index_ - width / 2 : 0;
     } else if (index_ >= first_shown_ + width) {
@@ -117,7 +123,7 @@ bool TextField::edit(Key key) {
     } else if ((plain && key.scan_code == scan::end) || key.character == control::e) {
         move_to(text_.size());
     } else if (plain && key.scan_code == scan::left) {
-        move_to(was_selected ? text_.size() : index_ - std::min<std::size_t>(index_, 1));
+        move_to(index_ - std::min<std::size_t>(index_, 1));
     } else if (plain && key.scan_code == scan::right) {
         move_to(index_ + 1);
     } else if (plain && key.scan_code == scan::insert) {
