@@ -156,6 +156,11 @@ TEST_F(ProgramsTest, AProgramMenuEntryGetsTheTaskTextAsOneLiteralArgument) {
     })) << program.dump();
     program.press("Esc");
     program.press("Alt+1");
+    // The entry waits for a key, as Alt-R does, so that its output is seen.
+    ASSERT_TRUE(program.wait_until([](const VtermScreen& screen) {
+        return shows(screen, "Press a key to return");
+    })) << program.dump();
+    program.press("Space");
     ASSERT_TRUE(program.wait_for_text(message_row, "Record exited with status 0"))
         << program.dump();
     const auto arguments = test_support::read_file(record);

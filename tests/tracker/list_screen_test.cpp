@@ -99,7 +99,8 @@ TEST(ListScreen, EscapeAsksFirstWhenTheFormChanged) {
     h.add("Ring the bank", 3, "MONEY");
     h.run(keys(key_f3, key_home) + typed("S") + keys(key_delete, key_escape));
     EXPECT_NE(h.screen_text().find("Leave without storing the changes? (Y/N)"), std::string::npos);
-    h.run(keys(key_f3, key_home) + typed("S") + keys(key_delete, key_escape) + typed("n") + keys(key_enter));
+    h.run(keys(key_f3, key_home) + typed("S") + keys(key_delete, key_escape) + typed("n") +
+          keys(key_enter));
     EXPECT_EQ(h.tasks()[0].text, "Sing the bank");
     h.run(keys(key_f3, key_home) + typed("P") + keys(key_delete, key_escape) + typed("y"));
     EXPECT_EQ(h.tasks()[0].text, "Sing the bank");
@@ -269,6 +270,38 @@ TEST(ListScreen, AltFAsksBeforeMakingAFile) {
     h.run(keys(key_alt_f) + typed("NEW.TSK") + keys(key_enter) + typed("y"));
     EXPECT_NE(h.row(0).find("NEW.TSK"), std::string::npos) << h.screen_text();
     EXPECT_TRUE(std::filesystem::exists(h.folder / "NEW.TSK"));
+}
+
+// Setting up an entry: Enter on the empty number asks again (the label typed
+// next is no list command), and a command far longer than the row is kept whole.
+TEST(ListScreen, AnEntryTakesALongCommandAndRunsIt) {
+    ListScreenHarness h;
+    h.add("Ring the bank", 5);
+    const std::string out = h.folder / "out";
+    const std::string word(300, 'x');
+    const std::string command = "printf '%s' " + word + " > " + out;
+    constexpr console::Key key_alt_1{0x02, 0};
+    h.run(keys(key_f10, key_right, key_right, key_right, key_right) + typed("u") + keys(key_enter) +
+          typed("1") + keys(key_enter) + typed("Unused") + keys(key_enter) + typed(command) +
+          keys(key_enter) + typed("n") + typed("n") + keys(key_alt_1));
+    ASSERT_TRUE(std::filesystem::exists(out)) << h.screen_text();
+    const auto written = test_support::read_file(out);
+    EXPECT_EQ(std::string(written.begin(), written.end()), word);
+    EXPECT_EQ(h.tasks().size(), 1u);
+    EXPECT_NE(h.row(23).find("Unused exited with status 0"), std::string::npos) << h.screen_text();
+}
+
+// U tells what it took back.
+TEST(ListScreen, UndoSaysWhatItUndid) {
+    ListScreenHarness h;
+    h.add("Ring the bank", 5);
+    h.run(keys(key_f4) + typed("u"));
+    EXPECT_NE(h.row(23).find("Undone: marking done \"Ring the bank\""), std::string::npos)
+        << h.screen_text();
+    h.run(keys(key_f2) + typed("Sweep") + keys(key_enter) + typed("u"));
+    EXPECT_NE(h.row(23).find("Undone: adding \"Sweep\""), std::string::npos) << h.screen_text();
+    h.run(typed("u"));
+    EXPECT_NE(h.row(23).find("Nothing to undo"), std::string::npos) << h.screen_text();
 }
 
 TEST(ListScreen, AltXQuitsAndLeavesTheRestOfTheKeys) {

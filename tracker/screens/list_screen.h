@@ -113,7 +113,7 @@ private:
     void read_view();
     void hand_over(const console::ProgramRun& run, const std::string& name);
     std::optional<std::string> ask_setting(std::string_view prompt, std::string_view key,
-                                           const std::vector<std::string>& choices = {});
+                                           int capacity);
     // Takes the changed settings, keeps them in the file and shows them.
     void use_settings(const Settings& changed);
 

@@ -18,7 +18,8 @@ namespace tracker {
 // is the user's own, typed for the shell to read.
 console::ProgramRun command_run(std::string_view command, const char* shell);
 
-// What an entry of the program menu runs: its command line through /bin/sh,
+// What an entry of the program menu runs, pausing afterwards as Alt-R
+// does: its command line through /bin/sh,
 // and when the entry passes the task, `task_text` after it as one argument
 // ("$@", so that the shell never reads the text) and in TASKWRIGHT_TASK.
 console::ProgramRun entry_run(const ProgramEntry& entry, std::string_view command,

@@ -14,7 +14,8 @@ namespace tracker {
 
 namespace {
 
-constexpr int command_capacity = 66;
+constexpr int command_capacity = 1000;  // scrolled sideways in the prompt
+constexpr int label_capacity = 40;
 
 }  // namespace
 
@@ -90,7 +91,9 @@ void ListScreen::set_up_program() {
     Settings changed = settings_;
     for (const auto& [field, prompt] :
          {std::pair{"label", "Label:"}, std::pair{"command", "Command:"}}) {
-        const auto value = ask_setting(prompt, prefix + field);
+        const auto value =
+            ask_setting(prompt, prefix + field,
+                        std::string_view(field) == "command" ? command_capacity : label_capacity);
         if (!value) {
             return;
         }

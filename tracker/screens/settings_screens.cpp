@@ -58,11 +58,11 @@ std::size_t index_of(const std::vector<std::string>& values, const std::string& 
 }  // namespace
 
 std::optional<std::string> ListScreen::ask_setting(std::string_view prompt, std::string_view key,
-                                                   const std::vector<std::string>& choices) {
+                                                   int capacity) {
     draw();
     const auto typed = ask_text(console_, palette_, message_row, prompt,
                                 console::code_page_437_from_utf8(setting_value(settings_, key)),
-                                setting_capacity, field_state_, choices);
+                                capacity, field_state_);
     if (!typed) {
         return std::nullopt;
     }
