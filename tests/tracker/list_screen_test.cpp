@@ -188,7 +188,8 @@ TEST(ListScreen, TheMenuBarShowsEveryEntryWithItsShortcut) {
     h.run(keys(key_f10));
     EXPECT_EQ(h.row(0).substr(0, 52), " File  Task  View  Reports  Programs  Settings  Help");
     EXPECT_NE(h.row(2).find("Open another task file  Alt-F"), std::string::npos) << h.screen_text();
-    EXPECT_NE(h.row(3).find("Exit                    Alt-X"), std::string::npos);
+    EXPECT_NE(h.row(5).find("Exit                    Alt-X"), std::string::npos);
+    EXPECT_NE(h.row(3).find("Import tasks..."), std::string::npos) << h.screen_text();
     h.run(keys(key_f10, key_right));
     EXPECT_NE(h.row(2).find("Add a task          F2"), std::string::npos) << h.screen_text();
     EXPECT_NE(h.row(7).find("Delete the task    Del"), std::string::npos);
@@ -302,6 +303,27 @@ TEST(ListScreen, UndoSaysWhatItUndid) {
     EXPECT_NE(h.row(23).find("Undone: adding \"Sweep\""), std::string::npos) << h.screen_text();
     h.run(typed("u"));
     EXPECT_NE(h.row(23).find("Nothing to undo"), std::string::npos) << h.screen_text();
+}
+
+// The File menu imports a file in the form its name says and shows the
+// report in a window; it exports every task to a file of the form chosen.
+TEST(ListScreen, ImportAndExportFromTheFileMenu) {
+    ListScreenHarness h;
+    h.add("Ring the bank", 5);
+    const std::string todo = h.folder / "todo.txt";
+    test_support::write_file(todo, "Buy nails\n(A) Call the council\n");
+    h.run(keys(key_f10) + typed("i") + typed(todo) + keys(key_enter));
+    EXPECT_NE(h.screen_text().find("Import from"), std::string::npos) << h.screen_text();
+    EXPECT_NE(h.screen_text().find("Added 2"), std::string::npos) << h.screen_text();
+    EXPECT_EQ(h.tasks().size(), 3u);
+    // No form in the name: chosen from a list (the second, iCalendar).
+    const std::string out = h.folder / "all.tasks";
+    h.run(keys(key_f10) + typed("p") + typed(out) + keys(key_enter, key_down, key_enter));
+    EXPECT_NE(h.row(23).find("Every task exported"), std::string::npos) << h.screen_text();
+    const auto written = test_support::read_file(out);
+    const std::string text(written.begin(), written.end());
+    EXPECT_TRUE(text.starts_with("BEGIN:VCALENDAR")) << text;
+    EXPECT_NE(text.find("Call the council"), std::string::npos) << text;
 }
 
 TEST(ListScreen, AltXQuitsAndLeavesTheRestOfTheKeys) {

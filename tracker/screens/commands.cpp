@@ -43,6 +43,8 @@ constexpr std::array commands = {
             [](ListScreen& s) { s.open_notes(); }},
     Command{by_scan(scan::f), "Alt-F", Menu::file, "&Open another task file",
             "open another task file", [](ListScreen& s) { s.open_other_file(); }},
+    Command{{}, "", Menu::file, "&Import tasks...", "", [](ListScreen& s) { s.import_file(); }},
+    Command{{}, "", Menu::file, "Ex&port tasks...", "", [](ListScreen& s) { s.export_file(); }},
     Command{by_scan(scan::x), "Alt-X", Menu::file, "E&xit", "quit",
             [](ListScreen& s) { s.quit(); }},
     Command{by_scan(scan::r), "Alt-R", Menu::programs, "&Run a command",

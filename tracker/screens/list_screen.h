@@ -51,6 +51,8 @@ public:
     void undo();
     void rename_category();
     void open_other_file();
+    void import_file();
+    void export_file();
     void open_menu();
     void sort_list();
     void filter_list();
@@ -139,6 +141,7 @@ private:
     std::string message_;
     std::string previous_file_;  // the task file open before this one, for Alt-F
     std::string last_report_file_;
+    std::string last_exchange_file_;
     console::FieldState field_state_;  // insert or overtype and the cut text, for every field
     bool quitting_ = false;
 };
