@@ -326,6 +326,29 @@ TEST(ListScreen, ImportAndExportFromTheFileMenu) {
     EXPECT_NE(text.find("Call the council"), std::string::npos) << text;
 }
 
+// Help in any window: its keys, and once closed nothing of it is left.
+TEST(ListScreen, HelpWindowsListTheKeysAndLeaveNothingBehind) {
+    constexpr console::Key key_f8{0x42, 0};
+    ListScreenHarness h;
+    h.add("Ring the bank", 5);
+    h.run(keys(key_f2));
+    const std::string form = h.screen_text();
+    h.run(keys(key_f2, key_f1));
+    EXPECT_NE(h.screen_text().find("Keys of the task form"), std::string::npos);
+    h.run(keys(key_f2, key_f1, key_enter));
+    EXPECT_EQ(h.screen_text(), form);
+    h.run(keys(key_f8, key_f1));
+    EXPECT_NE(h.screen_text().find("Keys of the Reports menu"), std::string::npos)
+        << h.screen_text();
+    // The list's help: the movement keys, and on a second page the rest.
+    h.run(keys(key_f1));
+    EXPECT_NE(h.screen_text().find("PgDn    a screen down"), std::string::npos) << h.screen_text();
+    h.run(keys(key_f1, key_page_down));
+    for (const char* key : {"Alt-D", "Alt-1 .. Alt-9"}) {
+        EXPECT_NE(h.screen_text().find(key), std::string::npos) << key << "\n" << h.screen_text();
+    }
+}
+
 TEST(ListScreen, AltXQuitsAndLeavesTheRestOfTheKeys) {
     ListScreenHarness h;
     h.add("Ring the bank", 5);

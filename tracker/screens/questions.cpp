@@ -28,6 +28,25 @@ void draw_choices(console::Console& console, const Palette& palette, int bottom,
     }
 }
 
+std::vector<std::string> prompt_help(bool with_choices, bool with_completion) {
+    std::vector<std::string> lines{
+        "Typing         replaces the value shown selected; a movement key keeps it",
+        "Left, Right    move; Home, End (Ctrl-A, Ctrl-E) to the ends",
+        "Backspace, Del remove a character",
+        "Ctrl-U, Ctrl-K cut to the start, to the end",
+        "Ctrl-W, Ctrl-Y cut the word before the cursor; put back what was cut",
+        "Ins            insert or overtype (shown at the row's end)"};
+    if (with_choices) {
+        lines.emplace_back("Up, Down       the choices listed above");
+    }
+    if (with_completion) {
+        lines.emplace_back("Tab            complete the file's name; ~ and $HOME are your home");
+    }
+    lines.emplace_back("Enter          the answer");
+    lines.emplace_back("Esc            leave");
+    return lines;
+}
+
 bool ask_yes_no_answer(console::Console& console, const Palette& palette, int row,
                        std::string_view question, std::string_view answers, bool on_enter,
                        bool when_input_ended) {
@@ -94,6 +113,11 @@ std::optional<std::string> ask_text(console::Console& console, const Palette& pa
         }
         if (key.character == console::character::enter) {
             return text;
+        }
+        if (key.character == 0 && key.scan_code == console::scan::f1) {
+            show_lines(console, palette, "Keys of this prompt",
+                       prompt_help(!choices.empty(), bool(complete)));
+            continue;
         }
         if (complete && key.character == console::character::tab) {
             text = complete(text);
