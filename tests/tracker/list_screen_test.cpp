@@ -349,6 +349,23 @@ TEST(ListScreen, HelpWindowsListTheKeysAndLeaveNothingBehind) {
     }
 }
 
+// A part's colour chosen by its plain name from lists showing the colours.
+TEST(ListScreen, AColourChosenForAPartByItsName) {
+    ListScreenHarness h;
+    h.add("Ring the bank", 5);
+    const auto settings_menu = keys(key_f10, key_right, key_right, key_right, key_right, key_right);
+    h.run(settings_menu + typed("o"));
+    EXPECT_NE(h.screen_text().find("Selection bar"), std::string::npos) << h.screen_text();
+    h.run(settings_menu + typed("o") + typed("s") + keys(key_enter) + typed("y"));
+    const int yellow = h.row_of("yellow");
+    ASSERT_GT(yellow, 0) << h.screen_text();
+    const int column = static_cast<int>(h.row(yellow).find("yellow"));
+    EXPECT_EQ(h.shown.cell(yellow, column).attribute & 0x0F, 0x0E);  // shown in yellow
+    h.run(settings_menu + typed("o") + typed("s") + keys(key_enter) + typed("y") + keys(key_enter) +
+          typed("r") + keys(key_enter));
+    EXPECT_EQ(h.shown.cell(3, 40).attribute, 0x4E) << h.screen_text();  // yellow on red
+}
+
 TEST(ListScreen, AltXQuitsAndLeavesTheRestOfTheKeys) {
     ListScreenHarness h;
     h.add("Ring the bank", 5);
