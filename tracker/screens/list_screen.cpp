@@ -202,7 +202,7 @@ void ListScreen::draw() {
     }
     if (!message_.empty()) {
         clear_row(console_, message_row, palette_.message);
-        write_text(console_, message_row, 1, message_.substr(0, console::Screen::columns - 2),
+        write_text(console_, message_row, 1, fitted(message_, console::Screen::columns - 2),
                    palette_.message);
     }
     clear_row(console_, key_line_row, palette_.key_line);
@@ -264,29 +264,67 @@ void ListScreen::add_task() {
     }
     const std::vector<std::string> categories = store_->categories();
     draw();
-    const auto stored =
-        run_task_form(FormSetting{console_, palette_, today_, format_, categories, field_state_},
-                      task, "Add a task");
-    if (stored) {
-        const FileMark mark = mark_file();
-        const Task added = store_->add(*stored);
-        show_own_change(mark, std::nullopt, added.id, added.id);
+    FileMark mark;
+    std::optional<Task> added;
+    run_task_form(FormSetting{console_, palette_, today_, format_, categories, field_state_}, task,
+                  "Add a task", [&](const Task& typed) -> std::optional<std::string> {
+                      try {
+                          mark = mark_file();
+                          added = store_->add(typed);
+                          return std::nullopt;
+                      } catch (const StoreError& error) {
+                          return std::string("Not stored: ") + error.what();
+                      }
+                  });
+    if (added) {
+        show_own_change(mark, std::nullopt, added->id, added->id);
     }
 }
 
+// The form stays open over a conflict or a failed store, with what was
+// typed: Enter again stores it over the other program's version (as a new
+// task where that program removed it).
 void ListScreen::edit_task() {
     const Task* selected = selected_task();
     if (selected == nullptr) {
         return;
     }
-    const Task before = *selected;
+    const Task shown = *selected;
+    Task before = shown;
+    bool removed = false;
     const std::vector<std::string> categories = store_->categories();
     draw();
-    const auto after =
-        run_task_form(FormSetting{console_, palette_, today_, format_, categories, field_state_},
-                      before, "Edit the task");
-    if (after) {
-        store_change(before, *after);
+    FileMark mark;
+    std::optional<Task> stored;
+    run_task_form(
+        FormSetting{console_, palette_, today_, format_, categories, field_state_}, before,
+        "Edit the task", [&](const Task& typed) -> std::optional<std::string> {
+            try {
+                mark = mark_file();
+                if (removed) {
+                    stored = store_->add(typed);
+                    return std::nullopt;
+                }
+                if (store_->change(before, typed) == ChangeOutcome::stored) {
+                    stored = typed;
+                    return std::nullopt;
+                }
+                if (const auto current = store_->task(before.id)) {
+                    before = *current;
+                    return std::string("Changed meanwhile elsewhere: Enter stores yours over it");
+                }
+                removed = true;
+                return std::string("Removed meanwhile elsewhere: Enter stores yours as new");
+            } catch (const StoreError& error) {
+                return std::string("Not stored: ") + error.what();
+            }
+        });
+    if (stored && removed) {
+        reload(stored->id);
+    } else if (stored) {
+        show_own_change(mark, before, before.id, before.id);
+    } else if (before.version != shown.version || removed) {
+        reload(shown.id);
     }
 }
 
@@ -442,7 +480,7 @@ void ListScreen::open_other_file() {
         }
     }
     try {
-        store_ = TaskStore::open(path, today_);
+        store_ = TaskStore::open_for_screen(path, today_);
     } catch (const StoreError& error) {
         message_ = error.what();
         return;
@@ -454,6 +492,7 @@ void ListScreen::open_other_file() {
     rows_ = ViewRows();
     read_view();
     reload(std::nullopt);
+    message_ = store_->notice();
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "questions.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "console/files/file_names.h"
 #include "console/forms/text_field.h"
@@ -83,6 +84,23 @@ bool ask_yes_no_or(console::Console& console, const Palette& palette, int row,
                    std::string_view question, bool on_enter) {
     return ask_yes_no_answer(console, palette, row, question, on_enter ? "Y/n" : "y/N", on_enter,
                              false);
+}
+
+std::optional<char> ask_letter(console::Console& console, const Palette& palette, int row,
+                               std::string_view question, std::string_view letters) {
+    clear_row(console, row, palette.message);
+    write_text(console, row, 1, question, palette.message);
+    console.set_cursor(row, 1 + static_cast<int>(question.size()) + 1);
+    for (;;) {
+        const console::Key key = console.read_key();
+        if (console.input_ended() || key.character == console::character::escape) {
+            return std::nullopt;
+        }
+        const char typed = static_cast<char>(std::toupper(key.character));
+        if (key.character != 0 && letters.find(typed) != std::string_view::npos) {
+            return typed;
+        }
+    }
 }
 
 std::optional<std::string> ask_text(console::Console& console, const Palette& palette, int row,

@@ -26,6 +26,11 @@ bool ask_yes_no_or(console::Console& console, const Palette& palette, int row,
 // Tab in a prompt: the field's text completed (a file name, say).
 using Completion = std::function<std::string(const std::string&)>;
 
+// A question on one row answered with one of `letters` (capitals, either
+// case typed): the letter, or nothing for Esc or when the input has ended.
+std::optional<char> ask_letter(console::Console& console, const Palette& palette, int row,
+                               std::string_view question, std::string_view letters);
+
 // A prompt on one row with a field of `capacity` cells after it, holding
 // `initial`; Enter gives the text, Esc nothing. `choices`, when there are
 // any, are listed in a window above the row and Up and Down put one in the

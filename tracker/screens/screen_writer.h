@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,6 +16,9 @@ void write_text(console::Console& console, int row, int column, std::string_view
 // `column` on the rows from `row` on, at most `rows` of them; the rows used.
 int write_wrapped(console::Console& console, int row, int column, int width, int rows,
                   std::string_view text, std::uint8_t attribute);
+// A message cut to `width` cells where it does not fit: at the last space
+// that leaves room for "...", which shows that there is more.
+std::string fitted(std::string_view text, std::size_t width);
 // The row from `column` to its end in blanks of `attribute`.
 void clear_row(console::Console& console, int row, std::uint8_t attribute, int column = 0);
 // A framed window with single lines, its inside blank, the title centred on its top.

@@ -3,6 +3,7 @@
 // would; a change is kept in the file at once and shown on the whole screen.
 
 #include <array>
+#include <filesystem>
 
 #include "console/text/case_fold.h"
 #include "console/text/code_page_437.h"
@@ -77,11 +78,14 @@ void ListScreen::use_settings(const Settings& changed) {
         message_ = "Settings changed for this run: no folder for the settings file is known";
         return;
     }
-    if (const auto failure = save_settings(settings_, *settings_file_)) {
+    std::string kept_as;
+    if (const auto failure = save_settings(settings_, *settings_file_, &kept_as)) {
         message_ = "Settings changed for this run, not saved: " + *failure;
         return;
     }
-    message_ = "Settings saved";
+    message_ = kept_as.empty() ? std::string("Settings saved")
+                               : "Settings saved; the old file is kept as " +
+                                     std::filesystem::path(kept_as).filename().string();
 }
 
 void ListScreen::choose_colours() {
