@@ -4,12 +4,11 @@
 #include <ctime>
 
 #include "console/files/whole_file.h"
-#include "console/text/case_fold.h"
-#include "console/text/code_page_437.h"
 #include "exchange/task_exchange.h"
 #include "list_choice.h"
 #include "list_screen.h"
 #include "questions.h"
+#include "rules/unicode_text.h"
 
 namespace tracker {
 
@@ -23,7 +22,7 @@ std::optional<ExchangeFormat> format_for(console::Console& console, const Palett
                                          const std::string& name) {
     const auto ends_with = [&](std::string_view ending) {
         return name.size() >= ending.size() &&
-               console::fold_case(name.substr(name.size() - ending.size())) == ending;
+               case_folded(name.substr(name.size() - ending.size())) == ending;
     };
     if (ends_with(".csv")) {
         return ExchangeFormat::csv;
@@ -53,7 +52,7 @@ void ListScreen::import_file() {
     if (!name) {
         return;
     }
-    const std::string shown = console::code_page_437_from_utf8(*name);
+    const std::string& shown = *name;
     const console::FileContents contents = console::read_whole_file(*name, largest_import);
     if (contents.status != console::FileContents::Status::read) {
         message_ = contents.status == console::FileContents::Status::missing
@@ -75,7 +74,7 @@ void ListScreen::import_file() {
     }
     reload(selected_id());
     std::vector<std::string> lines;
-    const std::string described = console::code_page_437_from_utf8(describe(report));
+    const std::string described = describe(report);
     for (std::size_t start = 0; start < described.size();) {
         const std::size_t end = described.find('\n', start);
         lines.push_back(described.substr(start, end - start));
@@ -100,7 +99,7 @@ void ListScreen::export_file() {
     if (!name) {
         return;
     }
-    const std::string shown = console::code_page_437_from_utf8(*name);
+    const std::string& shown = *name;
     draw();
     const auto format = format_for(console_, palette_, *name);
     if (!format) {

@@ -164,7 +164,7 @@ public:
             from_ = format_date(filter_.due_from, setting.format);
             to_ = format_date(filter_.due_to, setting.format);
         }
-        phrase_ = filter_.phrase;
+        phrase_ = cells_of(filter_.phrase);
     }
 
     std::optional<FilterSpec> run() {
@@ -302,7 +302,9 @@ private:
     // not read as one and the message saying why.
     std::optional<FilterSpec> checked() {
         FilterSpec filter = filter_;
-        filter.phrase = phrase_;
+        // A phrase the field could not show whole stays as it was unless
+        // typed over.
+        filter.phrase = edited_text(filter_.phrase, phrase_).value_or(typed_text(phrase_));
         if (filter.due == DueFilter::between) {
             for (const Part part : {Part::due_from, Part::due_to}) {
                 const std::string& field = part == Part::due_from ? from_ : to_;
@@ -371,12 +373,12 @@ private:
             console_.put_cell(' ', attribute, width_of(part));
             const std::string text = value_text(part);
             write_text(console_, place.row, place.column,
-                       text.substr(0, static_cast<std::size_t>(width_of(part))), attribute);
+                       within_columns(text, static_cast<std::size_t>(width_of(part))), attribute);
         }
         // A long message takes the key line's row too until it is gone.
         for (const int row : {message_row, keys_row}) {
             clear_row(console_, row, palette_.window, window_left + 1);
-            write_text(console_, row, window_right, "\xB3", palette_.window);
+            write_text(console_, row, window_right, "\u2502", palette_.window);
         }
         if (write_wrapped(console_, message_row, label_column, window_right - label_column - 1, 2,
                           message_, palette_.form_message) < 2) {

@@ -7,13 +7,15 @@
 #include "commands.h"
 #include "console/files/file_names.h"
 #include "console/files/folder_listing.h"
-#include "console/text/code_page_437.h"
 #include "filter_form.h"
 #include "filtered_top_row.h"
 #include "menu_bar.h"
 #include "notes_window.h"
 #include "program_runs.h"
 #include "questions.h"
+#include "rules/task_operations.h"
+#include "rules/task_rules.h"
+#include "rules/unicode_text.h"
 #include "saved_filter_list.h"
 #include "screen_writer.h"
 #include "sort_form.h"
@@ -24,13 +26,6 @@ namespace tracker {
 namespace {
 
 constexpr std::uint8_t separator = 0xC4;
-
-bool same_category(const std::string& a, const std::string& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::toupper(static_cast<unsigned char>(x)) ==
-               std::toupper(static_cast<unsigned char>(y));
-    });
-}
 
 }  // namespace
 
@@ -343,13 +338,13 @@ void ListScreen::toggle_done() {
     if (selected == nullptr) {
         return;
     }
-    Task after = *selected;
-    if (after.is_done()) {
-        after.done.reset();
-    } else {
-        after.done = today_;
+    const Task before = *selected;
+    const FileMark mark = mark_file();
+    if (tracker::toggle_done(*store_, before, today_) == ChangeOutcome::conflict) {
+        tell_conflict(before);
+        return;
     }
-    store_change(*selected, after);
+    show_own_change(mark, before, before.id, before.id);
 }
 
 void ListScreen::change_priority(int step) {
@@ -357,10 +352,13 @@ void ListScreen::change_priority(int step) {
     if (selected == nullptr) {
         return;
     }
-    Task after = *selected;
-    after.priority = std::clamp(after.priority + step, highest_priority, lowest_priority);
-    if (after.priority != selected->priority) {
-        store_change(*selected, after);
+    const Task before = *selected;
+    const FileMark mark = mark_file();
+    const auto outcome = step_priority(*store_, before, step);
+    if (outcome == ChangeOutcome::conflict) {
+        tell_conflict(before);
+    } else if (outcome) {
+        show_own_change(mark, before, before.id, before.id);
     }
 }
 
@@ -370,7 +368,7 @@ void ListScreen::delete_task() {
         return;
     }
     const Task task = *selected;
-    if (!ask("Delete \"" + task.text.substr(0, 40) + "\"?")) {
+    if (!ask("Delete \"" + std::string(within_columns(task.text, 40)) + "\"?")) {
         return;
     }
     const FileMark mark = mark_file();
@@ -382,15 +380,18 @@ void ListScreen::delete_task() {
 }
 
 void ListScreen::undo() {
-    if (!store_->can_undo()) {
-        message_ = "Nothing to undo";
-        return;
-    }
+    // What the undo takes back, read before it is gone.
     const std::string step = store_->next_undo();
-    if (!store_->undo()) {
-        message_ = "Another program changed the task since: nothing was undone";
-    } else {
-        message_ = "Undone: " + step;
+    switch (undo_last_change(*store_)) {
+        case UndoResult::nothing:
+            message_ = "Nothing to undo";
+            return;
+        case UndoResult::conflict:
+            message_ = "Another program changed the task since: nothing was undone";
+            break;
+        case UndoResult::undone:
+            message_ = "Undone: " + step;
+            break;
     }
     reload(selected_id());
 }
@@ -437,19 +438,8 @@ void ListScreen::rename_category() {
     if (!to) {
         return;
     }
-    Task probe;
-    probe.text = "-";
-    FormValues values = form_values(probe, format_);
-    values[static_cast<std::size_t>(FormField::category)] = *to;
-    const FormCheck check = check_form(values, probe, today_, format_);
-    if (!check.task) {
-        message_ = check.message;
-        return;
-    }
-    store_->rename_category(*found, check.task->category);
+    message_ = tracker::rename_category(*store_, *found, *to).message;
     reload(selected_id());
-    message_ = "Category " + *found + " is now " +
-               (check.task->category.empty() ? std::string("none") : check.task->category);
 }
 
 void ListScreen::open_other_file() {
@@ -472,9 +462,7 @@ void ListScreen::open_other_file() {
     if (!console::file_exists(path.string())) {
         draw();
         if (!ask_yes_no(console_, palette_, message_row,
-                        "There is no " + console::code_page_437_from_utf8(path.string()) +
-                            ". Make a new task file?",
-                        false)) {
+                        "There is no " + path.string() + ". Make a new task file?", false)) {
             message_ = "No task file was made";
             return;
         }

@@ -5,7 +5,7 @@
 
 #include "console/files/file_names.h"
 #include "console/forms/text_field.h"
-#include "console/text/code_page_437.h"
+#include "rules/unicode_text.h"
 #include "screen_writer.h"
 
 namespace tracker {
@@ -25,7 +25,7 @@ void draw_choices(console::Console& console, const Palette& palette, int bottom,
         const std::uint8_t attribute = index == chosen ? palette.selected : palette.window;
         console.set_cursor(top + 1 + i, 11);
         console.put_cell(' ', attribute, 58);
-        write_text(console, top + 1 + i, 12, choices[index].substr(0, 56), attribute);
+        write_text(console, top + 1 + i, 12, within_columns(choices[index], 56), attribute);
     }
 }
 
@@ -54,7 +54,7 @@ bool ask_yes_no_answer(console::Console& console, const Palette& palette, int ro
     clear_row(console, row, palette.message);
     const std::string text = std::string(question) + " (" + std::string(answers) + ")";
     write_text(console, row, 1, text, palette.message);
-    console.set_cursor(row, 1 + static_cast<int>(text.size()) + 1);
+    console.set_cursor(row, 1 + static_cast<int>(text_width(text)) + 1);
     for (;;) {
         const console::Key key = console.read_key();
         if (console.input_ended()) {
@@ -90,7 +90,7 @@ std::optional<char> ask_letter(console::Console& console, const Palette& palette
                                std::string_view question, std::string_view letters) {
     clear_row(console, row, palette.message);
     write_text(console, row, 1, question, palette.message);
-    console.set_cursor(row, 1 + static_cast<int>(question.size()) + 1);
+    console.set_cursor(row, 1 + static_cast<int>(text_width(question)) + 1);
     for (;;) {
         const console::Key key = console.read_key();
         if (console.input_ended() || key.character == console::character::escape) {
@@ -110,8 +110,12 @@ std::optional<std::string> ask_text(console::Console& console, const Palette& pa
                                     const Completion& complete) {
     clear_row(console, row, palette.message);
     write_text(console, row, 1, prompt, palette.message);
-    std::string text(initial);
-    const int column = 2 + static_cast<int>(prompt.size());
+    // The field edits the text's cells; what it gives back is UTF-8. `given`
+    // is the text last put in it whole (the initial one, a choice, a
+    // completion), kept as it was while the cells are not typed over.
+    std::string given(initial);
+    std::string text = cells_of(given);
+    const int column = 2 + static_cast<int>(text_width(prompt));
     // A longer text scrolls in the room left of the mode's mark.
     const int width = std::min(capacity, mode_column - 1 - column);
     console::TextField editor(console, text, static_cast<std::size_t>(capacity), field_state,
@@ -130,7 +134,9 @@ std::optional<std::string> ask_text(console::Console& console, const Palette& pa
             return std::nullopt;
         }
         if (key.character == console::character::enter) {
-            return text;
+            // A text the field could not show whole is given back as it was
+            // unless the user typed over it.
+            return edited_text(given, text).value_or(typed_text(text));
         }
         if (key.character == 0 && key.scan_code == console::scan::f1) {
             show_lines(console, palette, "Keys of this prompt",
@@ -138,7 +144,8 @@ std::optional<std::string> ask_text(console::Console& console, const Palette& pa
             continue;
         }
         if (complete && key.character == console::character::tab) {
-            text = complete(text);
+            given = complete(edited_text(given, text).value_or(typed_text(text)));
+            text = cells_of(given);
             editor.take_text();
             continue;
         }
@@ -156,7 +163,8 @@ std::optional<std::string> ask_text(console::Console& console, const Palette& pa
             if (chosen >= first + choices_shown) {
                 first = chosen - choices_shown + 1;
             }
-            text = choices[chosen];
+            given = choices[chosen];
+            text = cells_of(given);
             editor.take_text();
             continue;
         }
@@ -185,18 +193,16 @@ std::optional<std::string> ask_file_name(console::Console& console, const Palett
                                          const std::string& folder) {
     constexpr int most = 64;
     const int capacity =
-        std::min(most, console::Screen::columns - 3 - static_cast<int>(prompt.size()));
+        std::min(most, console::Screen::columns - 3 - static_cast<int>(text_width(prompt)));
     const Completion complete = [&folder](const std::string& typed) {
-        return console::code_page_437_from_utf8(
-            console::completed_file_name(console::utf8_from_code_page_437(typed), folder));
+        return console::completed_file_name(typed, folder);
     };
     const auto typed =
-        ask_answer(console, palette, row, prompt, console::code_page_437_from_utf8(last), capacity,
-                   field_state, choices, complete);
+        ask_answer(console, palette, row, prompt, last, capacity, field_state, choices, complete);
     if (!typed) {
         return std::nullopt;
     }
-    last = console::utf8_from_code_page_437(*typed);
+    last = *typed;
     return console::expanded_file_name(last);
 }
 
@@ -211,7 +217,8 @@ void show_lines(console::Console& console, const Palette& palette, std::string_v
         draw_window(console, top, 4, top + rows + 1, 75, palette.window, title);
         for (int i = 0; i < rows && first + static_cast<std::size_t>(i) < lines.size(); ++i) {
             write_text(console, top + 1 + i, 6,
-                       lines[first + static_cast<std::size_t>(i)].substr(0, 68), palette.window);
+                       within_columns(lines[first + static_cast<std::size_t>(i)], 68),
+                       palette.window);
         }
         // A list longer than the window goes on over pages.
         const bool more = first + page_rows < lines.size();

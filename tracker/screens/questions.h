@@ -23,7 +23,7 @@ bool ask_yes_no(console::Console& console, const Palette& palette, int row,
 bool ask_yes_no_or(console::Console& console, const Palette& palette, int row,
                    std::string_view question, bool on_enter);
 
-// Tab in a prompt: the field's text completed (a file name, say).
+// Tab in a prompt: the field's text completed (a file name, say), in UTF-8.
 using Completion = std::function<std::string(const std::string&)>;
 
 // A question on one row answered with one of `letters` (capitals, either

@@ -5,12 +5,11 @@
 #include <array>
 #include <filesystem>
 
-#include "console/text/case_fold.h"
-#include "console/text/code_page_437.h"
 #include "list_choice.h"
 #include "list_screen.h"
 #include "questions.h"
 #include "reports/report_output.h"
+#include "rules/unicode_text.h"
 #include "settings/settings_file.h"
 #include "settings/settings_text.h"
 
@@ -49,7 +48,7 @@ constexpr std::array<std::string_view, screen_element_count> element_labels{
 // Where `value` stands in `values`, ignoring capitals; past the end when it is not there.
 std::size_t index_of(const std::vector<std::string>& values, const std::string& value) {
     for (std::size_t index = 0; index < values.size(); ++index) {
-        if (console::fold_case(values[index]) == console::fold_case(value)) {
+        if (case_folded(values[index]) == case_folded(value)) {
             return index;
         }
     }
@@ -62,12 +61,11 @@ std::optional<std::string> ListScreen::ask_setting(std::string_view prompt, std:
                                                    int capacity) {
     draw();
     const auto typed = ask_text(console_, palette_, message_row, prompt,
-                                console::code_page_437_from_utf8(setting_value(settings_, key)),
-                                capacity, field_state_);
+                                setting_value(settings_, key), capacity, field_state_);
     if (!typed) {
         return std::nullopt;
     }
-    return console::utf8_from_code_page_437(*typed);
+    return *typed;
 }
 
 void ListScreen::use_settings(const Settings& changed) {
@@ -172,14 +170,12 @@ void ListScreen::choose_printer() {
         printer = printers[*chosen];
     } else {
         draw();
-        const std::string shown =
-            current < printers.size() ? "" : console::code_page_437_from_utf8(settings_.printer);
+        const std::string shown = current < printers.size() ? "" : settings_.printer;
         printer = ask_answer(console_, palette_, message_row, "Print to the file:", shown,
                              setting_capacity, field_state_);
         if (!printer) {
             return;
         }
-        printer = console::utf8_from_code_page_437(*printer);
     }
     std::vector<ListEntry> pitches;
     for (const std::string& pitch : pitch_choices) {
