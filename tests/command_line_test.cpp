@@ -199,7 +199,7 @@ std::vector<std::string> synopsis_words(std::string text) {
 }
 
 // Each way of calling the program in the manual's SYNOPSIS (entries end at
-// ".br"), with roff's fonts and hyphens undone.
+// ".br"), with roff's fonts, hyphens and quotes undone.
 std::vector<std::vector<std::string>> manual_synopsis(const std::string& page) {
     const std::size_t start = page.find(".SH SYNOPSIS\n");
     const std::size_t end = page.find(".SH ", start + 1);
@@ -215,6 +215,7 @@ std::vector<std::vector<std::string>> manual_synopsis(const std::string& page) {
         line = std::regex_replace(line, std::regex(R"(^\.[A-Z]+ ?)"), "");
         line = std::regex_replace(line, std::regex(R"(\\f[BIRP])"), "");
         line = std::regex_replace(line, std::regex(R"(\\-)"), "-");
+        line = std::regex_replace(line, std::regex("\""), "");
         line = std::regex_replace(line, std::regex("@PROGRAM@"), "taskwright");
         for (auto& word : synopsis_words(line)) {
             entries.back().push_back(word);

@@ -22,6 +22,7 @@
 #include "project_version.h"
 #include "release.h"
 #include "screens/list_screen.h"
+#include "screens/screen_terms.h"
 #include "settings/settings_file.h"
 #include "store/task_store.h"
 
@@ -110,7 +111,7 @@ int restore(std::string_view day_text, const std::filesystem::path& file) {
 int run_on_terminal(std::unique_ptr<tracker::TaskStore> store, tracker::Date today) {
     int ending_signal = 0;
     {
-        console::TerminalBackend backend(STDIN_FILENO, STDOUT_FILENO);
+        console::TerminalBackend backend(STDIN_FILENO, STDOUT_FILENO, tracker::screen_terms);
         if (!backend.ok()) {
             return refused("cannot set the terminal's mode");
         }

@@ -1,6 +1,9 @@
 #include "console/forms/text_field.h"
 
 #include <algorithm>
+#include <optional>
+
+#include "console/text/code_page_437.h"
 
 namespace console {
 
@@ -20,8 +23,13 @@ std::uint8_t reversed(std::uint8_t attribute) {
     return static_cast<std::uint8_t>(((attribute & 0x0FU) << 4U) | ((attribute >> 4U) & 0x0FU));
 }
 
-bool is_typed(std::uint8_t character) {
-    return character >= 0x20 && character != 0x7F;
+// The field holds code page 437: a character it lacks is not typed.
+std::optional<std::uint8_t> typed_byte(char32_t character) {
+    if (character < 0x20 || character == 0x7F) {
+        return std::nullopt;
+    }
+    return character < 0x80 ? std::optional(static_cast<std::uint8_t>(character))
+                            : code_page_437_byte(character);
 }
 
 }  // namespace
@@ -153,15 +161,15 @@ bool TextField::edit(Key key) {
         cut(start, was_selected ? text_.size() : index_);
     } else if (key.character == control::y) {
         insert(state_.cut);
-    } else if (is_typed(key.character)) {
+    } else if (const auto typed = typed_byte(key.character)) {
         if (was_selected) {
             text_.clear();
             index_ = 0;
         }
         if (!state_.insert && index_ < text_.size()) {
-            text_[index_++] = static_cast<char>(key.character);
+            text_[index_++] = static_cast<char>(*typed);
         } else {
-            insert(std::string(1, static_cast<char>(key.character)));
+            insert(std::string(1, static_cast<char>(*typed)));
         }
     } else {
         selected_ = was_selected;

@@ -1,40 +1,33 @@
 // The list screen's File menu entries that import tasks from, and export
 // them to, the files other programs read and write.
 
+#include <cerrno>
+#include <cstring>
 #include <ctime>
+#include <fstream>
 
-#include "console/files/whole_file.h"
+#include "console/files/output_file.h"
+#include "console/files/output_stream.h"
 #include "exchange/task_exchange.h"
 #include "list_choice.h"
 #include "list_screen.h"
 #include "questions.h"
-#include "rules/unicode_text.h"
 
 namespace tracker {
 
 namespace {
 
-constexpr std::size_t largest_import = std::size_t{1} << 30;
-
-// The format a file's name says (.csv, .ics, .txt), else the user's choice
-// from a list; nothing when the user leaves it.
+// The format a file's name says (.csv, .ics, .txt, .json), else the user's
+// choice from a list; nothing when the user leaves it.
 std::optional<ExchangeFormat> format_for(console::Console& console, const Palette& palette,
                                          const std::string& name) {
-    const auto ends_with = [&](std::string_view ending) {
-        return name.size() >= ending.size() &&
-               case_folded(name.substr(name.size() - ending.size())) == ending;
-    };
-    if (ends_with(".csv")) {
-        return ExchangeFormat::csv;
+    if (const auto named = exchange_format_of_file(name)) {
+        return named;
     }
-    if (ends_with(".ics")) {
-        return ExchangeFormat::icalendar;
-    }
-    if (ends_with(".txt")) {
-        return ExchangeFormat::todo_txt;
-    }
-    const std::vector<ListEntry> formats{
-        {"Comma-delimited text (CSV)", {}}, {"iCalendar to-dos", {}}, {"todo.txt lines", {}}};
+    const std::vector<ListEntry> formats{{"Comma-delimited text (CSV)", {}},
+                                         {"iCalendar to-dos", {}},
+                                         {"todo.txt lines", {}},
+                                         {"Taskwarrior's JSON", {}}};
     const auto chosen = choose_from_list(console, palette, "The file's form", formats, 0);
     if (!chosen) {
         return std::nullopt;
@@ -47,17 +40,16 @@ std::optional<ExchangeFormat> format_for(console::Console& console, const Palett
 void ListScreen::import_file() {
     draw();
     const auto name =
-        ask_file_name(console_, palette_, message_row,
+        ask_file_name(console_, palette_, message_row(),
                       "Import the tasks of the file:", last_exchange_file_, field_state_);
     if (!name) {
         return;
     }
     const std::string& shown = *name;
-    const console::FileContents contents = console::read_whole_file(*name, largest_import);
-    if (contents.status != console::FileContents::Status::read) {
-        message_ = contents.status == console::FileContents::Status::missing
-                       ? "No such file: " + shown
-                       : "Cannot read " + shown + ": " + contents.reason;
+    std::ifstream file(*name, std::ios::binary);
+    if (!file) {
+        message_ = "Cannot read " + shown + ": " +
+                   (errno == ENOENT ? std::string("no such file") : std::strerror(errno));
         return;
     }
     draw();
@@ -65,9 +57,11 @@ void ListScreen::import_file() {
     if (!format) {
         return;
     }
+    ImportOptions options;
+    options.context.date_format = format_;
     ImportReport report;
     try {
-        report = import_tasks(*store_, *format, contents.bytes);
+        report = import_tasks(*store_, *format, file, options);
     } catch (const StoreError& error) {
         message_ = std::string("Nothing imported: ") + error.what();
         return;
@@ -94,7 +88,7 @@ void ListScreen::import_file() {
 void ListScreen::export_file() {
     draw();
     const auto name =
-        ask_file_name(console_, palette_, message_row,
+        ask_file_name(console_, palette_, message_row(),
                       "Export the tasks to the file:", last_exchange_file_, field_state_);
     if (!name) {
         return;
@@ -105,10 +99,14 @@ void ListScreen::export_file() {
     if (!format) {
         return;
     }
-    const std::string text =
-        export_tasks(*store_, *format, static_cast<std::int64_t>(std::time(nullptr)));
-    if (const auto failure = console::write_whole_file(*name, text, 0600)) {
-        message_ = "Not exported: " + *failure;
+    console::OutputFile file(*name, 0600);
+    if (file.error() == 0) {
+        console::OutputStream stream(file);
+        export_tasks(*store_, *format, stream, static_cast<std::int64_t>(std::time(nullptr)));
+        stream.flush();
+    }
+    if (const int error = file.error() != 0 ? file.error() : file.finish()) {
+        message_ = "Not exported: " + console::failure_at(*name, error);
         return;
     }
     message_ = "Every task exported to " + shown;

@@ -1,6 +1,5 @@
 #include "filtered_top_row.h"
 
-#include "console/screen/screen.h"
 #include "release.h"
 #include "rules/unicode_text.h"
 #include "screen_writer.h"
@@ -10,7 +9,6 @@ namespace tracker {
 
 namespace {
 
-constexpr std::size_t row_width = console::Screen::columns;
 constexpr std::size_t longest_name = 12;
 const std::string gap(2, ' ');
 
@@ -18,7 +16,7 @@ const std::string gap(2, ' ');
 
 std::string filtered_top_row(const std::string& file_name, Date today, DateFormat format,
                              TaskCounts counts, std::size_t shown, const FilterSpec& filter,
-                             const SavedFilters& saved) {
+                             const SavedFilters& saved, std::size_t row_width) {
     const std::string name =
         std::string(release_name) + gap + std::string(within_columns(file_name, longest_name));
     const std::string label = std::to_string(shown) + " shown by ";

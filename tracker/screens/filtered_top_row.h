@@ -17,6 +17,6 @@ namespace tracker {
 // to twelve characters), a saved filter by its name.
 std::string filtered_top_row(const std::string& file_name, Date today, DateFormat format,
                              TaskCounts counts, std::size_t shown, const FilterSpec& filter,
-                             const SavedFilters& saved);
+                             const SavedFilters& saved, std::size_t row_width = 80);
 
 }  // namespace tracker

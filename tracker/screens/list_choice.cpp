@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "questions.h"
+#include "rules/unicode_text.h"
 #include "screen_writer.h"
 
 namespace tracker {
@@ -11,24 +12,24 @@ namespace tracker {
 namespace {
 
 constexpr std::size_t most_rows = 16;
-constexpr std::uint8_t mark_left = 0x10;   // a triangle pointing right
-constexpr std::uint8_t mark_right = 0x11;  // and one pointing left
+constexpr std::string_view mark_left = "\u25BA";   // a triangle pointing right
+constexpr std::string_view mark_right = "\u25C4";  // and one pointing left
 
-int window_width(std::string_view title, const std::vector<ListEntry>& entries) {
-    std::size_t widest = title.size() + 4;
+int window_width(std::string_view title, const std::vector<ListEntry>& entries, int columns) {
+    std::size_t widest = text_width(title) + 4;
     for (const ListEntry& entry : entries) {
-        widest = std::max(widest, entry.label.size() + 6);
+        widest = std::max(widest, text_width(entry.label) + 6);
     }
-    return static_cast<int>(std::min<std::size_t>(widest, console::Screen::columns - 4));
+    return static_cast<int>(std::min(widest, static_cast<std::size_t>(columns - 4)));
 }
 
 std::size_t first_starting_with(const std::vector<ListEntry>& entries, std::size_t after,
-                                std::uint8_t letter) {
+                                char32_t letter) {
     for (std::size_t step = 1; step <= entries.size(); ++step) {
         const std::size_t index = (after + step) % entries.size();
         const std::string& label = entries[index].label;
-        if (!label.empty() &&
-            std::tolower(static_cast<unsigned char>(label.front())) == std::tolower(letter)) {
+        if (!label.empty() && std::tolower(static_cast<unsigned char>(label.front())) ==
+                                  std::tolower(static_cast<int>(letter))) {
             return index;
         }
     }
@@ -46,10 +47,10 @@ std::optional<std::size_t> choose_from_list(console::Console& console, const Pal
     }
     chosen = std::min(chosen, entries.size() - 1);
     const std::size_t shown = std::min(entries.size(), most_rows);
-    const int width = window_width(title, entries);
-    const int left = (console::Screen::columns - width) / 2;
+    const int width = window_width(title, entries, console.columns());
+    const int left = (console.columns() - width) / 2;
     const int right = left + width - 1;
-    const int top = (console::Screen::rows - static_cast<int>(shown) - 2) / 2;
+    const int top = (form_screen_rows - static_cast<int>(shown) - 2) / 2;
     const int bottom = top + static_cast<int>(shown) + 1;
     const KeptRows beneath(console, top, bottom);
     draw_window(console, top, left, bottom, right, palette.window, title);
@@ -71,13 +72,10 @@ std::optional<std::size_t> choose_from_list(console::Console& console, const Pal
             console.set_cursor(row, left + 2);
             console.put_cell(' ', attribute, width - 4);
             write_text(console, row, left + 3,
-                       std::string_view(entry.label).substr(0, static_cast<std::size_t>(width - 6)),
-                       attribute);
+                       within_columns(entry.label, static_cast<std::size_t>(width - 6)), attribute);
             if (index == chosen) {
-                write_text(console, row, left + 1, std::string(1, static_cast<char>(mark_left)),
-                           palette.window);
-                write_text(console, row, right - 1, std::string(1, static_cast<char>(mark_right)),
-                           palette.window);
+                write_text(console, row, left + 1, mark_left, palette.window);
+                write_text(console, row, right - 1, mark_right, palette.window);
             }
         }
         console.set_cursor(top + 1 + static_cast<int>(chosen - first), left + 3);

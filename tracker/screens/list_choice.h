@@ -15,7 +15,7 @@ namespace tracker {
 // One line of a list to choose from; drawn in `attribute` when it has one
 // (a colour shown as itself), else as the window.
 struct ListEntry {
-    std::string label;  // code page 437
+    std::string label;
     std::optional<std::uint8_t> attribute;
 };
 

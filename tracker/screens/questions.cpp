@@ -13,7 +13,10 @@ namespace tracker {
 namespace {
 
 constexpr int choices_shown = 15;
-constexpr int mode_column = console::Screen::columns - 4;  // "Ins" or "Ovr"
+// Where "Ins" or "Ovr" shows at the prompt row's end.
+int mode_column(const console::Console& console) {
+    return console.columns() - 4;
+}
 
 void draw_choices(console::Console& console, const Palette& palette, int bottom,
                   const std::vector<std::string>& choices, std::size_t chosen, std::size_t first) {
@@ -96,7 +99,9 @@ std::optional<char> ask_letter(console::Console& console, const Palette& palette
         if (console.input_ended() || key.character == console::character::escape) {
             return std::nullopt;
         }
-        const char typed = static_cast<char>(std::toupper(key.character));
+        const char typed = key.character < 0x80
+                               ? static_cast<char>(std::toupper(static_cast<int>(key.character)))
+                               : char{0};
         if (key.character != 0 && letters.find(typed) != std::string_view::npos) {
             return typed;
         }
@@ -117,7 +122,7 @@ std::optional<std::string> ask_text(console::Console& console, const Palette& pa
     std::string text = cells_of(given);
     const int column = 2 + static_cast<int>(text_width(prompt));
     // A longer text scrolls in the room left of the mode's mark.
-    const int width = std::min(capacity, mode_column - 1 - column);
+    const int width = std::min(capacity, mode_column(console) - 1 - column);
     console::TextField editor(console, text, static_cast<std::size_t>(capacity), field_state,
                               palette.field, console::Position{row, column}, width);
     editor.enter();
@@ -127,7 +132,8 @@ std::optional<std::string> ask_text(console::Console& console, const Palette& pa
         if (!choices.empty()) {
             draw_choices(console, palette, row - 1, choices, chosen, first);
         }
-        write_text(console, row, mode_column, field_state.insert ? "Ins" : "Ovr", palette.message);
+        write_text(console, row, mode_column(console), field_state.insert ? "Ins" : "Ovr",
+                   palette.message);
         editor.repaint();
         const console::Key key = console.read_key();
         if (key.character == console::character::escape) {
@@ -191,9 +197,8 @@ std::optional<std::string> ask_file_name(console::Console& console, const Palett
                                          console::FieldState& field_state,
                                          const std::vector<std::string>& choices,
                                          const std::string& folder) {
-    constexpr int most = 64;
-    const int capacity =
-        std::min(most, console::Screen::columns - 3 - static_cast<int>(text_width(prompt)));
+    // A long name scrolls in its field.
+    constexpr int capacity = 1024;
     const Completion complete = [&folder](const std::string& typed) {
         return console::completed_file_name(typed, folder);
     };
@@ -208,25 +213,28 @@ std::optional<std::string> ask_file_name(console::Console& console, const Palett
 
 void show_lines(console::Console& console, const Palette& palette, std::string_view title,
                 const std::vector<std::string>& lines) {
-    constexpr std::size_t page_rows = 20;
+    // As tall and as wide as the window allows, with a margin round it; a
+    // list longer than that goes on over pages.
+    const auto page_rows = static_cast<std::size_t>(std::max(1, console.rows() - 5));
     const int rows = static_cast<int>(std::min(lines.size(), page_rows));
-    const int top = (console::Screen::rows - rows - 2) / 2;
+    const int top = (console.rows() - rows - 2) / 2;
+    const int right = console.columns() - 5;
+    const auto width = static_cast<std::size_t>(right - 7);
     const KeptRows beneath(console, top, top + rows + 1);
     std::size_t first = 0;
     for (;;) {
-        draw_window(console, top, 4, top + rows + 1, 75, palette.window, title);
+        draw_window(console, top, 4, top + rows + 1, right, palette.window, title);
         for (int i = 0; i < rows && first + static_cast<std::size_t>(i) < lines.size(); ++i) {
             write_text(console, top + 1 + i, 6,
-                       within_columns(lines[first + static_cast<std::size_t>(i)], 68),
+                       within_columns(lines[first + static_cast<std::size_t>(i)], width),
                        palette.window);
         }
-        // A list longer than the window goes on over pages.
         const bool more = first + page_rows < lines.size();
         if (first > 0 || more) {
-            write_text(console, top + rows + 1, 56, more ? " PgDn: more " : " PgUp: back ",
+            write_text(console, top + rows + 1, right - 19, more ? " PgDn: more " : " PgUp: back ",
                        palette.window);
         }
-        console.set_cursor(top + rows + 1, 75);
+        console.set_cursor(top + rows + 1, right);
         const console::Key key = console.read_key();
         const bool back = key.character == 0 && (key.scan_code == console::scan::page_up ||
                                                  key.scan_code == console::scan::up);

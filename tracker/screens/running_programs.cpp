@@ -29,7 +29,7 @@ void ListScreen::hand_over(const console::ProgramRun& run, const std::string& na
 void ListScreen::run_command() {
     draw();
     const auto typed =
-        ask_text(console_, palette_, message_row, "Command:", "", command_capacity, field_state_);
+        ask_text(console_, palette_, message_row(), "Command:", "", command_capacity, field_state_);
     if (!typed) {
         return;
     }
@@ -47,7 +47,7 @@ void ListScreen::run_program(std::size_t slot) {
     std::string command = entry.command;
     if (entry.asks) {
         draw();
-        const auto typed = ask_text(console_, palette_, message_row, "Command:", command,
+        const auto typed = ask_text(console_, palette_, message_row(), "Command:", command,
                                     command_capacity, field_state_);
         if (!typed) {
             return;
@@ -71,7 +71,7 @@ void ListScreen::set_up_program() {
     while (number.empty()) {
         draw();
         const auto chosen =
-            ask_text(console_, palette_, message_row, question, "", 2, field_state_, choices);
+            ask_text(console_, palette_, message_row(), question, "", 2, field_state_, choices);
         if (!chosen) {
             return;
         }
@@ -100,10 +100,10 @@ void ListScreen::set_up_program() {
         }
     }
     draw();
-    const bool asks =
-        ask_yes_no(console_, palette_, message_row, "Ask for the command line when chosen?", false);
+    const bool asks = ask_yes_no(console_, palette_, message_row(),
+                                 "Ask for the command line when chosen?", false);
     draw();
-    const bool passes = ask_yes_no(console_, palette_, message_row,
+    const bool passes = ask_yes_no(console_, palette_, message_row(),
                                    "Pass the selected task's text to the program?", false);
     set_setting(changed, prefix + "ask", asks ? "yes" : "no");
     set_setting(changed, prefix + "pass_task", passes ? "yes" : "no");

@@ -69,12 +69,13 @@ std::string_view within_columns(std::string_view text, std::size_t columns) {
 
 void write_text(console::Console& console, int row, int column, std::string_view text,
                 std::uint8_t attribute) {
-    for (const char byte : cells_of(text)) {
-        if (column >= console::Screen::columns) {
-            return;
-        }
-        console.set_cursor(row, column++);
-        console.put_cell(static_cast<std::uint8_t>(byte), attribute, 1);
+    if (column >= console.columns()) {
+        return;
+    }
+    console.set_cursor(row, column);
+    const int used = console.put_text(text, attribute, console.columns() - column);
+    if (used > 0) {
+        console.set_cursor(row, column + used - 1);
     }
 }
 
@@ -95,16 +96,15 @@ KeptRows::KeptRows(console::Console& console, int top, int bottom)
     : console_(console), top_(top), cursor_(console.get_cursor()) {
     for (int row = top; row <= bottom; ++row) {
         const console::Cell* cells = console.screen().row_cells(row);
-        cells_.insert(cells_.end(), cells, cells + console::Screen::columns);
+        cells_.insert(cells_.end(), cells, cells + console.columns());
     }
 }
 
 KeptRows::~KeptRows() {
+    const auto columns = static_cast<std::size_t>(console_.columns());
     for (std::size_t i = 0; i < cells_.size(); ++i) {
-        const auto row = top_ + static_cast<int>(i / console::Screen::columns);
-        const auto column = static_cast<int>(i % console::Screen::columns);
-        console_.set_cursor(row, column);
-        console_.put_cell(cells_[i].character, cells_[i].attribute, 1);
+        console_.restore_cell(top_ + static_cast<int>(i / columns), static_cast<int>(i % columns),
+                              cells_[i]);
     }
     console_.set_cursor(cursor_.row, cursor_.column);
 }
@@ -128,7 +128,7 @@ std::string fitted(std::string_view text, std::size_t width) {
 
 void clear_row(console::Console& console, int row, std::uint8_t attribute, int column) {
     console.set_cursor(row, column);
-    console.put_cell(' ', attribute, console::Screen::columns - column);
+    console.put_cell(' ', attribute, console.columns() - column);
 }
 
 void draw_window(console::Console& console, int top, int left, int bottom, int right,

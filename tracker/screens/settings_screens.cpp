@@ -60,7 +60,7 @@ std::size_t index_of(const std::vector<std::string>& values, const std::string& 
 std::optional<std::string> ListScreen::ask_setting(std::string_view prompt, std::string_view key,
                                                    int capacity) {
     draw();
-    const auto typed = ask_text(console_, palette_, message_row, prompt,
+    const auto typed = ask_text(console_, palette_, message_row(), prompt,
                                 setting_value(settings_, key), capacity, field_state_);
     if (!typed) {
         return std::nullopt;
@@ -171,7 +171,7 @@ void ListScreen::choose_printer() {
     } else {
         draw();
         const std::string shown = current < printers.size() ? "" : settings_.printer;
-        printer = ask_answer(console_, palette_, message_row, "Print to the file:", shown,
+        printer = ask_answer(console_, palette_, message_row(), "Print to the file:", shown,
                              setting_capacity, field_state_);
         if (!printer) {
             return;
