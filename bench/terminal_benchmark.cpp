@@ -303,18 +303,16 @@ int main(int argc, char** argv) {
                 static_cast<double>(stripped) / 1024.0);
 
     const auto value = [](std::size_t bytes) { return static_cast<double>(bytes); };
-    const Series& page_down = ours_run.keys[0];
-    const Series& down = ours_run.keys[1];
     std::printf("Goals (figures of this run):\n");
     goal("start within 1.1x of the limit", value(ours_run.start_bytes),
          1.1 * value(ours_run.start_limit), "1.1 x limit");
-    goal("40 PgDn within 1.05x of the limit", value(sum(page_down.bytes)),
-         1.05 * value(sum(page_down.limit)), "1.05 x limit");
-    goal("40 PgDn below less", value(sum(page_down.bytes)), value(sum(less_run.keys[0].bytes)),
-         "less");
-    goal("40 Down within 1.1x of the limit", value(sum(down.bytes)), 1.1 * value(sum(down.limit)),
-         "1.1 x limit");
-    goal("40 Down below less", value(sum(down.bytes)), value(sum(less_run.keys[1].bytes)), "less");
+    for (std::size_t k = 0; k < plan.size(); ++k) {
+        const std::string name = "40 " + std::string(plan[k].name);
+        goal((name + " within 1.05x of the limit").c_str(), value(sum(ours_run.keys[k].bytes)),
+             1.05 * value(sum(ours_run.keys[k].limit)), "1.05 x limit");
+        goal((name + " below less").c_str(), value(sum(ours_run.keys[k].bytes)),
+             value(sum(less_run.keys[k].bytes)), "less");
+    }
     if (ours_instructions[1] && less_instructions[1]) {
         goal("instructions per Down at most less's", *ours_instructions[1], *less_instructions[1],
              "less");
