@@ -50,6 +50,13 @@ constexpr std::array schema_patches = {
     // second import of the same tasks updates them.
     R"(ALTER TABLE tasks ADD COLUMN uid TEXT;
        CREATE UNIQUE INDEX tasks_by_uid ON tasks (uid) WHERE uid IS NOT NULL;)",
+    // 5: repeating tasks: the rule (an iCalendar RRULE value) and whether it
+    // counts from the day each occurrence is done; a finished occurrence,
+    // kept as a task of its own, names the repeating task it was one of.
+    R"(ALTER TABLE tasks ADD COLUMN repeat TEXT;
+       ALTER TABLE tasks ADD COLUMN repeat_after_done INTEGER NOT NULL DEFAULT 0;
+       ALTER TABLE tasks ADD COLUMN series INTEGER REFERENCES tasks (id) ON DELETE SET NULL;
+       CREATE INDEX tasks_by_series ON tasks (series) WHERE series IS NOT NULL;)",
 };
 
 }  // namespace

@@ -34,7 +34,8 @@ constexpr int busy_wait_milliseconds = 3000;
 // The columns every read of a task selects, in this order.
 constexpr const char* task_columns =
     "SELECT id, text, priority, category, due, done, created, changed, version,"
-    " EXISTS (SELECT 1 FROM notes WHERE task_id = tasks.id) FROM tasks";
+    " EXISTS (SELECT 1 FROM notes WHERE task_id = tasks.id), repeat, repeat_after_done, series"
+    " FROM tasks";
 constexpr const char* default_order = " ORDER BY done IS NOT NULL, priority, due IS NULL, due, id";
 
 std::string stored(const std::string& text) {
@@ -74,6 +75,14 @@ std::optional<std::string> stored(const std::optional<Date>& date) {
     return date ? std::optional(to_iso(*date)) : std::nullopt;
 }
 
+std::optional<std::string> stored_rule(const std::string& rule) {
+    return rule.empty() ? std::nullopt : std::optional(rule);
+}
+
+std::optional<std::string> stored_series(TaskId series) {
+    return series == 0 ? std::nullopt : std::optional(std::to_string(series));
+}
+
 std::optional<Date> date_column(const sqlite::Statement& row, int column) {
     return row.is_null(column) ? std::nullopt : from_iso(row.text_view(column));
 }
@@ -90,6 +99,9 @@ Task read_task(const sqlite::Statement& row) {
     task.changed = row.integer(7);
     task.version = row.integer(8);
     task.has_notes = row.integer(9) != 0;
+    task.repeat = row.is_null(10) ? std::string() : row.text(10);
+    task.repeat_after_done = row.integer(11) != 0;
+    task.series = row.is_null(12) ? 0 : row.integer(12);
     return task;
 }
 
@@ -126,7 +138,17 @@ struct Renamed {
     std::string from;  // as stored
     std::vector<RenamedTask> tasks;
 };
-using UndoStep = std::variant<Added, Changed, Removed, NotesSet, Renamed>;
+// A repeating task moved on to its next due date, and the occurrence
+// finished kept as a task of its own: undone together.
+struct Completed {
+    Changed series;
+    Added occurrence;
+};
+// A repeating task and its finished occurrences, the repeating task first.
+struct RemovedSeries {
+    std::vector<Removed> tasks;
+};
+using UndoStep = std::variant<Added, Changed, Removed, NotesSet, Renamed, Completed, RemovedSeries>;
 
 // An undone step leaves a task as an earlier step left it, at a new version:
 // the steps before it expect the old one.
@@ -153,6 +175,9 @@ void move_version(UndoStep& step, const VersionMove& move) {
                 for (auto& task : entry.tasks) {
                     follow(task.id, task.version);
                 }
+            } else if constexpr (std::is_same_v<Entry, Completed>) {
+                follow(entry.series.before.id, entry.series.version);
+                follow(entry.occurrence.id, entry.occurrence.version);
             }
             // A removed task is touched by no earlier step of this run.
         },
@@ -184,8 +209,8 @@ public:
 
     void scan_tasks(const std::function<void(const TaskFields&)>& each) override {
         sqlite::Statement query(*database_,
-                                "SELECT id, priority, category, due, done, text FROM tasks"
-                                " ORDER BY id");
+                                "SELECT id, priority, category, due, done, text, repeat,"
+                                " repeat_after_done, series FROM tasks ORDER BY id");
         std::string category;
         std::string text;
         TaskFields fields;
@@ -196,6 +221,9 @@ public:
             fields.due = date_column(query, 3);
             fields.done = date_column(query, 4);
             fields.text = shown_in(query.text_view(5), text);
+            fields.repeat = query.is_null(6) ? std::string_view() : query.text_view(6);
+            fields.repeat_after_done = query.integer(7) != 0;
+            fields.series = query.is_null(8) ? 0 : query.integer(8);
             each(fields);
         }
     }
@@ -218,26 +246,46 @@ public:
     }
 
     Task add(const Task& task) override {
-        const std::int64_t time = now();
-        sqlite::Statement insert(*database_,
-                                 "INSERT INTO tasks (text, priority, category, due, done, created,"
-                                 " changed, version) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6, 1)");
-        insert.bind(1, stored(task.text))
-            .bind(2, task.priority)
-            .bind(3, stored(category_in_capitals(task.category)))
-            .bind(4, stored(task.due))
-            .bind(5, stored(task.done))
-            .bind(6, time);
-        insert.run();
+        const Task added = insert_task(task);
         committed();
-        Task added = task;
-        added.id = database_->last_insert_id();
-        added.category = category_in_capitals(task.category);
-        added.created = added.changed = time;
-        added.version = 1;
-        added.has_notes = false;
         undo_log_.emplace_back(Added{added.id, added.version});
         return added;
+    }
+
+    ChangeOutcome complete_occurrence(const Task& before, const Task& after,
+                                      const Task& occurrence) override {
+        sqlite::Transaction transaction(*database_);
+        const auto version = write_fields(before.id, before, after, before.version);
+        if (!version) {
+            return ChangeOutcome::conflict;
+        }
+        const Task added = insert_task(occurrence);
+        transaction.commit();
+        committed();
+        undo_log_.emplace_back(
+            Completed{Changed{before, after, *version}, Added{added.id, added.version}});
+        return ChangeOutcome::stored;
+    }
+
+    ChangeOutcome remove_series(const Task& task) override {
+        sqlite::Transaction transaction(*database_);
+        const auto current = this->task(task.id);
+        if (!current || current->version != task.version) {
+            return ChangeOutcome::conflict;
+        }
+        RemovedSeries removed;
+        removed.tasks.push_back(Removed{*current, stored_notes(task.id)});
+        for (const Task& occurrence :
+             read_tasks(std::string(task_columns) + " WHERE series = ?1 ORDER BY id", {task.id})) {
+            removed.tasks.push_back(Removed{occurrence, stored_notes(occurrence.id)});
+        }
+        sqlite::Statement remove(*database_, "DELETE FROM tasks WHERE id = ?1 OR series = ?1");
+        remove.bind(1, task.id);
+        remove.run();
+        transaction.commit();
+        committed();
+        undo_log_.emplace_back(std::move(removed));
+        return ChangeOutcome::stored;
     }
 
     ChangeOutcome change(const Task& before, const Task& after) override {
@@ -419,10 +467,10 @@ public:
         sqlite::Statement by_made_uid(
             *database_,
             std::string(task_columns) + " WHERE id = ?1 AND created = ?2 AND uid IS NULL");
-        sqlite::Statement insert(
-            *database_,
-            "INSERT INTO tasks (text, priority, category, due, done, created,"
-            " changed, version, uid) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6, 1, ?7)");
+        sqlite::Statement insert(*database_,
+                                 "INSERT INTO tasks (text, priority, category, due, done, created,"
+                                 " changed, version, uid, repeat, repeat_after_done)"
+                                 " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6, 1, ?7, ?8, ?9)");
         const std::int64_t time = now();
         std::vector<ImportAction> actions;
         actions.reserve(tasks.size());
@@ -437,7 +485,9 @@ public:
                     .bind(5, stored(task.done))
                     .bind(6, time)
                     .bind(7, incoming.uid.empty() ? std::optional<std::string>()
-                                                  : std::optional(incoming.uid));
+                                                  : std::optional(incoming.uid))
+                    .bind(8, stored_rule(task.repeat))
+                    .bind(9, std::int64_t{task.repeat_after_done});
                 insert.run();
                 if (!incoming.notes.empty()) {
                     write_notes(database_->last_insert_id(), stored(incoming.notes));
@@ -491,6 +541,32 @@ public:
     }
 
 private:
+    // Inserts the task, within the caller's transaction; the task as stored.
+    Task insert_task(const Task& task) {
+        const std::int64_t time = now();
+        sqlite::Statement insert(*database_,
+                                 "INSERT INTO tasks (text, priority, category, due, done, created,"
+                                 " changed, version, repeat, repeat_after_done, series)"
+                                 " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6, 1, ?7, ?8, ?9)");
+        insert.bind(1, stored(task.text))
+            .bind(2, task.priority)
+            .bind(3, stored(category_in_capitals(task.category)))
+            .bind(4, stored(task.due))
+            .bind(5, stored(task.done))
+            .bind(6, time)
+            .bind(7, stored_rule(task.repeat))
+            .bind(8, std::int64_t{task.repeat_after_done})
+            .bind(9, stored_series(task.series));
+        insert.run();
+        Task added = task;
+        added.id = database_->last_insert_id();
+        added.category = category_in_capitals(task.category);
+        added.created = added.changed = time;
+        added.version = 1;
+        added.has_notes = false;
+        return added;
+    }
+
     std::vector<Task> read_tasks(const std::string& sql,
                                  std::initializer_list<std::int64_t> values) {
         sqlite::Statement query(*database_, sql);
@@ -618,6 +694,8 @@ private:
         assign(category_in_capitals(from.category) != category, "category = ?3, ");
         assign(from.due != to.due, "due = ?4, ");
         assign(from.done != to.done, "done = ?5, ");
+        assign(from.repeat != to.repeat, "repeat = ?7, ");
+        assign(from.repeat_after_done != to.repeat_after_done, "repeat_after_done = ?8, ");
         if (assignments.empty()) {
             // Nothing to write; the task must still be as it was read.
             const auto current = task(id);
@@ -627,15 +705,17 @@ private:
         // transaction: a task changed meanwhile matches no row.
         sqlite::Statement update(*database_, "UPDATE tasks SET " + assignments +
                                                  "changed = ?6, version = version + 1"
-                                                 " WHERE id = ?7 AND version = ?8");
+                                                 " WHERE id = ?9 AND version = ?10");
         update.bind(1, stored(to.text))
             .bind(2, to.priority)
             .bind(3, stored(category))
             .bind(4, stored(to.due))
             .bind(5, stored(to.done))
             .bind(6, now())
-            .bind(7, id)
-            .bind(8, version);
+            .bind(7, stored_rule(to.repeat))
+            .bind(8, std::int64_t{to.repeat_after_done})
+            .bind(9, id)
+            .bind(10, version);
         update.run();
         if (database_->changes() == 0) {
             return std::nullopt;
@@ -673,8 +753,9 @@ private:
         const Task& task = removed.task;
         sqlite::Statement insert(*database_,
                                  "INSERT OR IGNORE INTO tasks (id, text, priority, category, due,"
-                                 " done, created, changed, version)"
-                                 " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+                                 " done, created, changed, version, repeat, repeat_after_done,"
+                                 " series) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11,"
+                                 " ?12)");
         // A screen still holding the removed task's version must not match
         // the task brought back.
         insert.bind(1, task.id)
@@ -685,7 +766,10 @@ private:
             .bind(6, stored(task.done))
             .bind(7, task.created)
             .bind(8, now())
-            .bind(9, task.version + 1);
+            .bind(9, task.version + 1)
+            .bind(10, stored_rule(task.repeat))
+            .bind(11, std::int64_t{task.repeat_after_done})
+            .bind(12, stored_series(task.series));
         insert.run();
         if (database_->changes() == 0) {
             return false;
@@ -704,6 +788,20 @@ private:
         }
         write_notes(notes.id, notes.before);
         moves_.push_back({notes.id, notes.version_before, *version});
+        return true;
+    }
+
+    bool take_back(const Completed& completed) {
+        return take_back(completed.occurrence) && take_back(completed.series);
+    }
+
+    bool take_back(const RemovedSeries& removed) {
+        // The repeating task first: its occurrences name it.
+        for (const Removed& task : removed.tasks) {
+            if (!take_back(task)) {
+                return false;  // the transaction is rolled back whole
+            }
+        }
         return true;
     }
 

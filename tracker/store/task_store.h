@@ -42,6 +42,9 @@ struct TaskFields {
     std::optional<Date> due;
     std::optional<Date> done;
     std::string_view text;
+    std::string_view repeat;  // the RRULE value; empty for a task that does not repeat
+    bool repeat_after_done = false;
+    TaskId series = 0;  // a finished occurrence: its repeating task
 };
 
 // A task read from another program's file: the task (code page 437, as the
@@ -96,6 +99,15 @@ public:
     virtual ChangeOutcome change(const Task& before, const Task& after) = 0;
     // Removes the task (and its notes) when still at `task.version`.
     virtual ChangeOutcome remove(const Task& task) = 0;
+
+    // A repeating task's occurrence finished: the task moved on (`before` to
+    // `after`, only when still at `before.version`) and the occurrence added
+    // as a task of its own, in one transaction and one step of undo.
+    virtual ChangeOutcome complete_occurrence(const Task& before, const Task& after,
+                                              const Task& occurrence) = 0;
+    // Removes a repeating task with its notes and the finished occurrences
+    // kept of it, when still at `task.version`; one step of undo.
+    virtual ChangeOutcome remove_series(const Task& task) = 0;
 
     // Undoes the last change this store made in this run (again for the one
     // before). Nothing to undo, or a conflict with another program: false.
