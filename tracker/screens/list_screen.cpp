@@ -12,6 +12,7 @@
 #include "notes_window.h"
 #include "program_runs.h"
 #include "questions.h"
+#include "repeat/series.h"
 #include "saved_filter_list.h"
 #include "screen_writer.h"
 #include "sort_form.h"
@@ -284,9 +285,17 @@ void ListScreen::edit_task() {
     const auto after =
         run_task_form(FormSetting{console_, palette_, today_, format_, categories, insert_mode_},
                       before, "Edit the task");
-    if (after) {
-        store_change(before, *after);
+    if (!after) {
+        return;
     }
+    if (!before.is_done() && after->is_done() && after->repeats() && after->due) {
+        // A done date typed for a repeating task finishes the occurrence due.
+        Task edited = *after;
+        edited.done.reset();
+        complete_occurrence_of(before, edited, *after->done);
+        return;
+    }
+    store_change(before, *after);
 }
 
 void ListScreen::open_notes() {
@@ -304,6 +313,10 @@ void ListScreen::toggle_done() {
     if (selected == nullptr) {
         return;
     }
+    if (!selected->is_done() && selected->repeats() && selected->due) {
+        complete_occurrence_of(*selected, *selected, today_);
+        return;
+    }
     Task after = *selected;
     if (after.is_done()) {
         after.done.reset();
@@ -311,6 +324,25 @@ void ListScreen::toggle_done() {
         after.done = today_;
     }
     store_change(*selected, after);
+}
+
+void ListScreen::complete_occurrence_of(const Task& task, const Task& edited, Date done) {
+    const Completion completion = complete_occurrence(edited, done);
+    if (!completion.occurrence) {
+        store_change(task, completion.series);
+        if (message_.empty()) {
+            message_ = "The last of the series is done";
+        }
+        return;
+    }
+    if (store_->complete_occurrence(task, completion.series, *completion.occurrence) ==
+        ChangeOutcome::conflict) {
+        tell_conflict(task);
+        return;
+    }
+    reload(task.id);
+    message_ = "Done; next due " + format_day_and_date(*completion.series.due, format_) +
+               " (U takes it back)";
 }
 
 void ListScreen::change_priority(int step) {
@@ -331,6 +363,10 @@ void ListScreen::delete_task() {
         return;
     }
     const Task task = *selected;
+    if (task.repeats() && !task.is_done()) {
+        delete_from_series(task);
+        return;
+    }
     if (!ask("Delete \"" + task.text.substr(0, 40) + "\"?")) {
         return;
     }
@@ -340,6 +376,32 @@ void ListScreen::delete_task() {
         return;
     }
     show_own_change(mark, task, task.id, std::nullopt);
+}
+
+void ListScreen::delete_from_series(const Task& task) {
+    draw();
+    const auto answer = ask_letter(
+        console_, palette_, message_row,
+        "Delete \"" + task.text.substr(0, 30) + "\": T this one, W the whole series (Esc neither)",
+        "TW");
+    if (!answer) {
+        return;
+    }
+    if (*answer == 'T') {
+        if (const auto moved = skip_occurrence(task, today_)) {
+            store_change(task, *moved);
+            if (message_.empty()) {
+                message_ = "Left out; next due " + format_day_and_date(*moved->due, format_);
+            }
+            return;
+        }
+    }
+    // The whole series, or "this one" when it was the last.
+    if (store_->remove_series(task) == ChangeOutcome::conflict) {
+        tell_conflict(task);
+        return;
+    }
+    reload(std::nullopt);
 }
 
 void ListScreen::undo() {

@@ -21,11 +21,15 @@ struct ListColumns {
 };
 
 inline constexpr int done_mark_column = 74;  // "(done)" at the row's right end
+// A repeating task's mark, between the priority and the due date: the
+// infinity sign of code page 437.
+inline constexpr int repeat_mark_column = 3;
+inline constexpr char repeat_mark = '\xEC';
 
 // The column heads: "Pri  Due       Done      Category  Task".
 std::string column_heads(const ListColumns& columns);
 // One task's row, 80 characters: the overdue one's date followed by "!",
-// a done one's ending in "(done)".
+// a done one's ending in "(done)", a repeating one marked.
 std::string task_row(const Task& task, Date today, DateFormat format);
 
 bool is_overdue(const Task& task, Date today);

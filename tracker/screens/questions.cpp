@@ -1,5 +1,7 @@
 #include "questions.h"
 
+#include <cctype>
+
 #include <algorithm>
 
 #include "console/forms/field_editor.h"
@@ -45,6 +47,23 @@ bool ask_yes_no(console::Console& console, const Palette& palette, int row,
             key.character == console::character::escape ||
             key.character == console::character::enter) {
             return false;
+        }
+    }
+}
+
+std::optional<char> ask_letter(console::Console& console, const Palette& palette, int row,
+                               std::string_view question, std::string_view letters) {
+    clear_row(console, row, palette.message);
+    write_text(console, row, 1, question, palette.message);
+    console.set_cursor(row, 1 + static_cast<int>(question.size()) + 1);
+    for (;;) {
+        const console::Key key = console.read_key();
+        if (console.input_ended() || key.character == console::character::escape) {
+            return std::nullopt;
+        }
+        const char typed = static_cast<char>(std::toupper(key.character));
+        if (typed != 0 && letters.find(typed) != std::string_view::npos) {
+            return typed;
         }
     }
 }

@@ -16,6 +16,11 @@ namespace tracker {
 bool ask_yes_no(console::Console& console, const Palette& palette, int row,
                 std::string_view question, bool when_input_ended);
 
+// A question on one row answered with one of `letters` (capitals, either
+// case taken): the letter, or nothing after Esc or once the input has ended.
+std::optional<char> ask_letter(console::Console& console, const Palette& palette, int row,
+                               std::string_view question, std::string_view letters);
+
 // A prompt on one row with a field of `capacity` cells after it, holding
 // `initial`; Enter gives the text, Esc nothing. `choices`, when there are
 // any, are listed in a window above the row and Up and Down put one in the field.

@@ -5,6 +5,8 @@
 
 #include "console/forms/field_editor.h"
 #include "questions.h"
+#include "repeat/repeat_rule.h"
+#include "repeat/series.h"
 #include "screen_writer.h"
 
 namespace tracker {
@@ -12,12 +14,14 @@ namespace tracker {
 namespace {
 
 constexpr int window_top = 7;
-constexpr int window_bottom = 18;
+constexpr int window_bottom = 19;
 constexpr int window_left = 1;
 constexpr int window_right = 79;
-constexpr int message_row = 16;
-constexpr int keys_row = 17;
+constexpr int repeat_words_row = 15;
+constexpr int message_row = 17;
+constexpr int keys_row = 18;
 constexpr int offer_column = 26;
+constexpr std::size_t repeat_capacity = 64;
 
 struct FieldPlace {
     std::string_view label;
@@ -31,7 +35,8 @@ constexpr std::array<FieldPlace, form_field_count> places = {{
     {"Priority", 11, 13, 1},
     {"Category", 12, 13, static_cast<int>(max_category_length)},
     {"Due", 13, 13, 10},
-    {"Done", 14, 13, 10},
+    {"Repeat", 14, 13, static_cast<int>(repeat_capacity)},
+    {"Done", 16, 13, 10},
 }};
 
 constexpr console::FieldKeys form_keys{.home_end_move = true, .high_characters = true};
@@ -64,9 +69,21 @@ FormValues form_values(const Task& task, DateFormat format) {
         std::to_string(task.priority),
         task.category,
         task.due ? format_date(*task.due, format) : std::string(),
+        task.repeats() ? repeat_short_form(rule_of(task), format) : std::string(),
         task.done ? format_date(*task.done, format) : std::string(),
     };
 }
+
+namespace {
+
+// The task's rule as the Repeat field shows it, cut to the field's length: a
+// longer rule is kept while the field still shows it so.
+std::string rule_as_shown(const Task& task, DateFormat format) {
+    return trimmed(
+        form_values(task, format)[field_index(FormField::repeat)].substr(0, repeat_capacity));
+}
+
+}  // namespace
 
 FormCheck check_form(const FormValues& values, const Task& base, Date today, DateFormat format) {
     FormCheck check;
@@ -106,6 +123,27 @@ FormCheck check_form(const FormValues& values, const Task& base, Date today, Dat
                 std::string(field == FormField::due ? "Due: " : "Done: ") + date_hint(format);
             return check;
         }
+    }
+    const std::string repeat = trimmed(values[field_index(FormField::repeat)]);
+    const bool as_shown = base.repeats() && repeat == rule_as_shown(base, format);
+    if (!as_shown) {
+        task.repeat.clear();
+        task.repeat_after_done = false;
+    }
+    if (!repeat.empty() && !as_shown) {
+        const RepeatReading reading = read_repeat(repeat, today, format);
+        if (!reading.rule) {
+            check.wrong_field = FormField::repeat;
+            check.message = reading.message;
+            return check;
+        }
+        task.repeat = reading.rule->rrule;
+        task.repeat_after_done = reading.rule->after_done;
+    }
+    if (task.repeats() && !task.due) {
+        check.wrong_field = FormField::due;
+        check.message = "Due: a repeating task needs a due date to count from";
+        return check;
     }
     check.task = task;
     return check;
@@ -163,7 +201,12 @@ public:
                 }
                 draw_frame();
             } else if (*step == Step::help) {
-                show_lines(console_, palette_, "Keys of the task form", help_lines());
+                if (current_ == FormField::repeat) {
+                    show_lines(console_, palette_, "Repeat: the forms it takes",
+                               repeat_forms_help(setting_.format));
+                } else {
+                    show_lines(console_, palette_, "Keys of the task form", help_lines());
+                }
                 draw_frame();
             }
         }
@@ -275,9 +318,30 @@ private:
                        in_use.substr(0, static_cast<std::size_t>(window_right - offer_column)),
                        palette_.window);
         }
+        draw_repeat_words();
         clear_row(console_, message_row, palette_.window, window_left + 1);
         write_text(console_, message_row, window_right, "\xB3", palette_.window);
         write_text(console_, message_row, 3, message_, palette_.form_message);
+    }
+
+    // The rule in the Repeat field said back in words, as it now reads.
+    void draw_repeat_words() {
+        clear_row(console_, repeat_words_row, palette_.window, window_left + 1);
+        write_text(console_, repeat_words_row, window_right, "\xB3", palette_.window);
+        const std::string typed = trimmed(field(FormField::repeat).text());
+        if (typed.empty()) {
+            return;
+        }
+        const RepeatReading reading = read_repeat(typed, setting_.today, setting_.format);
+        std::string words = "F1 lists the forms Repeat takes";
+        if (task_.repeats() && typed == rule_as_shown(task_, setting_.format)) {
+            words = repeat_in_words(rule_of(task_), setting_.format);
+        } else if (reading.rule) {
+            words = repeat_in_words(*reading.rule, setting_.format);
+        }
+        const auto room = static_cast<std::size_t>(window_right - 1 - places[0].column - 5);
+        write_text(console_, repeat_words_row, places[0].column + 5, words.substr(0, room),
+                   palette_.window);
     }
 
     void draw_frame() {
@@ -313,6 +377,8 @@ private:
             "Esc            leave the form (asks first when something changed)",
             "Dates: a full date, today, tom, a weekday (fri), +3, -3, +2w, +1m,",
             "       eom, eow, eoy; empty for none",
+            "Repeat: weekly, every 2w, mon,fri, after 3m ...; F1 there lists",
+            "       every form; a repeating task needs a due date",
         };
     }
 
@@ -327,7 +393,8 @@ private:
         console::PromptField(static_cast<std::uint8_t>(places[1].capacity)),
         console::PromptField(static_cast<std::uint8_t>(places[2].capacity)),
         console::PromptField(static_cast<std::uint8_t>(places[3].capacity)),
-        console::PromptField(static_cast<std::uint8_t>(places[4].capacity))};
+        console::PromptField(static_cast<std::uint8_t>(places[4].capacity)),
+        console::PromptField(static_cast<std::uint8_t>(places[5].capacity))};
     FormField current_ = FormField::text;
     std::string message_;
 };

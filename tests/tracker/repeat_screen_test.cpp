@@ -1,0 +1,143 @@
+// Repeating tasks on the list: the Repeat field, F4, U and deleting.
+
+#include <gtest/gtest.h>
+
+#include "list_screen_harness.h"
+#include "screens/list_view.h"
+
+namespace tracker_test {
+namespace {
+
+using test_support::operator+;
+using test_support::keys;
+
+// Tab from the Task field to the Repeat field: Priority, Category, Due, Repeat.
+std::vector<console::Key> to_repeat_field(const std::string& due) {
+    return keys(key_tab, key_tab, key_tab) + typed(due) + keys(key_tab);
+}
+
+tracker::Task repeating(ListScreenHarness& h, const std::string& text, const std::string& rule,
+                        tracker::Date due) {
+    tracker::Task task = h.add(text, 3, "HOME", due);
+    tracker::Task after = task;
+    after.repeat = rule;
+    EXPECT_EQ(h.store().change(task, after), tracker::ChangeOutcome::stored);
+    return *h.store().task(task.id);
+}
+
+TEST(RepeatScreen, TheRepeatFieldTakesAShortFormAndSaysItBackInWords) {
+    ListScreenHarness h;
+    h.run(keys(key_f2) + typed("Water the plants") + to_repeat_field("today") +
+          typed("every 2w on thu"));
+    EXPECT_NE(h.row(14).find("Repeat    every 2w on thu"), std::string::npos) << h.screen_text();
+    EXPECT_NE(h.row(15).find("every 2 weeks on Thursday"), std::string::npos) << h.screen_text();
+
+    h.run(keys(key_f2) + typed("Water the plants") + to_repeat_field("today") +
+          typed("every 2w on thu 4 times") + keys(key_enter));
+    const auto tasks = h.tasks();
+    ASSERT_EQ(tasks.size(), 1u);
+    EXPECT_EQ(tasks[0].repeat, "FREQ=WEEKLY;COUNT=4;INTERVAL=2;BYDAY=TH");
+    EXPECT_FALSE(tasks[0].repeat_after_done);
+    const int row = h.row_of("Water the plants");
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(static_cast<char>(h.shown.cell(row, tracker::repeat_mark_column).character),
+              tracker::repeat_mark);
+
+    // Edited again, the field shows the short form.
+    h.run(keys(key_f3) + keys(key_tab, key_tab, key_tab, key_tab));
+    EXPECT_NE(h.row(14).find("every 2w on thu 4 times"), std::string::npos) << h.screen_text();
+}
+
+TEST(RepeatScreen, ARepeatWithoutADueDateOrInNoKnownFormIsRefused) {
+    ListScreenHarness h;
+    h.run(keys(key_f2) + typed("Pay the rent") + to_repeat_field("") + typed("monthly") +
+          keys(key_enter));
+    EXPECT_NE(h.screen_text().find("a repeating task needs a due date"), std::string::npos)
+        << h.screen_text();
+    h.run(keys(key_f2) + typed("Pay the rent") + to_repeat_field("today") + typed("fortnightly") +
+          keys(key_enter));
+    EXPECT_NE(h.screen_text().find("F1 lists them"), std::string::npos) << h.screen_text();
+    EXPECT_TRUE(h.tasks().empty());
+    // F1 in the Repeat field lists the forms.
+    h.run(keys(key_f2) + to_repeat_field("today") + keys(key_f1));
+    EXPECT_NE(h.screen_text().find("monthly on last fri"), std::string::npos) << h.screen_text();
+}
+
+TEST(RepeatScreen, F4KeepsTheOccurrenceDoneAndMovesOnAndUTakesBothBack) {
+    ListScreenHarness h;
+    const tracker::Task task = repeating(h, "Weekly report", "FREQ=WEEKLY;COUNT=2", today);
+    h.run(keys(key_f4));
+    EXPECT_NE(h.row(23).find("next due Thu 03/20/86"), std::string::npos) << h.screen_text();
+    auto tasks = h.tasks();
+    ASSERT_EQ(tasks.size(), 2u);
+    EXPECT_EQ(tasks[0].id, task.id);
+    EXPECT_EQ(tasks[0].due, (tracker::Date{1986, 3, 20}));
+    EXPECT_EQ(tasks[0].repeat, "FREQ=WEEKLY;COUNT=1");
+    EXPECT_FALSE(tasks[0].is_done());
+    EXPECT_EQ(tasks[1].text, "Weekly report");
+    EXPECT_EQ(tasks[1].due, today);
+    EXPECT_EQ(tasks[1].done, today);
+    EXPECT_EQ(tasks[1].series, task.id);
+    EXPECT_FALSE(tasks[1].repeats());
+
+    // U in the same run takes back both at once.
+    h.run(keys(key_f4) + typed("u"));
+    tasks = h.tasks();
+    ASSERT_EQ(tasks.size(), 2u);
+    EXPECT_EQ(tasks[0].due, (tracker::Date{1986, 3, 20}));  // as the first run left it
+
+    // The last occurrence finishes the series itself.
+    h.run(keys(key_f4));
+    tasks = h.tasks();
+    ASSERT_EQ(tasks.size(), 2u);
+    EXPECT_TRUE(tasks[0].is_done() && tasks[1].is_done());
+    const auto series = h.store().task(task.id);
+    EXPECT_EQ(series->done, today);
+    EXPECT_EQ(series->due, (tracker::Date{1986, 3, 20}));
+}
+
+TEST(RepeatScreen, UndoOfF4LeavesTheTaskAsItWas) {
+    ListScreenHarness h;
+    const tracker::Task task = repeating(h, "Water the plants", "FREQ=DAILY;INTERVAL=3", today);
+    h.run(keys(key_f4) + typed("u"));
+    const auto tasks = h.tasks();
+    ASSERT_EQ(tasks.size(), 1u);
+    EXPECT_EQ(tasks[0].due, today);
+    EXPECT_EQ(tasks[0].repeat, task.repeat);
+    EXPECT_FALSE(tasks[0].is_done());
+}
+
+TEST(RepeatScreen, DeleteAsksThisOneOrTheWholeSeries) {
+    ListScreenHarness h;
+    const tracker::Task task = repeating(h, "Pay the rent", "FREQ=MONTHLY", today);
+    h.run(keys(key_f4));  // one finished occurrence kept
+    h.run(keys(key_delete));
+    EXPECT_NE(h.row(23).find("T this one, W the whole series"), std::string::npos)
+        << h.screen_text();
+
+    h.run(keys(key_delete) + typed("t"));
+    auto tasks = h.tasks();
+    ASSERT_EQ(tasks.size(), 2u);
+    EXPECT_EQ(tasks[0].due, (tracker::Date{1986, 5, 13}));  // April's left out, nothing kept
+
+    h.run(keys(key_delete) + typed("w"));
+    EXPECT_TRUE(h.tasks().empty());
+
+    h.run(keys(key_delete) + typed("w") + typed("u"));
+    EXPECT_TRUE(h.tasks().empty());  // a new run: the deletion before stays
+}
+
+TEST(RepeatScreen, UndoOfDeletingTheSeriesBringsBackItsFinishedOccurrences) {
+    ListScreenHarness h;
+    const tracker::Task task = repeating(h, "Pay the rent", "FREQ=MONTHLY", today);
+    h.run(keys(key_f4, key_f4, key_delete) + typed("wu"));
+    const auto tasks = h.tasks();
+    ASSERT_EQ(tasks.size(), 3u);
+    EXPECT_EQ(tasks[0].id, task.id);
+    EXPECT_EQ(tasks[0].due, (tracker::Date{1986, 5, 13}));
+    EXPECT_EQ(tasks[1].series, task.id);
+    EXPECT_EQ(tasks[2].series, task.id);
+}
+
+}  // namespace
+}  // namespace tracker_test
