@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "list_screen_harness.h"
+#include "reports/report.h"
 #include "screens/list_view.h"
 
 namespace tracker_test {
@@ -10,6 +11,9 @@ namespace {
 
 using test_support::operator+;
 using test_support::keys;
+
+constexpr console::Key key_f6{0x40, 0};
+constexpr console::Key key_space{0x39, ' '};
 
 // Tab from the Task field to the Repeat field: Priority, Category, Due, Repeat.
 std::vector<console::Key> to_repeat_field(const std::string& due) {
@@ -137,6 +141,75 @@ TEST(RepeatScreen, UndoOfDeletingTheSeriesBringsBackItsFinishedOccurrences) {
     EXPECT_EQ(tasks[0].due, (tracker::Date{1986, 5, 13}));
     EXPECT_EQ(tasks[1].series, task.id);
     EXPECT_EQ(tasks[2].series, task.id);
+}
+
+std::string report_text(ListScreenHarness& h, tracker::ReadyReport report) {
+    tracker::ReportRequest request;
+    request.report = report;
+    request.finished_from = tracker::Date{1986, 3, 1};
+    request.finished_to = tracker::Date{1986, 3, 31};
+    const auto body = tracker::make_report(h.store(), request, tracker::ReportContext{today});
+    std::string text;
+    for (const std::string& line : body.lines) {
+        text += line + "\n";
+    }
+    return text;
+}
+
+TEST(RepeatScreen, ReportsShowComingOccurrencesOnTheirDaysAndCountASeriesOnce) {
+    ListScreenHarness h;
+    repeating(h, "Water the plants", "FREQ=DAILY;INTERVAL=2", today);
+    repeating(h, "Weekly report", "FREQ=WEEKLY", tracker::add_days(today, -7));
+    h.run(keys(key_f4));  // the report due a week ago, first in the list, done today
+
+    const std::string week = report_text(h, tracker::ReadyReport::week_ahead);
+    // Every second day from today: Thursday, Saturday, Monday, Wednesday.
+    for (const std::string day : {"Thu 03/13/86", "Sat 03/15/86", "Mon 03/17/86", "Wed 03/19/86"}) {
+        const auto heading = week.find(day);
+        ASSERT_NE(heading, std::string::npos) << week;
+        const auto line = week.find('\n', heading) + 1;
+        EXPECT_NE(week.substr(line, week.find('\n', line) - line).find("Water the plants"),
+                  std::string::npos)
+            << day << "\n"
+            << week;
+    }
+    EXPECT_EQ(week.find("Fri 03/14/86\n     nothing due") != std::string::npos, true) << week;
+    // The report moved on to today, a week after the one done.
+    EXPECT_NE(week.find("Weekly report"), std::string::npos) << week;
+
+    const std::string month = report_text(h, tracker::ReadyReport::month_ahead);
+    std::size_t plants = 0;
+    for (auto at = month.find("Water the plants"); at != std::string::npos;
+         at = month.find("Water the plants", at + 1)) {
+        ++plants;
+    }
+    EXPECT_EQ(plants, 15u) << month;  // 30 days, every second one
+
+    const std::string finished = report_text(h, tracker::ReadyReport::finished);
+    EXPECT_NE(finished.find("03/06/86   03/13/86  HOME        Weekly report"), std::string::npos)
+        << finished;
+    EXPECT_NE(finished.find("1 task finished"), std::string::npos) << finished;
+
+    const std::string summary = report_text(h, tracker::ReadyReport::summary);
+    EXPECT_NE(summary.find("HOME             2         0"), std::string::npos) << summary;
+    const std::string by_category = report_text(h, tracker::ReadyReport::by_category);
+    EXPECT_NE(by_category.find("2 tasks: 2 open, 0 finished"), std::string::npos) << by_category;
+}
+
+TEST(RepeatScreen, TheFilterFormTellsRepeatingTasksFromOthers) {
+    ListScreenHarness h;
+    repeating(h, "Water the plants", "FREQ=DAILY", today);
+    h.add("Ring the bank", 5, "", today);
+    // Categories, Due, between, and, Finished, Repeating.
+    const auto to_repeating = keys(key_f6, key_down, key_down, key_down, key_down, key_down);
+    h.run(to_repeating + keys(key_space, key_enter));
+    EXPECT_GE(h.row_of("Water the plants"), 0);
+    EXPECT_LT(h.row_of("Ring the bank"), 0);
+    EXPECT_NE(h.row(0).find("Filter: repeating"), std::string::npos) << h.row(0);
+    h.run(to_repeating + keys(key_space, key_enter));
+    EXPECT_LT(h.row_of("Water the plants"), 0);
+    EXPECT_GE(h.row_of("Ring the bank"), 0);
+    EXPECT_NE(h.row(0).find("Filter: not repeating"), std::string::npos) << h.row(0);
 }
 
 }  // namespace
