@@ -11,9 +11,10 @@ if [ "${1:-build}" = test ]; then
     # second emulator; less and taskwarrior are the benchmarks' yardsticks;
     # clang builds the fuzzers; clang-format checks the layout; valgrind counts
     # the benchmark's instructions; groff and man-db check the man pages;
-    # dpkg-dev (dpkg-shlibdeps) and file make the Debian package.
+    # dpkg-dev (dpkg-shlibdeps) and file make the Debian package; todoman and
+    # python3-icalendar read the repeating tasks Taskwright writes.
     packages+=(libgtest-dev libbenchmark-dev libvterm-dev pkg-config tmux less taskwarrior clang
-               clang-format valgrind groff-base man-db dpkg-dev file)
+               clang-format valgrind groff-base man-db dpkg-dev file todoman python3-icalendar)
 fi
 
 if ! command -v dpkg >/dev/null || ! command -v apt-get >/dev/null; then

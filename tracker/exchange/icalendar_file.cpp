@@ -7,10 +7,15 @@
 #include <optional>
 
 #include "exchange/task_fields.h"
+#include "repeat/repeat_rule.h"
 
 namespace tracker {
 
 namespace {
+
+// Marks a rule counted from the day each occurrence is done, which
+// iCalendar has no property for: "X-TASKWRIGHT-REPEAT-FROM:COMPLETION".
+constexpr std::string_view repeat_from_name = "X-TASKWRIGHT-REPEAT-FROM";
 
 struct ComponentFree {
     void operator()(icalcomponent* component) const { icalcomponent_free(component); }
@@ -161,6 +166,69 @@ std::string text_property(icalcomponent* todo, icalproperty_kind kind,
     return value != nullptr ? value : "";
 }
 
+// The value of the X- property of this name, or nothing.
+std::optional<std::string> x_property(icalcomponent* todo, std::string_view name) {
+    for (icalproperty* property = icalcomponent_get_first_property(todo, ICAL_X_PROPERTY);
+         property != nullptr; property = icalcomponent_get_next_property(todo, ICAL_X_PROPERTY)) {
+        const char* found = icalproperty_get_x_name(property);
+        const char* value = icalproperty_get_x(property);
+        if (found != nullptr && name == found) {
+            return value != nullptr ? value : "";
+        }
+    }
+    return std::nullopt;
+}
+
+// A repeating task's rule (its RRULE, counted from DTSTART, which a task's
+// due date stands for), and a finished occurrence's series: the repeating
+// task it names with RELATED-TO;RELTYPE=SIBLING, or whose occurrence it is
+// with RECURRENCE-ID under the same UID.
+std::optional<std::string> read_repeat_of(icalcomponent* todo, IncomingTask& incoming) {
+    Task& task = incoming.task;
+    if (icalproperty* rrule = icalcomponent_get_first_property(todo, ICAL_RRULE_PROPERTY)) {
+        icalrecurrencetype rule = icalproperty_get_rrule(rrule);
+        char* text = icalrecurrencetype_as_string_r(&rule);
+        const auto canonical = canonical_rrule(text != nullptr ? text : "");
+        std::free(text);
+        if (!canonical) {
+            return "RRULE is not a rule of days";
+        }
+        task.repeat = *canonical;
+        task.repeat_after_done = x_property(todo, repeat_from_name) == "COMPLETION";
+        if (!task.due) {
+            if (icalproperty* start =
+                    icalcomponent_get_first_property(todo, ICAL_DTSTART_PROPERTY)) {
+                task.due = date_of(icalproperty_get_dtstart(start));
+            }
+        }
+        if (!task.due) {
+            return "RRULE without a DUE or DTSTART date to count from";
+        }
+    }
+    if (icalproperty* related = icalcomponent_get_first_property(todo, ICAL_RELATEDTO_PROPERTY)) {
+        icalparameter* type = icalproperty_get_first_parameter(related, ICAL_RELTYPE_PARAMETER);
+        if (type != nullptr && icalparameter_get_reltype(type) == ICAL_RELTYPE_SIBLING &&
+            task.done && !task.repeats()) {
+            const char* uid = icalproperty_get_relatedto(related);
+            incoming.series_uid = uid != nullptr ? uid : "";
+        }
+    }
+    if (icalproperty* instance =
+            icalcomponent_get_first_property(todo, ICAL_RECURRENCEID_PROPERTY)) {
+        if (!task.done) {
+            return "a changed occurrence of a repeating task (RECURRENCE-ID) that is not finished";
+        }
+        if (!task.due) {
+            task.due = date_of(icalproperty_get_recurrenceid(instance));
+        }
+        task.repeat.clear();
+        task.repeat_after_done = false;
+        incoming.series_uid = incoming.uid;
+        incoming.uid.clear();
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> read_todo(icalcomponent* todo, IncomingTask& incoming) {
     Task& task = incoming.task;
     task.text =
@@ -197,7 +265,33 @@ std::optional<std::string> read_todo(icalcomponent* todo, IncomingTask& incoming
             return "STATUS:COMPLETED without the date it was completed";
         }
     }
+    if (auto refused = read_repeat_of(todo, incoming)) {
+        return refused;
+    }
     return refusal_of(incoming);
+}
+
+// A repeating task: DTSTART on its due date and its RRULE, with an X-
+// property when the rule counts from the day each occurrence is done. A
+// finished occurrence: a completed VTODO of its own, RELATED-TO its series.
+void write_repeat_of(icalcomponent* todo, const ExchangedTask& exchanged) {
+    const Task& task = exchanged.task;
+    if (task.repeats() && task.due) {
+        icalcomponent_add_property(todo, icalproperty_new_dtstart(ical_date(*task.due)));
+        if (icalproperty* rrule = icalproperty_new_from_string(("RRULE:" + task.repeat).c_str())) {
+            icalcomponent_add_property(todo, rrule);
+        }
+        if (task.repeat_after_done) {
+            icalproperty* from = icalproperty_new_x("COMPLETION");
+            icalproperty_set_x_name(from, std::string(repeat_from_name).c_str());
+            icalcomponent_add_property(todo, from);
+        }
+    }
+    if (!exchanged.series_uid.empty()) {
+        icalproperty* related = icalproperty_new_relatedto(exchanged.series_uid.c_str());
+        icalproperty_add_parameter(related, icalparameter_new_reltype(ICAL_RELTYPE_SIBLING));
+        icalcomponent_add_property(todo, related);
+    }
 }
 
 }  // namespace
@@ -241,6 +335,7 @@ std::string write_icalendar(const std::vector<ExchangedTask>& tasks, std::int64_
             icalcomponent_add_property(
                 todo, icalproperty_new_description(to_file_text(exchanged.notes).c_str()));
         }
+        write_repeat_of(todo, exchanged);
         icalcomponent_add_component(calendar.get(), todo);
     }
     char* text = icalcomponent_as_ical_string_r(calendar.get());

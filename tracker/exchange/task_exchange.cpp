@@ -110,8 +110,10 @@ std::string export_tasks(TaskStore& store, ExchangeFormat format, std::int64_t n
     for (auto& task : tasks) {
         const TaskId id = task.id;
         const auto note = notes.find(id);
+        const auto series = task.series != 0 ? uids.find(task.series) : uids.end();
+        std::string series_uid = series != uids.end() ? series->second : "";
         exchanged.push_back({std::move(task), note != notes.end() ? std::move(note->second) : "",
-                             std::move(uids[id])});
+                             uids[id], std::move(series_uid)});
     }
     return write_tasks(format, exchanged, now);
 }

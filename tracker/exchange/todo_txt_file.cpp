@@ -3,6 +3,8 @@
 #include <optional>
 
 #include "exchange/task_fields.h"
+#include "repeat/rec_tag.h"
+#include "repeat/series.h"
 
 namespace tracker {
 
@@ -82,6 +84,8 @@ struct Tags {
     std::optional<std::string> priority;
     std::optional<std::string> uid;
     std::optional<std::string> note;
+    std::optional<std::string> rec;    // todo.txt's repeat: "+1w", "3m"
+    std::optional<std::string> rrule;  // the whole rule, when rec: says less
 };
 
 // Takes one tag off the end of `rest` when its last word is one not yet
@@ -114,6 +118,10 @@ bool take_tag(std::string_view& rest, Tags& tags) {
             slot = &tags.uid;
         } else if (key == "note") {
             slot = &tags.note;
+        } else if (key == "rec") {
+            slot = &tags.rec;
+        } else if (key == "rrule") {
+            slot = &tags.rrule;
         }
     }
     if (slot == nullptr || slot->has_value()) {
@@ -128,6 +136,36 @@ bool take_tag(std::string_view& rest, Tags& tags) {
 bool ends_like_a_tag(std::string_view text) {
     Tags tags;
     return take_tag(text, tags);
+}
+
+// The rule of rec: ("+" counts from the due date, else from the day it is
+// done), or the whole rule of rrule: with rec: saying where it counts from.
+std::optional<std::string> read_repeat_tags(const Tags& tags, Task& task) {
+    const bool has_rec = tags.rec && !tags.rec->empty();
+    const bool has_rrule = tags.rrule && !tags.rrule->empty();
+    if (!has_rec && !has_rrule) {
+        return std::nullopt;
+    }
+    std::optional<RepeatRule> rule;
+    if (has_rec) {
+        rule = rule_of_rec(*tags.rec);
+        if (!rule) {
+            return "repeat 'rec:" + *tags.rec + "' is not a count and d, w, m, y or 1b";
+        }
+    }
+    if (has_rrule) {
+        const auto canonical = canonical_rrule(*tags.rrule);
+        if (!canonical) {
+            return "'rrule:" + *tags.rrule + "' is not a rule of days";
+        }
+        rule = RepeatRule{*canonical, rule && rule->after_done};
+    }
+    if (!task.due) {
+        return "a repeating task without a due date to count from";
+    }
+    task.repeat = rule->rrule;
+    task.repeat_after_done = rule->after_done;
+    return std::nullopt;
 }
 
 std::optional<std::string> read_line(std::string_view line, IncomingTask& incoming) {
@@ -176,6 +214,9 @@ std::optional<std::string> read_line(std::string_view line, IncomingTask& incomi
             return "a tag whose %XX escapes are not UTF-8";
         }
     }
+    if (auto refused = read_repeat_tags(tags, task)) {
+        return refused;
+    }
     task.priority = priority.value_or(default_priority);
     task.text = from_file_text(line);
     task.category = from_file_text(tags.category.value_or(""));
@@ -208,6 +249,13 @@ std::string write_todo_txt(const std::vector<ExchangedTask>& tasks) {
         }
         if (task.due || every_tag) {
             out += " due:" + (task.due ? to_iso(*task.due) : "");
+        }
+        const auto rec = task.repeats() ? rec_value(rule_of(task)) : std::nullopt;
+        if (rec || every_tag) {
+            out += " rec:" + (rec ? rec->value : "");
+        }
+        if ((task.repeats() && (!rec || !rec->whole)) || every_tag) {
+            out += " rrule:" + (task.repeats() ? escaped(task.repeat) : "");
         }
         if (task.done || every_tag) {
             out += " pri:";

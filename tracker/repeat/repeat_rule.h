@@ -35,6 +35,10 @@ struct RepeatReading {
 // (FREQ=...) is taken as it stands. Letters in either case.
 RepeatReading read_repeat(std::string_view text, Date today, DateFormat format);
 
+// The RRULE value as libical writes it, or nothing when libical does not
+// read the text as a rule of days (no hours, minutes or seconds).
+std::optional<std::string> canonical_rrule(std::string_view text);
+
 // The rule as the Repeat field shows it: the short form, or the RRULE value
 // when no short form says it.
 std::string repeat_short_form(const RepeatRule& rule, DateFormat format);

@@ -24,10 +24,6 @@ struct RuleParts {
     int count = 0;  // 0: no count
 };
 
-// The RRULE value as libical writes it, or nothing when libical does not
-// read the text as a rule of days (no hours, minutes or seconds).
-std::optional<std::string> canonical_rrule(std::string_view text);
-
 // The parts, or nothing for a rule with parts beyond them.
 std::optional<RuleParts> rule_parts(const std::string& rrule);
 

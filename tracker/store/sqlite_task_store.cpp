@@ -474,6 +474,8 @@ public:
         const std::int64_t time = now();
         std::vector<ImportAction> actions;
         actions.reserve(tasks.size());
+        std::vector<TaskId> ids;
+        ids.reserve(tasks.size());
         for (const auto& incoming : tasks) {
             const auto existing = find_by_uid(by_uid, by_made_uid, incoming.uid);
             const Task& task = incoming.task;
@@ -492,6 +494,7 @@ public:
                 if (!incoming.notes.empty()) {
                     write_notes(database_->last_insert_id(), stored(incoming.notes));
                 }
+                ids.push_back(database_->last_insert_id());
                 actions.push_back(ImportAction::added);
                 continue;
             }
@@ -505,9 +508,24 @@ public:
                     raise_version(existing->id, existing->version);
                 }
             }
+            ids.push_back(existing->id);
             actions.push_back(notes_differ || version != existing->version
                                   ? ImportAction::updated
                                   : ImportAction::unchanged);
+        }
+        // The series last: a repeating task may come after its occurrences.
+        sqlite::Statement link(*database_,
+                               "UPDATE tasks SET series = ?1 WHERE id = ?2 AND series IS NOT ?1");
+        for (std::size_t index = 0; index < tasks.size(); ++index) {
+            if (tasks[index].series_uid.empty()) {
+                continue;
+            }
+            if (const auto series = find_by_uid(by_uid, by_made_uid, tasks[index].series_uid);
+                series && series->id != ids[index]) {
+                link.bind(1, series->id).bind(2, ids[index]);
+                link.run();
+                link.reset();
+            }
         }
         transaction.commit();
         committed();

@@ -53,6 +53,8 @@ struct IncomingTask {
     Task task;
     std::string notes;
     std::string uid;
+    // A finished occurrence of a repeating task: that task's identity.
+    std::string series_uid;
 };
 
 // What an import did with one incoming task.
@@ -137,7 +139,9 @@ public:
     virtual std::unordered_map<TaskId, std::string> all_uids() = 0;
     // Adds or updates the tasks in one transaction: a task whose identity
     // the file knows is updated in place, the others are added. Either all
-    // are stored or, on an error, none. Not undone by undo().
+    // are stored or, on an error, none. A finished occurrence is linked to
+    // the repeating task of its series identity, wherever in `tasks` that
+    // comes. Not undone by undo().
     virtual std::vector<ImportAction> import_tasks(const std::vector<IncomingTask>& tasks) = 0;
 
     // Values kept in the task file for the program (sort order, saved filters,
