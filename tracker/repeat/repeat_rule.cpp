@@ -237,6 +237,12 @@ std::optional<RuleParts> rule_parts(const std::string& rrule) {
     if (!icaltime_is_null_time(rule.until)) {
         parts.until = Date{rule.until.year, rule.until.month, rule.until.day};
     }
+    // What the short forms cannot say: an end outside the dates a file
+    // holds, a count or interval beyond three digits.
+    if ((parts.until && !is_valid(*parts.until)) || parts.count > largest_count ||
+        parts.interval > largest_interval) {
+        return std::nullopt;
+    }
     std::array<bool, 7> days{};
     for (std::size_t i = 0; rule.by_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) {
         // libical counts Sunday 1 to Saturday 7.
