@@ -100,6 +100,22 @@ TEST(RepeatScreen, F4KeepsTheOccurrenceDoneAndMovesOnAndUTakesBothBack) {
     EXPECT_EQ(series->due, (tracker::Date{1986, 3, 20}));
 }
 
+TEST(RepeatScreen, ADoneDateTypedInTheFormFinishesTheOccurrenceDue) {
+    ListScreenHarness h;
+    const tracker::Task task = repeating(h, "Water the plants", "FREQ=DAILY;INTERVAL=3", today);
+    h.run(keys(key_f3, key_tab, key_tab, key_tab, key_tab, key_tab) + typed("-1") +
+          keys(key_enter) + typed("u"));
+    EXPECT_EQ(h.tasks().size(), 1u);  // U took back both
+    h.run(keys(key_f3, key_tab, key_tab, key_tab, key_tab, key_tab) + typed("-1") +
+          keys(key_enter));
+    const auto tasks = h.tasks();
+    ASSERT_EQ(tasks.size(), 2u);
+    EXPECT_EQ(tasks[0].due, (tracker::Date{1986, 3, 16}));
+    EXPECT_FALSE(tasks[0].is_done());
+    EXPECT_EQ(tasks[1].done, (tracker::Date{1986, 3, 12}));
+    EXPECT_EQ(tasks[1].series, task.id);
+}
+
 TEST(RepeatScreen, UndoOfF4LeavesTheTaskAsItWas) {
     ListScreenHarness h;
     const tracker::Task task = repeating(h, "Water the plants", "FREQ=DAILY;INTERVAL=3", today);
@@ -129,6 +145,16 @@ TEST(RepeatScreen, DeleteAsksThisOneOrTheWholeSeries) {
 
     h.run(keys(key_delete) + typed("w") + typed("u"));
     EXPECT_TRUE(h.tasks().empty());  // a new run: the deletion before stays
+}
+
+TEST(RepeatScreen, DeletingTheLastOneKeepsTheFinishedOccurrences) {
+    ListScreenHarness h;
+    repeating(h, "Renew the domain", "FREQ=YEARLY;COUNT=2", today);
+    h.run(keys(key_f4, key_delete) + typed("t"));
+    const auto tasks = h.tasks();
+    ASSERT_EQ(tasks.size(), 1u);
+    EXPECT_TRUE(tasks[0].is_done());
+    EXPECT_EQ(tasks[0].due, today);
 }
 
 TEST(RepeatScreen, UndoOfDeletingTheSeriesBringsBackItsFinishedOccurrences) {

@@ -387,17 +387,19 @@ void ListScreen::delete_from_series(const Task& task) {
     if (!answer) {
         return;
     }
-    if (*answer == 'T') {
-        if (const auto moved = skip_occurrence(task, today_)) {
-            store_change(task, *moved);
-            if (message_.empty()) {
-                message_ = "Left out; next due " + format_day_and_date(*moved->due, format_);
-            }
-            return;
+    const auto moved = *answer == 'T' ? skip_occurrence(task, today_) : std::nullopt;
+    if (moved) {
+        store_change(task, *moved);
+        if (message_.empty()) {
+            message_ = "Left out; next due " + format_day_and_date(*moved->due, format_);
         }
+        return;
     }
-    // The whole series, or "this one" when it was the last.
-    if (store_->remove_series(task) == ChangeOutcome::conflict) {
+    // The last one goes alone, its finished occurrences kept as done tasks;
+    // the whole series takes them along.
+    const ChangeOutcome outcome =
+        *answer == 'T' ? store_->remove(task) : store_->remove_series(task);
+    if (outcome == ChangeOutcome::conflict) {
         tell_conflict(task);
         return;
     }
