@@ -18,10 +18,12 @@
 #include <vector>
 
 #include "console/files/posix_files.h"
+#include "file_size_limit.h"
 #include "temporary_directory.h"
 
 namespace {
 
+using test_support::FileSizeLimit;
 using test_support::read_file;
 using test_support::TemporaryDirectory;
 using test_support::write_file;
@@ -113,29 +115,6 @@ console::WriteFailure write_whole(const std::string& name, const std::vector<std
     Patient patient;
     return files.close_file(*handle, patient);
 }
-
-// Files may grow to `bytes` while it lives: a write past that fails, as on a
-// full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        previous_action_ = std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit limit = previous_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previous_action_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit previous_{};
-    void (*previous_action_)(int) = nullptr;
-};
 
 // The names in a folder, symlinks as themselves.
 std::set<std::string> names_in(const std::string& folder) {

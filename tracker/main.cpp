@@ -116,9 +116,13 @@ int run_on_terminal(std::unique_ptr<tracker::TaskStore> store, tracker::Date tod
         console::PosixFiles files;
         console::Console console(backend, files);
         const UserSettings settings;
+        std::string notice = store->notice();
+        if (const std::string problems = settings.problems(); !problems.empty()) {
+            notice += (notice.empty() ? "" : "; ") + problems;
+        }
         tracker::ListScreen screen(console, std::move(store), today, settings.read.settings,
                                    settings.path);
-        screen.tell(settings.problems());
+        screen.tell(notice);
         screen.run();
         backend.restore();
         ending_signal = backend.ending_signal();
@@ -193,7 +197,7 @@ int run(const std::vector<std::string_view>& arguments) {
     const std::filesystem::path file =
         arguments.empty() ? tracker::default_task_file() : std::filesystem::path(arguments[0]);
     // The file is opened before the terminal is taken, so that a refusal is one plain line.
-    std::unique_ptr<tracker::TaskStore> store = tracker::TaskStore::open(file, today);
+    std::unique_ptr<tracker::TaskStore> store = tracker::TaskStore::open_for_screen(file, today);
     return run_on_terminal(std::move(store), today);
 }
 

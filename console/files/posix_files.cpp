@@ -4,9 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <utility>
 
 #include "console/files/printer_name.h"
@@ -19,48 +17,9 @@ namespace {
 // O_NOCTTY: naming a terminal device must not make it the viewer's own.
 // O_NONBLOCK: a pipe with no reader fails at once instead of waiting for one.
 int open_without_waiting(const std::string& name, int flags) {
-    const int fd = ::open(name.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    const int fd = ::open(name.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd >= 0) {
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    }
-    return fd;
-}
-
-// The name at the end of a chain of symlinks: the file that writing through
-// the name would reach. A name that leads nowhere yet is where it would be made.
-std::string followed(const std::string& name) {
-    std::filesystem::path path(name);
-    for (int links = 0; links < 40; ++links) {
-        std::error_code error;
-        if (!std::filesystem::is_symlink(path, error)) {
-            break;
-        }
-        const std::filesystem::path next = std::filesystem::read_symlink(path, error);
-        if (error) {
-            break;
-        }
-        path = next.is_absolute() ? next : path.parent_path() / next;
-    }
-    return path.string();
-}
-
-mode_t new_file_mode() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
-// A new file of a name of its own beside `target`, never through a name that
-// exists already; -1 where the folder takes none.
-int make_temporary(const std::string& target, mode_t mode, std::string& temporary) {
-    const std::filesystem::path path(target);
-    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-    temporary = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd >= 0 && ::fchmod(fd, mode) != 0) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        return -1;
     }
     return fd;
 }
@@ -86,42 +45,13 @@ std::optional<Handle> PosixFiles::create_file(const char* name) {
         return start_printing();
     }
     Target target;
-    target.target = followed(name);
-    if (std::filesystem::path(target.target).filename().empty()) {
-        return std::nullopt;  // no file name: nothing to create
-    }
-    // Opened first without emptying, so that what cannot be written in place
-    // is not replaced either.
-    const int existing = open_without_waiting(target.target, O_WRONLY);
-    if (existing < 0 && errno != ENOENT) {
+    target.kind = Kind::output;
+    target.output = std::make_unique<OutputFile>(name, 0666);
+    const int fd = target.output->descriptor();
+    if (fd < 0) {
         return std::nullopt;
     }
-    struct stat status {};
-    if (existing >= 0 && (::fstat(existing, &status) != 0 || !S_ISREG(status.st_mode))) {
-        return remember(existing, std::move(target));
-    }
-    const mode_t mode = existing >= 0 ? status.st_mode & 07777 : new_file_mode();
-    const int fd = make_temporary(target.target, mode, target.temporary);
-    if (fd >= 0) {
-        if (existing >= 0) {
-            // The owner stays too, where that may be set (as root).
-            if (::fchown(fd, status.st_uid, status.st_gid) != 0) {
-                // Not ours to give away: the new file stays the writer's.
-            }
-            ::close(existing);
-        }
-        target.kind = Kind::replacing;
-        return remember(fd, std::move(target));
-    }
-    if (existing >= 0) {
-        ::ftruncate(existing, 0);
-        return remember(existing, std::move(target));
-    }
-    const int created = open_without_waiting(target.target, O_WRONLY | O_CREAT | O_TRUNC);
-    if (created < 0) {
-        return std::nullopt;
-    }
-    return remember(created, std::move(target));
+    return remember(fd, std::move(target));
 }
 
 std::optional<Handle> PosixFiles::open_file_rw(const char* name) {
@@ -160,6 +90,10 @@ void PosixFiles::write_bytes(Handle handle, const std::uint8_t* data, std::size_
         target.job_bytes.insert(target.job_bytes.end(), data, data + count);
         return;
     }
+    if (target.kind == Kind::output) {
+        target.output->write(std::string_view(reinterpret_cast<const char*>(data), count));
+        return;
+    }
     const SigpipeGuard guard;
     while (count > 0 && target.error == 0) {
         const ssize_t written = ::write(handle, data, count);
@@ -186,19 +120,10 @@ WriteFailure PosixFiles::close_file(Handle handle, CancelWatch& watch) {
         return finish_print_job(target.job, target.job_bytes, watch);
     }
     int error = target.error;
-    if (target.kind == Kind::replacing && error == 0 && ::fsync(handle) != 0) {
+    if (target.kind == Kind::output) {
+        error = target.output->finish();
+    } else if (::close(handle) != 0 && error == 0 && errno != EINTR) {
         error = errno;
-    }
-    if (::close(handle) != 0 && error == 0 && errno != EINTR) {
-        error = errno;
-    }
-    if (target.kind == Kind::replacing) {
-        if (error == 0 && std::rename(target.temporary.c_str(), target.target.c_str()) != 0) {
-            error = errno;
-        }
-        if (error != 0) {
-            ::unlink(target.temporary.c_str());
-        }
     }
     if (error != 0) {
         return std::string(std::strerror(error));

@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "console/files/file_service.h"
+#include "console/files/output_file.h"
 #include "console/files/print_spooler.h"
 
 namespace console {
@@ -13,12 +15,10 @@ namespace console {
 // Files on a POSIX file system, and the printer names, which go to the
 // system's print spooler.
 //
-// A regular file is written to a new file beside it, which replaces it only
-// once every byte is written, so that a failed write leaves it as it was; a
-// symlink is followed to the file it names. Where the folder takes no new
-// file, the file is written in place. Devices and pipes are written directly;
-// a pipe without a reader cannot be opened. A printer's job is kept until
-// close_file hands it to the spooler.
+// A file created is written by OutputFile's rules (a regular file replaced
+// only once every byte is written, a symlink followed, devices and pipes
+// written directly). A printer's job is kept until close_file hands it to
+// the spooler.
 class PosixFiles : public FileService {
 public:
     std::optional<Handle> create_file(const char* name) override;
@@ -28,15 +28,14 @@ public:
 
 private:
     enum class Kind {
-        direct,      // a device, a pipe, or a file written in place
+        direct,      // a device opened as it is
         cut_at_end,  // a file opened without being emptied: cut after each write
-        replacing,   // a new file that is renamed over `target` when complete
+        output,      // created: `output` writes it
         printer,
     };
     struct Target {
         Kind kind = Kind::direct;
-        std::string temporary;
-        std::string target;
+        std::unique_ptr<OutputFile> output;
         PrintJob job;
         std::vector<std::uint8_t> job_bytes;
         int error = 0;  // the first write's failure

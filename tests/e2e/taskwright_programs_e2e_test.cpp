@@ -144,7 +144,7 @@ TEST_F(ProgramsTest, AProgramMenuEntryGetsTheTaskTextAsOneLiteralArgument) {
     chmod(script.c_str(), 0755);
     const std::string record = folder / "arguments";
     write_settings("program.1.label = Record\nprogram.1.command = " + script + " " + record +
-                   "\nprogram.1.pass_task = yes\n");
+                   " \"$1\"\nprogram.1.pass_task = yes\n");
     TerminalSession program(TASKWRIGHT_BINARY, 25, 80, {file});
     ASSERT_TRUE(program.wait_for_text(0, "1 open")) << program.dump();
     program.press("F10");

@@ -20,6 +20,18 @@ struct BrokenFile {
     const char* reason;
 };
 
+// A calendar with components nested `depth` deep inside it.
+std::string nested_calendar(std::size_t depth) {
+    std::string bytes = "BEGIN:VCALENDAR\r\n";
+    for (std::size_t i = 0; i < depth; ++i) {
+        bytes += "BEGIN:X\r\n";
+    }
+    for (std::size_t i = 0; i < depth; ++i) {
+        bytes += "END:X\r\n";
+    }
+    return bytes + "END:VCALENDAR\r\n";
+}
+
 const BrokenFile broken_files[] = {
     {"CsvUnclosedQuote", ExchangeFormat::csv,
      "text,notes\r\nfirst,one\r\nsecond,\"open\r\nand on\r\n", 3, "a quoted field is not closed"},
@@ -43,6 +55,8 @@ const BrokenFile broken_files[] = {
      "END:VEVENT closes nothing open"},
     {"IcsNotCalendar", ExchangeFormat::icalendar, "BEGIN:VTODO\r\nSUMMARY:a\r\nEND:VTODO\r\n", 1,
      "the file does not begin with a VCALENDAR"},
+    {"IcsNestedAMillionDeep", ExchangeFormat::icalendar, nested_calendar(1'000'000), 101,
+     "components nested more than 100 deep"},
 };
 
 class BrokenImport : public testing::TestWithParam<BrokenFile> {};

@@ -274,20 +274,29 @@ void run_interleaved(ListScreenHarness& h, const std::vector<console::Key>& scri
     h.shown = backend.first_end;
 }
 
-TEST(ListScreen, AConflictIsToldAndTheOtherProgramsVersionShown) {
-    ListScreenHarness h;
-    h.add("Ring the bank", 5);
-    // The other program changes the task while the form is open on it.
-    run_interleaved(h, keys(key_f3) + typed("Sing") + keys(key_enter), 1, [&] {
-        auto task = h.tasks()[0];
-        auto changed = task;
-        changed.text = "Ring the bank at nine";
-        ASSERT_EQ(h.store().change(task, changed), tracker::ChangeOutcome::stored);
-    });
-    EXPECT_EQ(h.tasks()[0].text, "Ring the bank at nine");
-    EXPECT_NE(h.row(23).find("Another program changed this task"), std::string::npos)
-        << h.screen_text();
-    EXPECT_NE(h.row(3).find("Ring the bank at nine"), std::string::npos);
+// The other program changes the task while the form is open on it: the form
+// stays open with what was typed and says so; Enter again stores it over.
+TEST(ListScreen, AConflictKeepsTheFormWithWhatWasTypedAndEnterStoresItOver) {
+    for (const bool again : {false, true}) {
+        ListScreenHarness h;
+        h.add("Ring the bank", 5);
+        const auto script = keys(key_f3) + typed("Sing ") + keys(key_enter);
+        run_interleaved(h, again ? script + keys(key_enter) : script, 1, [&] {
+            auto task = h.tasks()[0];
+            auto changed = task;
+            changed.text = "Ring the bank at nine";
+            ASSERT_EQ(h.store().change(task, changed), tracker::ChangeOutcome::stored);
+        });
+        if (!again) {
+            EXPECT_EQ(h.tasks()[0].text, "Ring the bank at nine");
+            EXPECT_NE(h.screen_text().find("Changed meanwhile elsewhere"), std::string::npos)
+                << h.screen_text();
+            EXPECT_NE(h.screen_text().find("Sing the bank"), std::string::npos);
+        } else {
+            EXPECT_EQ(h.tasks()[0].text, "Sing the bank");
+            EXPECT_NE(h.row(3).find("Sing the bank"), std::string::npos) << h.screen_text();
+        }
+    }
 }
 
 TEST(ListScreen, AnotherProgramsChangeShowsAtTheNextDraw) {

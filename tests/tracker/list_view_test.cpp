@@ -1,4 +1,5 @@
 #include "screens/list_view.h"
+#include "screens/screen_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +85,24 @@ TEST(ListView, TopRowNamesTheFileTheDayAndTheCounts) {
     const std::string row = tracker::top_row(long_name, today, DateFormat::month_day_year, {23, 4});
     EXPECT_EQ(row.size(), 80u);
     EXPECT_EQ(trimmed_end(row).substr(row.find("Thu")), "Thu 03/13/86      23 open, 4 due");
+}
+
+}  // namespace
+
+namespace {
+
+// A message too long for its row ends at a word with a sign that there is more.
+TEST(FittedMessage, IsCutAtAWordWithASign) {
+    struct Case {
+        const char* text;
+        std::size_t width;
+        const char* shown;
+    };
+    for (const Case& c : {Case{"fits as it is", 13, "fits as it is"},
+                          Case{"Settings file: cannot read it", 20, "Settings file:..."},
+                          Case{"Averyveryveryverylongword and more", 12, "Averyvery..."}}) {
+        EXPECT_EQ(tracker::fitted(c.text, c.width), c.shown) << c.text;
+    }
 }
 
 }  // namespace

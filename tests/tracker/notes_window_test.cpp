@@ -9,10 +9,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "file_size_limit.h"
 #include "list_screen_harness.h"
 #include "reports/notes_printout.h"
 
@@ -255,6 +257,103 @@ TEST_F(NotesPrinting, TheNotesAloneGoToTheSettingsFileInUtf8) {
     EXPECT_NE(printed.find("\n\nDear Mr. M\xC3\xBCller\n"), std::string::npos) << printed;
     EXPECT_EQ(printed.find("Task:"), std::string::npos) << printed;
     EXPECT_FALSE(std::filesystem::exists(spooler / "job"));
+}
+
+// Notes typed while the disk is full and the window closed: the window asks
+// what to do with them, and the disk has room again by the answer.
+struct FullDiskCase {
+    const char* name;
+    std::vector<console::Key> answer;  // "FILE" typed as the file's name where needed
+    bool writes_file;
+    const char* stored;
+};
+
+void PrintTo(const FullDiskCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+// Scripted keys, and at one read something done beside them.
+class HookAtRead : public FirstEndBackend {
+public:
+    HookAtRead(std::size_t at_read, std::function<void(const console::Screen&)> hook)
+        : at_read_(at_read), hook_(std::move(hook)) {}
+    console::Key read_key(console::Screen& screen) override {
+        if (reads_++ == at_read_) {
+            hook_(screen);
+        }
+        return FirstEndBackend::read_key(screen);
+    }
+
+private:
+    std::size_t at_read_;
+    std::size_t reads_ = 0;
+    std::function<void(const console::Screen&)> hook_;
+};
+
+void run_list(ListScreenHarness& h, HookAtRead& backend, const std::vector<console::Key>& script) {
+    for (const console::Key key : script) {
+        backend.add(key);
+    }
+    console::Console console(backend, h.files);
+    tracker::ListScreen screen(console, tracker::TaskStore::open(h.path, today), today, h.settings);
+    screen.run();
+}
+
+class NotesOnAFullDisk : public testing::TestWithParam<FullDiskCase> {};
+
+TEST_P(NotesOnAFullDisk, AreNotLostByClosing) {
+    ListScreenHarness h;
+    const tracker::Task task = h.add("Call the roofer");
+    const std::string file = h.folder / "rescued.txt";
+    std::vector<console::Key> script = keys(key_f7) + typed("abc") + keys(key_escape);
+    const std::size_t question = script.size();
+    for (const console::Key key : GetParam().answer) {
+        script = script + (key.character == 'F' ? typed(file) : keys(key));
+    }
+    std::optional<test_support::FileSizeLimit> full;
+    full.emplace(1);
+    console::Screen asked;
+    HookAtRead backend(question, [&](const console::Screen& screen) {
+        asked = screen;
+        full.reset();
+    });
+    run_list(h, backend, script);
+    full.reset();
+    EXPECT_NE(test_support::screen_row_text(asked, 24).find("Notes not stored."), std::string::npos)
+        << test_support::screen_row_text(asked, 24);
+    EXPECT_EQ(h.store().notes(task.id), GetParam().stored);
+    if (GetParam().writes_file) {
+        const auto written = test_support::read_file(file);
+        EXPECT_EQ(std::string(written.begin(), written.end()), "abc");
+    } else {
+        EXPECT_FALSE(std::filesystem::exists(file));
+    }
+}
+
+inline constexpr console::Key file_name{0, 'F'};
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, NotesOnAFullDisk,
+    testing::Values(FullDiskCase{"TryAgain", typed("r"), false, "abc"},
+                    FullDiskCase{"WriteToAFile", typed("w") + keys(file_name, key_enter), true, ""},
+                    FullDiskCase{"ThrowAway", typed("ty"), false, ""}),
+    [](const testing::TestParamInfo<FullDiskCase>& c) { return std::string(c.param.name); });
+
+// Another program changed the notes meanwhile; the user keeps its notes, and
+// writes their own to a file rather than lose them.
+TEST(NotesWindow, NotesDeclinedOverAnotherProgramsGoToAFile) {
+    ListScreenHarness h;
+    const tracker::Task task = h.add("Call the roofer");
+    const std::string file = h.folder / "mine.txt";
+    HookAtRead backend(1, [&](const console::Screen&) {
+        ASSERT_EQ(h.store().set_notes(task, "theirs"), tracker::ChangeOutcome::stored);
+    });
+    run_list(h, backend,
+             keys(key_f7) + typed("mine") + keys(key_escape) + typed("ny") + typed(file) +
+                 keys(key_enter));
+    EXPECT_EQ(h.store().notes(task.id), "theirs");
+    const auto written = test_support::read_file(file);
+    EXPECT_EQ(std::string(written.begin(), written.end()), "mine");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/command_line.h"
+#include "file_size_limit.h"
 #include "report_fixture.h"
 
 namespace {
@@ -132,6 +133,11 @@ const Invocation invocations[] = {
      2,
      "",
      "taskwright: unknown format 'xls': csv, ics or todotxt\n"},
+    {"ExportToAMissingFolder",
+     {"--file", "FILE", "export", "--format", "csv", "--output", "/no such folder/out.csv"},
+     1,
+     "",
+     "taskwright: /no such folder/out.csv: No such file or directory\n"},
     {"ImportsCsv",
      {"--file", "FILE", "import", "--format", "csv", "IMPORT"},
      0,
@@ -251,6 +257,65 @@ TEST(PrintedReport, ReachesTheSpoolerWithItsPitch) {
     EXPECT_EQ(first_line.size(), 96u);
     EXPECT_TRUE(first_line.ends_with("Page 1"));
     EXPECT_EQ(std::count(job.begin(), job.end(), '\f'), 2);
+}
+
+// A full disk, a file that takes no more: the commands that only read still
+// work, a report written is private whatever the umask, and an add whose
+// backup cannot be made says so and is stored all the same.
+TEST(FullDisk, ReadingCommandsWorkAndAMissingBackupIsToldNotFatal) {
+    test_support::TemporaryDirectory folder;
+    const std::string file = folder / "JOBS.TSK";
+    {
+        auto store = tracker::TaskStore::open(file, tracker_test::report_today);
+        tracker_test::fill_report_fixture(*store);
+        for (int i = 0; i < 100; ++i) {
+            store->set_setting("padding " + std::to_string(i), std::string(2000, 'p'));
+        }
+    }
+    const auto size = std::filesystem::file_size(file);
+    const auto run = [&](std::vector<std::string_view> arguments, tracker::Date today,
+                         std::string& err) {
+        std::ostringstream out;
+        std::ostringstream errors;
+        tracker::CommandEnvironment environment;
+        environment.today = today;
+        const int status = tracker::run_command_line(arguments, out, errors, environment);
+        err = errors.str();
+        return std::pair{status, out.str()};
+    };
+    std::string err;
+    {
+        const test_support::FileSizeLimit full(1);
+        const auto [listed, list] = run({"--file", file, "list"}, tracker_test::report_today, err);
+        EXPECT_EQ(listed, 0) << err;
+        EXPECT_NE(list.find("Send the Miller estimate"), std::string::npos);
+        const auto [exported, csv] =
+            run({"--file", file, "export", "--format", "csv"}, tracker_test::report_today, err);
+        EXPECT_EQ(exported, 0) << err;
+        EXPECT_NE(csv.find("Send the Miller estimate"), std::string::npos);
+    }
+    const mode_t previous = ::umask(0);
+    const std::string report = folder / "report.txt";
+    const auto [written, nothing] = run({"--file", file, "list", "--notes", "--output", report},
+                                        tracker_test::report_today, err);
+    ::umask(previous);
+    EXPECT_EQ(written, 0) << err;
+    struct stat status {};
+    ASSERT_EQ(::stat(report.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+
+    const tracker::Date next_day = tracker::add_days(tracker_test::report_today, 1);
+    {
+        const test_support::FileSizeLimit nearly_full(size / 2);
+        const auto [added, said] = run({"--file", file, "add", "Stored anyway"}, next_day, err);
+        EXPECT_EQ(added, 0) << err;
+        EXPECT_EQ(said.rfind("Added task", 0), 0u);
+    }
+    EXPECT_EQ(err.rfind("taskwright: The day's backup JOBS.TSK." + tracker::to_iso(next_day) +
+                            " could not be made",
+                        0),
+              0u)
+        << err;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "console/files/whole_file.h"
 #include "settings/settings_file.h"
 #include "temporary_directory.h"
 
@@ -287,6 +288,33 @@ TEST_F(SettingsFile, UnwritableFolderLeavesTheOldFile) {
     EXPECT_EQ(test_support::read_file(path_), old_bytes);
     EXPECT_EQ(test_support::tree(inner), std::set<std::string>{"settings"});
 }
+
+// What could not be read whole is kept aside before the first save, under
+// the name the save gives back, and the new file is written beside it.
+class UnreadSettings : public SettingsFile,
+                       public testing::WithParamInterface<std::pair<const char*, std::string>> {};
+
+TEST_P(UnreadSettings, IsKeptAsideBeforeTheFirstSave) {
+    ASSERT_EQ(console::make_folders(folder_ / "config/taskwright", 0700), std::nullopt);
+    test_support::write_file(path_, GetParam().second);
+    ASSERT_FALSE(load_settings(path_).problems.empty());
+    std::string kept_as;
+    ASSERT_EQ(save_settings(everything_changed(), path_, &kept_as), std::nullopt);
+    ASSERT_FALSE(kept_as.empty());
+    const auto kept = test_support::read_file(kept_as);
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), GetParam().second);
+    EXPECT_EQ(load_settings(path_).settings, everything_changed());
+    std::string kept_again;
+    ASSERT_EQ(save_settings(Settings{}, path_, &kept_again), std::nullopt);
+    EXPECT_TRUE(kept_again.empty());  // the file is this program's own now
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, UnreadSettings,
+    testing::Values(std::pair{"line_over_64k", "program.1.label = Mail\nprogram.1.command = " +
+                                                   std::string(70 * 1024, 'x') + "\n"},
+                    std::pair{"unknown_key", std::string("colours = own\nfuture.key = 3\n")}),
+    [](const auto& file) { return std::string(file.param.first); });
 
 TEST_F(SettingsFile, FolderInTheWayIsRefused) {
     test_support::write_file(folder_ / "config", "a file, not a folder");

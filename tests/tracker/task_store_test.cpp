@@ -231,6 +231,7 @@ class RefusedFileTest : public TaskFileTest, public ::testing::WithParamInterfac
 TEST_P(RefusedFileTest, IsRefusedWithOneLineAndLeftUntouched) {
     GetParam().write(file_);
     const auto before = test_support::read_file(file_);
+    const auto names_before = test_support::tree(folder_.path());
     ASSERT_FALSE(before.empty());
     try {
         open_store(day(2));
@@ -241,6 +242,7 @@ TEST_P(RefusedFileTest, IsRefusedWithOneLineAndLeftUntouched) {
         EXPECT_EQ(message.find('\n'), std::string::npos);
     }
     EXPECT_EQ(test_support::read_file(file_), before);
+    EXPECT_EQ(test_support::tree(folder_.path()), names_before);  // nothing made beside it
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "console/files/output_file.h"
 #include "console/files/whole_file.h"
 #include "console/text/code_page_437.h"
 #include "exchange/task_exchange.h"
@@ -170,9 +171,14 @@ private:
         return std::nullopt;
     }
 
+    enum class Access { read, write, create };
+
     // The task file; one named with --file must be there already, except
-    // for the commands that add to it.
-    std::optional<Refusal> open_store(bool may_create) {
+    // for the commands that add to it. Commands that only read open it for
+    // reading, so that a file that cannot be written can still be copied
+    // off. What the user should know of the opening goes to stderr.
+    std::optional<Refusal> open_store(Access access) {
+        const bool may_create = access == Access::create;
         std::filesystem::path path;
         if (const auto file = option("--file")) {
             path = std::filesystem::path(*file);
@@ -182,7 +188,12 @@ private:
         } else {
             path = environment_.default_file();
         }
-        store_ = TaskStore::open(path, environment_.today);
+        store_ = access == Access::read && std::filesystem::exists(path)
+                     ? TaskStore::open_for_reading(path, environment_.today)
+                     : TaskStore::open(path, environment_.today);
+        if (!store_->notice().empty()) {
+            err_ << "taskwright: " << store_->notice() << "\n";
+        }
         return std::nullopt;
     }
 
@@ -221,7 +232,7 @@ private:
         if (const auto refusal = refusal_of(incoming)) {
             return refused(*refusal);
         }
-        if (auto problem = open_store(true)) {
+        if (auto problem = open_store(Access::create)) {
             return problem;
         }
         const Task added = store_->add(task);
@@ -239,7 +250,7 @@ private:
         if (error != std::errc() || end != text.data() + text.size()) {
             return usage("'" + std::string(text) + "' is not a task's number");
         }
-        if (auto problem = open_store(false)) {
+        if (auto problem = open_store(Access::write)) {
             return problem;
         }
         const auto task = store_->task(id);
@@ -289,7 +300,7 @@ private:
                 *date = *read;
             }
         }
-        if (auto problem = open_store(false)) {
+        if (auto problem = open_store(Access::read)) {
             return problem;
         }
         const std::string_view name = parsed_.words.empty() ? "list" : parsed_.words[0];
@@ -348,12 +359,12 @@ private:
         if (auto problem = format(chosen)) {
             return problem;
         }
-        if (auto problem = open_store(false)) {
+        if (auto problem = open_store(Access::read)) {
             return problem;
         }
         const std::string text = tracker::export_tasks(*store_, chosen, environment_.now);
         if (const auto output = option("--output")) {
-            if (const auto failure = console::write_whole_file(std::string(*output), text, 0600)) {
+            if (const auto failure = console::write_output(std::string(*output), text, 0600)) {
                 return refused(*failure);
             }
             return std::nullopt;
@@ -378,7 +389,7 @@ private:
                                 ? std::string("no such file")
                                 : contents.reason));
         }
-        if (auto problem = open_store(true)) {
+        if (auto problem = open_store(Access::create)) {
             return problem;
         }
         const ImportReport report = tracker::import_tasks(*store_, chosen, contents.bytes);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "exchange/task_fields.h"
 #include "repeat/repeat_rule.h"
@@ -54,8 +55,14 @@ std::optional<Date> date_of(icaltimetype time) {
     return is_valid(date) ? std::optional(date) : std::nullopt;
 }
 
+// Deeper than any calendar program nests (a reminder in a task in the
+// calendar is three), and shallow enough that libical's parser and the walks
+// below, which recurse, stay well inside the stack.
+constexpr std::size_t deepest_nesting = 100;
+
 // The line of each BEGIN:VTODO, and the first line that breaks the file's
-// form: lines are unfolded, each must be NAME:VALUE, BEGIN and END must pair.
+// form: lines are unfolded, each must be NAME:VALUE, BEGIN and END must pair
+// and nest no deeper than deepest_nesting.
 struct Layout {
     std::vector<std::size_t> todo_lines;
     std::optional<FileProblem> broken;
@@ -88,6 +95,12 @@ Layout scan_layout(std::string_view bytes) {
             if (open.empty() && value != "VCALENDAR") {
                 layout.broken =
                     FileProblem{logical_start, "the file does not begin with a VCALENDAR"};
+            }
+            if (open.size() == deepest_nesting) {
+                layout.broken =
+                    FileProblem{logical_start, "components nested more than " +
+                                                   std::to_string(deepest_nesting) + " deep"};
+                return;
             }
             open.push_back(value);
             if (value == "VTODO") {

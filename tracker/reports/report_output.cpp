@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <span>
 
+#include "console/files/output_file.h"
 #include "console/files/print_spooler.h"
-#include "console/files/whole_file.h"
 #include "console/text/code_page_437.h"
 
 namespace tracker {
@@ -56,7 +56,8 @@ void PlainReportStream::flush() {
 }
 
 std::optional<std::string> save_report(const std::string& path, std::string_view report) {
-    return console::write_whole_file(path, report_as_utf8(report), 0644);
+    // A report may hold notes: private, as the task file is.
+    return console::write_output(path, report_as_utf8(report), 0600);
 }
 
 std::optional<std::string> print_report(std::string_view report, int pitch,

@@ -201,7 +201,7 @@ void ListScreen::draw() {
     }
     if (!message_.empty()) {
         clear_row(console_, message_row, palette_.message);
-        write_text(console_, message_row, 1, message_.substr(0, console::Screen::columns - 2),
+        write_text(console_, message_row, 1, fitted(message_, console::Screen::columns - 2),
                    palette_.message);
     }
     clear_row(console_, key_line_row, palette_.key_line);
@@ -264,38 +264,86 @@ void ListScreen::add_task() {
     }
     const std::vector<std::string> categories = store_->categories();
     draw();
-    const auto stored =
-        run_task_form(FormSetting{console_, palette_, today_, format_, categories, insert_mode_},
-                      task, "Add a task");
-    if (stored) {
-        const FileMark mark = mark_file();
-        const Task added = store_->add(*stored);
-        show_own_change(mark, std::nullopt, added.id, added.id);
+    FileMark mark;
+    std::optional<Task> added;
+    run_task_form(FormSetting{console_, palette_, today_, format_, categories, insert_mode_}, task,
+                  "Add a task", [&](const Task& typed) -> std::optional<std::string> {
+                      try {
+                          mark = mark_file();
+                          added = store_->add(typed);
+                          return std::nullopt;
+                      } catch (const StoreError& error) {
+                          return std::string("Not stored: ") + error.what();
+                      }
+                  });
+    if (added) {
+        show_own_change(mark, std::nullopt, added->id, added->id);
     }
 }
 
+// The form stays open over a conflict or a failed store, with what was
+// typed: Enter again stores it over the other program's version (as a new
+// task where that program removed it).
 void ListScreen::edit_task() {
     const Task* selected = selected_task();
     if (selected == nullptr) {
         return;
     }
-    const Task before = *selected;
+    const Task shown = *selected;
+    Task before = shown;
+    bool removed = false;
     const std::vector<std::string> categories = store_->categories();
     draw();
-    const auto after =
-        run_task_form(FormSetting{console_, palette_, today_, format_, categories, insert_mode_},
-                      before, "Edit the task");
-    if (!after) {
-        return;
+    FileMark mark;
+    std::optional<Task> stored;
+    bool occurrence_kept = false;
+    run_task_form(
+        FormSetting{console_, palette_, today_, format_, categories, insert_mode_}, before,
+        "Edit the task", [&](const Task& typed) -> std::optional<std::string> {
+            try {
+                mark = mark_file();
+                if (removed) {
+                    stored = store_->add(typed);
+                    return std::nullopt;
+                }
+                if (store_edit(before, typed, occurrence_kept) == ChangeOutcome::stored) {
+                    stored = typed;
+                    return std::nullopt;
+                }
+                if (const auto current = store_->task(before.id)) {
+                    before = *current;
+                    return std::string("Changed meanwhile elsewhere: Enter stores yours over it");
+                }
+                removed = true;
+                return std::string("Removed meanwhile elsewhere: Enter stores yours as new");
+            } catch (const StoreError& error) {
+                return std::string("Not stored: ") + error.what();
+            }
+        });
+    if (stored && (removed || occurrence_kept)) {
+        reload(stored->id);
+    } else if (stored) {
+        show_own_change(mark, before, before.id, before.id);
+    } else if (before.version != shown.version || removed) {
+        reload(shown.id);
     }
-    if (!before.is_done() && after->is_done() && after->repeats() && after->due) {
-        // A done date typed for a repeating task finishes the occurrence due.
-        Task edited = *after;
-        edited.done.reset();
-        complete_occurrence_of(before, edited, *after->done);
-        return;
+}
+
+ChangeOutcome ListScreen::store_edit(const Task& before, const Task& typed, bool& occurrence_kept) {
+    if (before.is_done() || !typed.is_done() || !typed.repeats() || !typed.due) {
+        return store_->change(before, typed);
     }
-    store_change(before, *after);
+    // A done date typed for a repeating task finishes the occurrence due.
+    Task edited = typed;
+    edited.done.reset();
+    const Completion completion = complete_occurrence(edited, *typed.done);
+    if (!completion.occurrence) {
+        return store_->change(before, completion.series);
+    }
+    const ChangeOutcome outcome =
+        store_->complete_occurrence(before, completion.series, *completion.occurrence);
+    occurrence_kept = outcome == ChangeOutcome::stored;
+    return outcome;
 }
 
 void ListScreen::open_notes() {
@@ -489,7 +537,7 @@ void ListScreen::open_other_file() {
         path = folder / path;
     }
     try {
-        store_ = TaskStore::open(path, today_);
+        store_ = TaskStore::open_for_screen(path, today_);
     } catch (const StoreError& error) {
         message_ = error.what();
         return;
@@ -499,6 +547,7 @@ void ListScreen::open_other_file() {
     rows_ = ViewRows();
     read_view();
     reload(std::nullopt);
+    message_ = store_->notice();
 }
 
 namespace {

@@ -108,6 +108,9 @@ private:
     // done task of its own, the task (as `edited`) moved on to its next due
     // date; one step of undo.
     void complete_occurrence_of(const Task& task, const Task& edited, Date done);
+    // Stores an edit of the task form; a done date typed for a repeating task
+    // finishes its occurrence due (`occurrence_kept` when one was kept).
+    ChangeOutcome store_edit(const Task& before, const Task& typed, bool& occurrence_kept);
     // Deleting a repeating task: this occurrence, or the whole series.
     void delete_from_series(const Task& task);
     void tell_conflict(const Task& before);

@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "commands.h"
+#include "console/files/output_file.h"
 #include "console/files/printer_name.h"
 #include "console/files/private_temporary_file.h"
 #include "console/files/whole_file.h"
@@ -193,16 +194,63 @@ Task NotesWindow::run() {
         }
     }
     save_if_changed();
-    if (conflict_ && !console_.input_ended() &&
-        ask_yes_no(console_, palette_, key_line_row,
-                   "Another program changed this task. Keep your notes over its?", false)) {
-        if (const auto current = store_.task(task_.id)) {
-            task_ = *current;
-            conflict_ = false;
-            save();
+    if (conflict_ && !console_.input_ended()) {
+        if (ask_yes_no(console_, palette_, key_line_row,
+                       "Another program changed this task. Keep your notes over its?", false)) {
+            if (const auto current = store_.task(task_.id)) {
+                task_ = *current;
+                conflict_ = false;
+                save();
+            }
+        } else if (ask_yes_no(console_, palette_, key_line_row,
+                              "Its notes stay. Write yours to a file?", false)) {
+            write_notes_to_file();
         }
     }
+    settle_unstored();
     return task_;
+}
+
+// Notes the task file did not take (a full disk) are not lost by closing:
+// the user tries again, writes them to a file, or throws them away.
+void NotesWindow::settle_unstored() {
+    while (!conflict_ && unstored() && !store_failure_.empty() && !console_.input_ended()) {
+        draw();
+        const auto choice =
+            ask_letter(console_, palette_, key_line_row,
+                       "Notes not stored. R try again, W write to a file, T throw away", "RWT");
+        if (choice == 'R') {
+            save();
+        } else if (choice == 'W') {
+            if (write_notes_to_file()) {
+                return;
+            }
+        } else if (choice == 'T' &&
+                   ask_yes_no(console_, palette_, key_line_row, "Throw your notes away?", false)) {
+            return;
+        }
+    }
+}
+
+// Asks for a file until the notes are written to one; false when the user
+// gives up (Esc).
+bool NotesWindow::write_notes_to_file() {
+    for (;;) {
+        draw();
+        const auto name = ask("Write the notes to the file:", "");
+        if (!name) {
+            return false;
+        }
+        if (name->empty()) {
+            continue;
+        }
+        const auto failed = console::write_output(console::utf8_from_code_page_437(*name),
+                                                  notes_as_utf8(editor_.text().text()), 0600);
+        if (!failed) {
+            return true;
+        }
+        message_ = "Not written: " + console::code_page_437_from_utf8(*failed);
+    }
 }
 
 void NotesWindow::act_on(console::Key key) {
@@ -285,9 +333,15 @@ void NotesWindow::draw_top_row() {
 }
 
 void NotesWindow::draw_key_line() {
-    if (!message_.empty()) {
+    // Until the notes are stored, the key line says they are not.
+    const std::string shown = !message_.empty() ? message_
+                              : !store_failure_.empty() && unstored()
+                                  ? "Not stored yet: " + store_failure_
+                                  : std::string();
+    if (!shown.empty()) {
         clear_row(console_, key_line_row, palette_.message);
-        write_text(console_, key_line_row, 1, message_, palette_.message);
+        write_text(console_, key_line_row, 1, fitted(shown, console::Screen::columns - 2),
+                   palette_.message);
         return;
     }
     clear_row(console_, key_line_row, palette_.key_line);
@@ -309,6 +363,7 @@ void NotesWindow::save_if_changed() {
 
 void NotesWindow::save() {
     try {
+        store_failure_.clear();
         if (save_notes(store_, task_, editor_.text().text(), editor_.history()) ==
             ChangeOutcome::stored) {
             saved_revision_ = editor_.revision();
@@ -318,6 +373,7 @@ void NotesWindow::save() {
                 "Another program changed this task: your notes are kept here until you close";
         }
     } catch (const StoreError& error) {
+        store_failure_ = error.what();
         message_ = std::string("Not saved: ") + error.what();
     }
 }
@@ -404,7 +460,7 @@ void NotesWindow::write_block() {
     }
     // The file is the user's own text: private, as the notes are.
     if (const auto failed =
-            console::write_whole_file(*name, notes_as_utf8(editor_.block_text()), 0600)) {
+            console::write_output(*name, notes_as_utf8(editor_.block_text()), 0600)) {
         message_ = "Not written: " + *failed;
         return;
     }

@@ -63,6 +63,9 @@ private:
     void tell(Outcome outcome);
     void save_if_changed();
     void save();
+    bool unstored() const { return editor_.revision() != saved_revision_; }
+    void settle_unstored();
+    bool write_notes_to_file();
     std::optional<std::string> ask(std::string_view prompt, std::string_view initial);
     bool ask_capitals();
     void write_block();
@@ -83,6 +86,7 @@ private:
     std::uint64_t saved_revision_ = 0;
     std::chrono::steady_clock::time_point saved_at_;
     bool conflict_ = false;
+    std::string store_failure_;  // why the last save failed; empty once stored
     std::size_t top_line_ = 0;
     std::string message_;
     std::string last_phrase_;

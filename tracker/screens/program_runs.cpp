@@ -32,7 +32,8 @@ console::ProgramRun entry_run(const ProgramEntry& entry, std::string_view comman
                               std::string_view task_text) {
     console::ProgramRun run{{std::string(plain_shell), "-c", std::string(command)}, {}, ""};
     if (entry.passes_task) {
-        run.arguments[2] += " \"$@\"";
+        // The command's text is left as written: appended words would be
+        // read by the shell as part of whatever the command ends with.
         run.arguments.emplace_back("sh");  // $0
         run.arguments.emplace_back(task_text);
         run.environment.emplace_back("TASKWRIGHT_TASK", task_text);

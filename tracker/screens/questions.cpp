@@ -1,8 +1,7 @@
 #include "questions.h"
 
-#include <cctype>
-
 #include <algorithm>
+#include <cctype>
 
 #include "console/forms/field_editor.h"
 #include "screen_writer.h"
@@ -62,7 +61,7 @@ std::optional<char> ask_letter(console::Console& console, const Palette& palette
             return std::nullopt;
         }
         const char typed = static_cast<char>(std::toupper(key.character));
-        if (typed != 0 && letters.find(typed) != std::string_view::npos) {
+        if (key.character != 0 && letters.find(typed) != std::string_view::npos) {
             return typed;
         }
     }

@@ -17,7 +17,7 @@ bool ask_yes_no(console::Console& console, const Palette& palette, int row,
                 std::string_view question, bool when_input_ended);
 
 // A question on one row answered with one of `letters` (capitals, either
-// case taken): the letter, or nothing after Esc or once the input has ended.
+// case typed): the letter, or nothing for Esc or when the input has ended.
 std::optional<char> ask_letter(console::Console& console, const Palette& palette, int row,
                                std::string_view question, std::string_view letters);
 

@@ -26,6 +26,23 @@ void write_text(console::Console& console, int row, int column, std::string_view
     }
 }
 
+std::string fitted(std::string_view text, std::size_t width) {
+    if (text.size() <= width) {
+        return std::string(text);
+    }
+    constexpr std::string_view more = "...";
+    if (width <= more.size()) {
+        return std::string(more.substr(0, width));
+    }
+    std::string_view kept = text.substr(0, width - more.size());
+    const auto space = kept.rfind(' ');
+    // A single long word is cut where it must be; the sign still shows it.
+    if (space != std::string_view::npos && space > 0) {
+        kept = kept.substr(0, space);
+    }
+    return std::string(kept) + std::string(more);
+}
+
 void clear_row(console::Console& console, int row, std::uint8_t attribute, int column) {
     console.set_cursor(row, column);
     console.put_cell(' ', attribute, console::Screen::columns - column);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "console/screen/console.h"
@@ -10,6 +11,9 @@ namespace tracker {
 // Text at a cell, cut at the row's end; the cursor is left where it was put last.
 void write_text(console::Console& console, int row, int column, std::string_view text,
                 std::uint8_t attribute);
+// A message cut to `width` cells where it does not fit: at the last space
+// that leaves room for "...", which shows that there is more.
+std::string fitted(std::string_view text, std::size_t width);
 // The row from `column` to its end in blanks of `attribute`.
 void clear_row(console::Console& console, int row, std::uint8_t attribute, int column = 0);
 // A framed window with single lines, its inside blank, the title centred on its top.

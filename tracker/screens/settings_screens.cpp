@@ -2,6 +2,8 @@
 // settings take as a line of their file would; a change is kept in the file
 // at once and shown on the whole screen.
 
+#include <filesystem>
+
 #include "console/text/code_page_437.h"
 #include "list_screen.h"
 #include "questions.h"
@@ -63,11 +65,14 @@ void ListScreen::use_settings(const Settings& changed) {
         message_ = "Settings changed for this run: no folder for the settings file is known";
         return;
     }
-    if (const auto failure = save_settings(settings_, *settings_file_)) {
+    std::string kept_as;
+    if (const auto failure = save_settings(settings_, *settings_file_, &kept_as)) {
         message_ = "Settings changed for this run, not saved: " + *failure;
         return;
     }
-    message_ = "Settings saved";
+    message_ = kept_as.empty() ? std::string("Settings saved")
+                               : "Settings saved; the old file is kept as " +
+                                     std::filesystem::path(kept_as).filename().string();
 }
 
 void ListScreen::choose_colours() {

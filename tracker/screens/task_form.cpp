@@ -165,8 +165,10 @@ namespace {
 
 class TaskForm {
 public:
-    TaskForm(const FormSetting& setting, const Task& task, std::string_view title)
+    TaskForm(const FormSetting& setting, const Task& task, std::string_view title,
+             const FormStore& store)
         : setting_(setting),
+          store_(store),
           console_(setting.console),
           palette_(setting.palette),
           task_(task),
@@ -189,11 +191,15 @@ public:
             }
             if (*step == Step::store) {
                 FormCheck check = check_form(values(), task_, setting_.today, setting_.format);
-                if (check.task) {
+                if (!check.task) {
+                    current_ = check.wrong_field;
+                    message_ = check.message;
+                } else if (auto refusal = store_(*check.task)) {
+                    message_ = std::move(*refusal);
+                    draw_frame();
+                } else {
                     return check.task;
                 }
-                current_ = check.wrong_field;
-                message_ = check.message;
             } else if (*step == Step::leave) {
                 if (!changed() || ask_yes_no(console_, palette_, message_row,
                                              "Leave without storing the changes?", true)) {
@@ -383,6 +389,7 @@ private:
     }
 
     const FormSetting& setting_;
+    const FormStore& store_;
     console::Console& console_;
     const Palette& palette_;
     Task task_;
@@ -402,8 +409,8 @@ private:
 }  // namespace
 
 std::optional<Task> run_task_form(const FormSetting& setting, const Task& task,
-                                  std::string_view title) {
-    return TaskForm(setting, task, title).run();
+                                  std::string_view title, const FormStore& store) {
+    return TaskForm(setting, task, title, store).run();
 }
 
 }  // namespace tracker

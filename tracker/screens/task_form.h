@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,9 +45,15 @@ struct FormSetting {
     bool& insert_mode;
 };
 
-// The task form over the screen, filled from `task`: the task as the user
-// stored it with Enter, or nothing when the user left it with Esc.
+// Stores the task the form holds when Enter is pressed: nothing when it is
+// stored, else why not.
+using FormStore = std::function<std::optional<std::string>(const Task&)>;
+
+// The task form over the screen, filled from `task`: the task as stored by
+// `store` with Enter, or nothing when the user left it with Esc. Where
+// `store` says why it could not store, the form stays open with what was
+// typed and shows why.
 std::optional<Task> run_task_form(const FormSetting& setting, const Task& task,
-                                  std::string_view title);
+                                  std::string_view title, const FormStore& store);
 
 }  // namespace tracker

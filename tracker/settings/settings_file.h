@@ -17,7 +17,10 @@ std::optional<std::string> settings_path();  // from this process's environment
 ReadSettings load_settings(const std::string& path);
 
 // Writes the whole file or leaves the old one: nothing on success, else
-// why not. The folder is made if missing; the file is the user's alone.
-std::optional<std::string> save_settings(const Settings& settings, const std::string& path);
+// why not. The folder is made if missing; the file is the user's alone. An
+// old file that cannot be read whole is first kept aside, its name put in
+// `kept_as`; where it cannot be, nothing is written.
+std::optional<std::string> save_settings(const Settings& settings, const std::string& path,
+                                         std::string* kept_as = nullptr);
 
 }  // namespace tracker

@@ -2,12 +2,15 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <system_error>
 
 #include "store/task_store.h"
@@ -24,19 +27,81 @@ std::filesystem::path with_suffix(const std::filesystem::path& path, const std::
     return result;
 }
 
-// A new empty file beside `target`, mode 0600, its name unique: two programs
-// opening the same file on a new day both make the day's copy.
-std::filesystem::path create_partial_file(const std::filesystem::path& target) {
-    std::string name = target.string() + ".partial-XXXXXX";
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) {
-        throw StoreError(target.filename().string() + ": " + std::strerror(errno));
-    }
-    ::close(fd);
-    return name;
+constexpr const char* partial_marker = ".partial-";
+
+// A file another program may be writing: it holds a lock (flock) on it.
+bool held_by_another(int fd) {
+    return ::flock(fd, LOCK_EX | LOCK_NB) != 0;
 }
 
 }  // namespace
+
+PartialFile::PartialFile(const std::filesystem::path& target) {
+    std::string name = target.string() + partial_marker + "XXXXXX";
+    fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd_ < 0) {
+        throw StoreError(target.filename().string() + ": " + std::strerror(errno),
+                         StoreError::Cause::cannot_write);
+    }
+    // Held until the file is in place or gone, so that no other program
+    // takes it for a leftover meanwhile.
+    ::flock(fd_, LOCK_EX);
+    path_ = name;
+}
+
+PartialFile::~PartialFile() {
+    if (!kept_) {
+        remove_with_companions(path_);
+    }
+    ::close(fd_);
+}
+
+void PartialFile::put_in_place(const std::filesystem::path& target) {
+    std::filesystem::rename(path_, target);
+    kept_ = true;
+}
+
+void remove_with_companions(const std::filesystem::path& path) {
+    std::error_code ignored;
+    for (const char* suffix : {"-journal", "-wal", "-shm", ""}) {
+        std::filesystem::remove(with_suffix(path, suffix), ignored);
+    }
+}
+
+void remove_stale_partials(const std::filesystem::path& task_file) {
+    const std::string name = task_file.filename().string();
+    const auto folder = task_file.has_parent_path() ? task_file.parent_path() : ".";
+    std::vector<std::filesystem::path> stale;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string other = entry.path().filename().string();
+        const std::size_t marker = other.rfind(partial_marker);
+        // NAME.partial-XXXXXX, a new task file being made, and
+        // NAME.YYYY-MM-DD.partial-XXXXXX, a backup being copied.
+        if (marker == std::string::npos || !other.starts_with(name) ||
+            other.size() != marker + std::strlen(partial_marker) + 6 ||
+            (marker != name.size() && marker != name.size() + 1 + iso_date_length)) {
+            continue;
+        }
+        const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) {
+            continue;
+        }
+        struct stat status {};
+        // An empty one may be one another program made a moment ago and has
+        // not locked yet.
+        const bool young_and_empty =
+            ::fstat(fd, &status) != 0 ||
+            (status.st_size == 0 && status.st_mtime + 60 > std::time(nullptr));
+        if (!young_and_empty && !held_by_another(fd)) {
+            stale.push_back(entry.path());
+        }
+        ::close(fd);
+    }
+    for (const auto& path : stale) {
+        remove_with_companions(path);
+    }
+}
 
 std::filesystem::path backup_path(const std::filesystem::path& task_file, Date day) {
     return with_suffix(task_file, "." + to_iso(day));
@@ -61,23 +126,29 @@ std::vector<Date> backup_days(const std::filesystem::path& task_file) {
 }
 
 void copy_database(sqlite::Database& source, const std::filesystem::path& target) {
-    const auto partial = create_partial_file(target);
+    PartialFile partial(target);
     {
-        sqlite::Database copy(partial, SQLITE_OPEN_READWRITE);
+        sqlite::Database copy(partial.path(), SQLITE_OPEN_READWRITE);
         sqlite3_backup* backup =
             sqlite3_backup_init(copy.handle(), "main", source.handle(), "main");
         if (backup == nullptr) {
-            std::filesystem::remove(partial);
             copy.fail(sqlite3_errcode(copy.handle()));
         }
         sqlite3_backup_step(backup, -1);
         const int code = sqlite3_backup_finish(backup);
         if (code != SQLITE_OK) {
-            std::filesystem::remove(partial);
-            source.fail(code);
+            copy.fail(code);
         }
+        // A copy is a file at rest: without a log mode, reading it later
+        // makes no -wal or -shm beside it.
+        copy.execute("PRAGMA journal_mode = DELETE");
     }
-    std::filesystem::rename(partial, target);
+    try {
+        partial.put_in_place(target);
+    } catch (const std::filesystem::filesystem_error& error) {
+        throw StoreError(target.filename().string() + ": " + error.code().message(),
+                         StoreError::Cause::cannot_write);
+    }
 }
 
 void make_daily_backup(sqlite::Database& source, const std::filesystem::path& task_file,
@@ -87,7 +158,10 @@ void make_daily_backup(sqlite::Database& source, const std::filesystem::path& ta
         return;
     }
     copy_database(source, target);
-    const auto days = backup_days(task_file);
+    // Copies dated after today (a clock that was wrong) are left alone and
+    // count for nothing: today's copy is always kept.
+    std::vector<Date> days = backup_days(task_file);
+    std::erase_if(days, [today](Date day) { return today < day; });
     for (std::size_t old = backups_kept; old < days.size(); ++old) {
         std::error_code ignored;  // a copy that cannot go now goes next time
         std::filesystem::remove(backup_path(task_file, days[old]), ignored);

@@ -61,6 +61,23 @@ constexpr std::array schema_patches = {
 
 }  // namespace
 
+StoreError newer_version(const sqlite::Database& database, std::int64_t version) {
+    return StoreError(database.name() + " was written by a newer Taskwright (file version " +
+                          std::to_string(version) + ", this one reads up to " +
+                          std::to_string(current_schema_version()) + ")",
+                      StoreError::Cause::newer);
+}
+
+void check_kind_and_version(sqlite::Database& database) {
+    if (database.integer("PRAGMA application_id") != task_file_application_id) {
+        throw StoreError(database.name() + " is not a task file", StoreError::Cause::not_task_file);
+    }
+    const auto version = database.integer("PRAGMA user_version");
+    if (version > current_schema_version()) {
+        throw newer_version(database, version);
+    }
+}
+
 int current_schema_version() {
     return static_cast<int>(schema_patches.size());
 }
@@ -71,9 +88,7 @@ void bring_schema_up_to_date(sqlite::Database& database) {
     // the file since it was first looked at.
     const auto version = database.integer("PRAGMA user_version");
     if (version > current_schema_version()) {
-        throw StoreError(database.name() + " was written by a newer Taskwright (file version " +
-                         std::to_string(version) + ", this one reads up to " +
-                         std::to_string(current_schema_version()) + ")");
+        throw newer_version(database, version);
     }
     if (version == current_schema_version()) {
         return;

@@ -1,23 +1,146 @@
 #include "store/sqlite.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
 
 #include "store/task_store.h"
 
 namespace tracker::sqlite {
+
+namespace {
+
+StoreError::Cause cause_of(int code) {
+    switch (code & 0xFF) {
+        case SQLITE_NOTADB:
+            return StoreError::Cause::not_task_file;
+        case SQLITE_CORRUPT:
+            return StoreError::Cause::damaged;
+        case SQLITE_READONLY:
+        case SQLITE_CANTOPEN:
+        case SQLITE_IOERR:
+        case SQLITE_FULL:
+        case SQLITE_PERM:
+            return StoreError::Cause::cannot_write;
+        default:
+            return StoreError::Cause::other;
+    }
+}
+
+std::filesystem::path with_suffix(const std::filesystem::path& path, const char* suffix) {
+    auto result = path;
+    result += suffix;
+    return result;
+}
+
+// Whether another connection, of any process, uses the shared memory beside
+// a file in log mode: each holds a lock on it while open.
+bool shared_memory_in_use(const std::filesystem::path& shm) {
+    const int fd = ::open(shm.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        return errno != ENOENT;
+    }
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = 0;
+    probe.l_len = 0;
+    const bool in_use = ::fcntl(fd, F_GETLK, &probe) != 0 || probe.l_type != F_UNLCK;
+    ::close(fd);
+    return in_use;
+}
+
+void remove_unused_logs(const std::filesystem::path& path) {
+    const auto wal = with_suffix(path, "-wal");
+    const auto shm = with_suffix(path, "-shm");
+    std::error_code error;
+    const auto size = std::filesystem::file_size(wal, error);
+    if ((error && error != std::errc::no_such_file_or_directory) || (!error && size != 0) ||
+        shared_memory_in_use(shm)) {
+        return;
+    }
+    std::filesystem::remove(wal, error);
+    std::filesystem::remove(shm, error);
+}
+
+// The path as a URI's path: the characters that end or escape one escaped.
+std::string uri_path(const std::filesystem::path& path) {
+    std::string uri;
+    for (const char c : std::filesystem::absolute(path).string()) {
+        if (c == '?' || c == '#' || c == '%') {
+            static constexpr char digits[] = "0123456789ABCDEF";
+            uri += '%';
+            uri += digits[(static_cast<unsigned char>(c) >> 4) & 0xF];
+            uri += digits[static_cast<unsigned char>(c) & 0xF];
+        } else {
+            uri += c;
+        }
+    }
+    return uri;
+}
+
+}  // namespace
+
+std::unique_ptr<Database> open_readable(const std::filesystem::path& path) {
+    const bool logs_there = std::filesystem::exists(with_suffix(path, "-wal")) ||
+                            std::filesystem::exists(with_suffix(path, "-shm"));
+    try {
+        // Opened for writing where it may be, though nothing is written: the
+        // last connection to close folds the log in and removes it.
+        auto database = std::make_unique<Database>(path, SQLITE_OPEN_READWRITE);
+        if (!logs_there && sqlite3_db_readonly(database->handle(), "main") == 1) {
+            database->tidy_after_ = path;
+        }
+        database->integer("PRAGMA schema_version");  // reads the header and the log
+        return database;
+    } catch (const StoreError& failure) {
+        std::error_code error;
+        const auto log_size = std::filesystem::file_size(with_suffix(path, "-wal"), error);
+        if (!logs_there) {
+            remove_unused_logs(path);  // those the failed connection made
+        }
+        if (failure.cause() != StoreError::Cause::cannot_write || (!error && log_size != 0) ||
+            !std::filesystem::is_regular_file(path)) {
+            throw;
+        }
+    }
+    // Nothing but the file holds the tasks: read it as it is, without the
+    // locks and logs that would need writing.
+    auto database = std::unique_ptr<Database>(
+        new Database("file:" + uri_path(path) + "?immutable=1", path.filename().string()));
+    database->integer("PRAGMA schema_version");
+    return database;
+}
 
 Database::Database(const std::filesystem::path& path, int flags) : name_(path.filename().string()) {
     const int code = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
     if (code != SQLITE_OK) {
         const std::string reason = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
         sqlite3_close(db_);
-        throw StoreError(name_ + ": " + reason);
+        throw StoreError(name_ + ": " + reason, cause_of(code));
+    }
+    sqlite3_extended_result_codes(db_, 1);
+}
+
+Database::Database(const std::string& uri, const std::string& name) : name_(name) {
+    const int code =
+        sqlite3_open_v2(uri.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    if (code != SQLITE_OK) {
+        const std::string reason = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
+        sqlite3_close(db_);
+        throw StoreError(name_ + ": " + reason, cause_of(code));
     }
     sqlite3_extended_result_codes(db_, 1);
 }
 
 Database::~Database() {
     sqlite3_close(db_);
+    if (!tidy_after_.empty()) {
+        remove_unused_logs(tidy_after_);
+    }
 }
 
 void Database::execute(const char* sql) {
@@ -43,14 +166,21 @@ int Database::changes() const {
 void Database::fail(int code) const {
     switch (code & 0xFF) {
         case SQLITE_NOTADB:
-            throw StoreError(name_ + " is not a task file");
+            throw StoreError(name_ + " is not a task file", cause_of(code));
         case SQLITE_CORRUPT:
-            throw StoreError(name_ + " is damaged (taskwright --check " + name_ + ")");
+            throw StoreError(name_ + " is damaged (taskwright --check " + name_ + ")",
+                             cause_of(code));
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
             throw StoreError(name_ + " is busy in another program; try again");
         default:
-            throw StoreError(name_ + ": " + sqlite3_errmsg(db_));
+            // The code's own words: the connection's last message may belong
+            // to another call (a backup reports through its target).
+            throw StoreError(name_ + ": " +
+                                 ((sqlite3_extended_errcode(db_) & 0xFF) == (code & 0xFF)
+                                      ? sqlite3_errmsg(db_)
+                                      : sqlite3_errstr(code)),
+                             cause_of(code));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,9 +35,21 @@ public:
     [[noreturn]] void fail(int code) const;
 
 private:
+    friend std::unique_ptr<Database> open_readable(const std::filesystem::path& path);
+    Database(const std::string& uri, const std::string& name);
+
     sqlite3* db_ = nullptr;
     std::string name_;
+    // Read-only: the logs this connection made beside the file, which SQLite
+    // leaves when it may not fold them in, are removed after it when no
+    // other program uses them.
+    std::filesystem::path tidy_after_;
 };
+
+// Opens an existing file for reading alone, writing nothing beside it that
+// stays. Where the logs beside it cannot be made (a read-only folder, a full
+// disk) and there is no log holding changes, the file is read as it stands.
+std::unique_ptr<Database> open_readable(const std::filesystem::path& path);
 
 // A prepared statement, finalized with the object; values only ever bound.
 class Statement {

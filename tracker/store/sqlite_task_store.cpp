@@ -29,7 +29,9 @@ namespace tracker {
 
 namespace {
 
-constexpr int busy_wait_milliseconds = 3000;
+// Long enough that programs using one file at once (a screen, a script's
+// commands, an import) wait for each other rather than fail.
+constexpr int busy_wait_milliseconds = 15000;
 
 // The columns every read of a task selects, in this order.
 constexpr const char* task_columns =
@@ -186,10 +188,12 @@ void move_version(UndoStep& step, const VersionMove& move) {
 
 class SqliteTaskStore final : public TaskStore {
 public:
-    SqliteTaskStore(std::filesystem::path path, std::unique_ptr<sqlite::Database> database)
-        : path_(std::move(path)), database_(std::move(database)) {}
+    SqliteTaskStore(std::filesystem::path path, std::unique_ptr<sqlite::Database> database,
+                    std::string notice)
+        : path_(std::move(path)), database_(std::move(database)), notice_(std::move(notice)) {}
 
     const std::filesystem::path& path() const override { return path_; }
+    const std::string& notice() const override { return notice_; }
 
     std::vector<Task> all_tasks() override {
         // Every row: one pass over the table and a sort reads far fewer pages
@@ -844,80 +848,164 @@ private:
 
     std::filesystem::path path_;
     std::unique_ptr<sqlite::Database> database_;
+    std::string notice_;
     std::vector<UndoStep> undo_log_;
     std::vector<VersionMove> moves_;  // of the step being undone
     std::int64_t own_commits_ = 0;
 };
 
-// A task file about to be opened: a new one is created here with mode 0600
-// (an existing empty one, as a failed first start may leave, is new too).
-struct NewFile {
-    bool is_new = false;
-    bool made_here = false;
+// Where a task file needs this process to write it first.
+enum class FileState {
+    present,
+    made_here,  // set up whole by this program just now
+    empty,      // an empty file, as a user or an older release may leave: set up in place
 };
 
-NewFile create_if_missing(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        ::close(fd);
-        return {true, true};
+[[noreturn]] void throw_errno(const std::filesystem::path& path, int error) {
+    throw StoreError(path.filename().string() + ": " + std::strerror(error),
+                     StoreError::Cause::cannot_write);
+}
+
+// The settings of every connection that writes, and the schema brought up to date.
+void set_up(sqlite::Database& database) {
+    database.execute("PRAGMA journal_mode = WAL");
+    // FULL: a commit is on the disk before the screen says so, power cut
+    // included.
+    database.execute("PRAGMA synchronous = FULL");
+    database.execute("PRAGMA foreign_keys = ON");
+    bring_schema_up_to_date(database);
+}
+
+// A new task file, set up whole under a name of its own beside `path` and
+// then linked to it, which fails where a file is there already: a second
+// program creating the same file meanwhile finds either nothing or a sound
+// task file there, never one half set up.
+FileState create_task_file(const std::filesystem::path& path) {
+    PartialFile partial(path);
+    {
+        sqlite::Database database(partial.path(), SQLITE_OPEN_READWRITE);
+        set_up(database);
+    }  // closed: its log is folded into it and gone
+    if (::link(partial.path().c_str(), path.c_str()) == 0) {
+        return FileState::made_here;  // the partial name goes with `partial`
     }
-    if (errno != EEXIST) {
-        throw StoreError(path.filename().string() + ": " + std::strerror(errno));
+    const int error = errno;
+    if (error == EEXIST) {
+        return FileState::present;
     }
+    if (error != EPERM && error != ENOTSUP && error != EOPNOTSUPP) {
+        throw_errno(path, error);
+    }
+    // A file system without hard links: a rename, checked just before.
+    if (std::filesystem::exists(path)) {
+        return FileState::present;
+    }
+    try {
+        partial.put_in_place(path);
+    } catch (const std::filesystem::filesystem_error& failure) {
+        throw_errno(path, failure.code().value());
+    }
+    return FileState::made_here;
+}
+
+// The file as it is before opening: made when missing; an empty one made
+// private (0600, with its logs) before anything goes into it.
+FileState prepare(const std::filesystem::path& path) {
     struct stat status {};
-    return {::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size == 0,
-            false};
+    if (::stat(path.c_str(), &status) != 0) {
+        if (errno != ENOENT) {
+            throw_errno(path, errno);
+        }
+        return create_task_file(path);
+    }
+    if (!S_ISREG(status.st_mode) || status.st_size != 0) {
+        return FileState::present;
+    }
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        auto file = path;
+        file += suffix;
+        if (::chmod(file.c_str(), 0600) != 0 && errno != ENOENT && *suffix == '\0') {
+            throw_errno(path, errno);
+        }
+    }
+    return FileState::empty;
 }
 
 // Looks at an existing file without writing to it: a file that is not a
 // task file, is of a newer version, or is damaged is refused untouched.
-void check_before_writing(sqlite::Database& database, const std::filesystem::path& path,
-                          Date today) {
-    if (database.integer("PRAGMA application_id") != task_file_application_id) {
-        throw StoreError(database.name() + " is not a task file");
-    }
-    const auto version = database.integer("PRAGMA user_version");
-    if (version > current_schema_version()) {
-        throw StoreError(database.name() + " was written by a newer Taskwright (file version " +
-                         std::to_string(version) + ", this one reads up to " +
-                         std::to_string(current_schema_version()) + ")");
-    }
+// Returns what the user should know of the day's backup.
+std::string check_before_writing(sqlite::Database& database, const std::filesystem::path& path,
+                                 Date today) {
+    check_kind_and_version(database);
     // Once a day, before the day's backup: a damaged file is neither opened
     // for writing nor allowed to push a sound copy out of the seven kept.
-    if (!std::filesystem::exists(backup_path(path, today))) {
-        if (database.integer("SELECT count(*) FROM pragma_quick_check WHERE quick_check <> 'ok'") >
-            0) {
-            throw StoreError(damaged_message(path));
-        }
-        make_daily_backup(database, path, today);
+    if (std::filesystem::exists(backup_path(path, today))) {
+        return {};
     }
+    if (database.integer("SELECT count(*) FROM pragma_quick_check WHERE quick_check <> 'ok'") > 0) {
+        throw StoreError(damaged_message(path), StoreError::Cause::damaged);
+    }
+    try {
+        make_daily_backup(database, path, today);
+    } catch (const StoreError& error) {
+        return "The day's backup " + backup_path(path, today).filename().string() +
+               " could not be made (" + error.what() + ")";
+    }
+    return {};
+}
+
+// The file for reading alone; nothing when it is of an older version, which
+// only writing would bring up to date.
+std::unique_ptr<TaskStore> store_for_reading(const std::filesystem::path& path,
+                                             std::string notice) {
+    auto database = sqlite::open_readable(path);
+    sqlite3_busy_timeout(database->handle(), busy_wait_milliseconds);
+    check_kind_and_version(*database);
+    if (database->integer("PRAGMA user_version") < current_schema_version()) {
+        return nullptr;
+    }
+    database->execute("PRAGMA foreign_keys = ON");
+    return std::make_unique<SqliteTaskStore>(path, std::move(database), std::move(notice));
 }
 
 }  // namespace
 
 std::unique_ptr<TaskStore> TaskStore::open(const std::filesystem::path& path, Date today) {
-    const NewFile file = create_if_missing(path);
+    remove_stale_partials(path);
+    const FileState state = prepare(path);
     auto database = std::make_unique<sqlite::Database>(path, SQLITE_OPEN_READWRITE);
     sqlite3_busy_timeout(database->handle(), busy_wait_milliseconds);
-    try {
-        if (!file.is_new) {
-            check_before_writing(*database, path, today);
-        }
-        database->execute("PRAGMA journal_mode = WAL");
-        // FULL: a commit is on the disk before the screen says so, power cut
-        // included.
-        database->execute("PRAGMA synchronous = FULL");
-        database->execute("PRAGMA foreign_keys = ON");
-        bring_schema_up_to_date(*database);
-    } catch (const StoreError&) {
-        if (file.made_here) {
-            database.reset();
-            std::filesystem::remove(path);
-        }
-        throw;
+    std::string notice;
+    if (state == FileState::present) {
+        notice = check_before_writing(*database, path, today);
     }
-    return std::make_unique<SqliteTaskStore>(path, std::move(database));
+    set_up(*database);
+    return std::make_unique<SqliteTaskStore>(path, std::move(database), std::move(notice));
+}
+
+std::unique_ptr<TaskStore> TaskStore::open_for_reading(const std::filesystem::path& path,
+                                                       Date today) {
+    if (auto store = store_for_reading(path, {})) {
+        return store;
+    }
+    return open(path, today);
+}
+
+std::unique_ptr<TaskStore> TaskStore::open_for_screen(const std::filesystem::path& path,
+                                                      Date today) {
+    try {
+        return open(path, today);
+    } catch (const StoreError& error) {
+        if (error.cause() != StoreError::Cause::cannot_write ||
+            !std::filesystem::is_regular_file(path)) {
+            throw;
+        }
+        if (auto store = store_for_reading(
+                path, "Read only: changes cannot be stored (" + std::string(error.what()) + ")")) {
+            return store;
+        }
+        throw;  // an older file would have to be brought up to date first
+    }
 }
 
 }  // namespace tracker

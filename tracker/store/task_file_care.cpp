@@ -1,8 +1,12 @@
 // Looking after a task file from the command line: the check and the
 // restoring of a daily backup.
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -48,8 +52,8 @@ std::filesystem::path replaced_copy(const std::filesystem::path& path) {
 void keep_current(const std::filesystem::path& path) {
     const auto copy = replaced_copy(path);
     try {
-        sqlite::Database current(path, SQLITE_OPEN_READONLY);
-        copy_database(current, copy);
+        const auto current = sqlite::open_readable(path);
+        copy_database(*current, copy);
     } catch (const StoreError&) {
         std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing);
         std::filesystem::permissions(
@@ -57,42 +61,39 @@ void keep_current(const std::filesystem::path& path) {
     }
 }
 
-// A damaged header reads as no database at all: SQLite cannot tell the two
-// apart, and neither is a task file this program could open.
-bool is_task_file(sqlite::Database& database) {
-    try {
-        return database.integer("PRAGMA application_id") == task_file_application_id;
-    } catch (const StoreError&) {
-        return false;
-    }
-}
-
 }  // namespace
 
 bool check_task_file(const std::filesystem::path& path, std::string& report) {
     const std::string name = name_of(path);
+    // What keeps the file from being read is said as it is.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        report = name + (errno == ENOENT ? ": no such task file"
+                                         : ": " + std::string(std::strerror(errno)));
+        return false;
+    }
+    ::close(fd);
     if (!std::filesystem::is_regular_file(path)) {
-        report = name + ": no such task file";
+        report = name + " is not a task file";
         return false;
     }
     try {
-        sqlite::Database database(path, SQLITE_OPEN_READONLY);
-        if (!is_task_file(database)) {
-            report = name + " is not a task file";
-            return false;
-        }
-        const auto problems = integrity_problems(database);
+        const auto database = sqlite::open_readable(path);
+        check_kind_and_version(*database);
+        const auto problems = integrity_problems(*database);
         if (!problems.empty()) {
             report = damaged_message(path) + " (" + problems.front() + ")";
             return false;
         }
-        const auto tasks = database.integer("PRAGMA user_version") > 0
-                               ? database.integer("SELECT count(*) FROM tasks")
+        const auto tasks = database->integer("PRAGMA user_version") > 0
+                               ? database->integer("SELECT count(*) FROM tasks")
                                : 0;
         report = name + " is sound: " + std::to_string(tasks) + " tasks";
         return true;
     } catch (const StoreError& error) {
-        report = damaged_message(path) + " (" + error.what() + ")";
+        report = error.cause() == StoreError::Cause::damaged
+                     ? damaged_message(path) + " (" + error.what() + ")"
+                     : std::string(error.what());
         return false;
     }
 }
@@ -102,7 +103,8 @@ void restore_backup(const std::filesystem::path& path, Date day) {
     if (!std::filesystem::is_regular_file(backup)) {
         throw StoreError("there is no backup " + name_of(backup));
     }
-    sqlite::Database source(backup, SQLITE_OPEN_READONLY);
+    const auto opened = sqlite::open_readable(backup);
+    sqlite::Database& source = *opened;
     if (source.integer("PRAGMA application_id") != task_file_application_id ||
         !integrity_problems(source).empty()) {
         throw StoreError(name_of(backup) + " is damaged and cannot be restored");

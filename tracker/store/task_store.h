@@ -18,7 +18,20 @@ namespace tracker {
 // full, damaged file): what() is one line for the message row or stderr.
 class StoreError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    // What kind of failure, for those that act on it.
+    enum class Cause {
+        other,
+        cannot_write,   // a read-only file or folder, a full disk, an I/O error
+        not_task_file,  // another kind of file, or one whose header is gone
+        damaged,
+        newer,  // written by a newer version, which this one cannot read
+    };
+    explicit StoreError(const std::string& what, Cause cause = Cause::other)
+        : std::runtime_error(what), cause_(cause) {}
+    Cause cause() const { return cause_; }
+
+private:
+    Cause cause_;
 };
 
 // What an edit of a task found.
@@ -73,10 +86,29 @@ public:
     // there is none yet (seven kept). Throws StoreError with one line when the
     // file is not a task file, is damaged, or is of a newer version; such a
     // file is left untouched.
+    // A new file is made under a name of its own and put in place whole, so
+    // that two programs creating the same file at once both end up on one
+    // sound file. A backup that cannot be made does not stop the opening:
+    // notice() says so.
     static std::unique_ptr<TaskStore> open(const std::filesystem::path& path, Date today);
+    // Opens an existing task file for reading alone, for the commands that
+    // only read and where the file cannot be written (a read-only file or
+    // folder, a full disk): nothing is created, migrated or backed up, and
+    // every change throws StoreError. A file of an older version, which could
+    // only be read once brought up to date, is opened as open() does.
+    static std::unique_ptr<TaskStore> open_for_reading(const std::filesystem::path& path,
+                                                       Date today);
+    // For the screen: as open(), or, where the file cannot be written, for
+    // reading alone with a notice that says that changes cannot be stored.
+    static std::unique_ptr<TaskStore> open_for_screen(const std::filesystem::path& path,
+                                                      Date today);
     virtual ~TaskStore() = default;
 
     virtual const std::filesystem::path& path() const = 0;
+    // What the user should know since the file was opened (that it is open
+    // for reading alone, that the day's backup could not be made); empty
+    // for nothing.
+    virtual const std::string& notice() const = 0;
 
     // Every task in the default order: open ones first, most urgent (priority,
     // then due date, no date last) first; done ones after. Notes not loaded.
@@ -157,8 +189,10 @@ public:
     virtual std::int64_t commits_made() const = 0;
 };
 
-// `taskwright --check FILE`: SQLite's integrity check, said plainly; the
-// newest backup named when the file is damaged. True when the file is sound.
+// `taskwright --check FILE`: SQLite's integrity check, said plainly: sound,
+// damaged (with the newest backup), not a task file, of a newer version, or
+// the error that kept it from being read, as it is. The file is only read.
+// True when the file is sound.
 bool check_task_file(const std::filesystem::path& path, std::string& report);
 // `taskwright --restore DATE FILE`: keeps the current file as another copy,
 // then puts the backup of that day in its place.
