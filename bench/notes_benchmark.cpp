@@ -20,10 +20,10 @@ std::string full_note() {
     }
     paragraph.back() = '\n';
     std::string note;
-    while (tracker::counted_size(note + paragraph) <= tracker::max_notes_bytes) {
+    while ((note + paragraph).size() <= tracker::max_notes_characters) {
         note += paragraph;
     }
-    while (tracker::counted_size(note) < tracker::max_notes_bytes - 1) {
+    while (note.size() < tracker::max_notes_characters - 1) {
         note += 'x';
     }
     return note;
@@ -45,7 +45,7 @@ void KeyMidParagraph(benchmark::State& state) {
         editor.delete_backward();
         benchmark::DoNotOptimize(editor.text().line_count());
     }
-    state.counters["note_bytes"] = static_cast<double>(editor.text().counted_size());
+    state.counters["note_bytes"] = static_cast<double>(editor.text().size());
     state.counters["lines"] = static_cast<double>(editor.text().line_count());
     state.SetLabel("one insert and one delete, each with its reflow");
 }

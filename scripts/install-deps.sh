@@ -5,7 +5,8 @@ set -euo pipefail
 
 # SQLite holds the tracker's task files; libical reads and writes iCalendar;
 # ncurses' terminfo library tells the console how the terminal erases.
-packages=(cmake g++ make pkg-config libncurses-dev libsqlite3-dev libical-dev)
+# utf8proc normalises, folds and measures the tracker's Unicode text.
+packages=(cmake g++ make pkg-config libncurses-dev libsqlite3-dev libical-dev libutf8proc-dev)
 if [ "${1:-build}" = test ]; then
     # libvterm reads the programs' screens in the end-to-end tests; tmux is a
     # second emulator; less and taskwarrior are the benchmarks' yardsticks;

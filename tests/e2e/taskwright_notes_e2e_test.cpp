@@ -85,7 +85,7 @@ TEST_F(NotesTest, TheOwnEditorGetsTheTerminalAndItsTextComesBack) {
         << program.dump();
     EXPECT_NE(program.row_text(1).find("typed first"), std::string::npos) << program.dump();
     EXPECT_NE(program.row_text(2).find("from the editor"), std::string::npos) << program.dump();
-    EXPECT_EQ(stored_notes(), "typed first\r\nfrom the editor");
+    EXPECT_EQ(stored_notes(), "typed first\nfrom the editor");
     EXPECT_TRUE(std::filesystem::is_empty(temporary.path()));
     program.press("Esc");
     ASSERT_TRUE(program.wait_for_text(0, "1 open")) << program.dump();

@@ -93,13 +93,15 @@ TEST(Import, LeavesOutTasksThatCannotBeStoredAndSaysWhy) {
         ",5,,\n"
         "Plant roses,9,ABOUT ELEVEN,\n";
     const auto report = tracker::import_tasks(*store, ExchangeFormat::csv, csv);
-    EXPECT_EQ(tracker::describe(report),
-              "Added 1, updated 0, unchanged 0, skipped 5.\n"
-              "line 3: skipped: no task text\n"
-              "line 4: skipped: priority '12' is not a number from 1 to 9\n"
-              "line 5: skipped: due date '03/05/26' is not a date from 1980-01-01 to 2079-12-31\n"
-              "line 6: skipped: task text longer than 70 characters\n"
-              "line 7: skipped: category longer than 10 characters\n");
+    EXPECT_EQ(
+        tracker::describe(report),
+        "Added 1, updated 0, unchanged 0, skipped 5.\n"
+        "line 3: skipped: Task: type what is to be done\n"
+        "line 4: skipped: priority '12' is not a number from 1 to 9\n"
+        "line 5: skipped: due date '03/05/26' is not a date from 1980-01-01 to 2079-12-31\n"
+        "line 6: skipped: Task: up to 70 columns (a wide character takes 2) and 70 characters\n"
+        "line 7: skipped: Category: letters only (of any script), without spaces, digits or "
+        "signs\n");
     const auto tasks = store->all_tasks();
     ASSERT_EQ(tasks.size(), 1u);
     EXPECT_EQ(tasks[0].text, "Call the bank");

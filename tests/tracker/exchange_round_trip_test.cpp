@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "exchange/task_exchange.h"
+#include "rules/unicode_text.h"
 
 namespace {
 
@@ -17,7 +18,19 @@ using tracker::ExchangeFormat;
 
 // Letters that stress the formats: separators, quotes, escapes and code page
 // 437 letters (é ü ñ Ä £ ½ ░ and the smiley, byte 1).
-const std::string awkward = ",\";\\%:+@()xX \t\x82\x81\xA4\x8E\x9C\xAB\xB0\x01";
+// Characters a format could mistake for its own, and letters and signs of
+// many widths (a combining accent and a joined emoji among them).
+const std::vector<std::string> awkward = {",",          "\"",      ";",
+                                          "\\",         "%",       ":",
+                                          "+",          "@",       "(",
+                                          ")",          "x",       "X",
+                                          " ",          "\u00e9",  "\u00fc",
+                                          "\u00c4",     "\u00a3",  "\u00bd",
+                                          "\u20ac",     "\u2713",  "\u65e5",
+                                          "\u00df",     "\u03a3",  "\u03c2",
+                                          "\U0001F600", "e\u0301", "\U0001F469\u200D\U0001F4BB"};
+const std::vector<std::string> letters = {"\u00e9", "\u00fc", "\u00c4", "\u00df", "\u03a3",
+                                          "\u03c3", "\u03c2", "\u65e5", "\u0416"};
 const std::string plain = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
 std::string trimmed(const std::string& text) {
@@ -35,7 +48,7 @@ public:
     ExchangedTask next(ExchangeFormat format) {
         ExchangedTask exchanged;
         tracker::Task& task = exchanged.task;
-        task.text = text(1 + below(tracker::max_text_length - 16));
+        task.text = "t" + text(below(tracker::max_text_length - 16));
         if (below(3) == 0) {
             // Words that todo.txt would take for its tags.
             const std::array<const char*, 7> tails = {
@@ -43,7 +56,7 @@ public:
             task.text += tails[below(tails.size())];
         }
         task.priority = 1 + static_cast<int>(below(9));
-        task.category = below(4) == 0 ? "" : word(1 + below(tracker::max_category_length), format);
+        task.category = below(4) == 0 ? "" : word(1 + below(tracker::max_category_length));
         if (below(3) != 0) {
             task.due = tracker::add_days(tracker::first_date, static_cast<int>(below(36500)));
         }
@@ -74,29 +87,36 @@ private:
         return std::uniform_int_distribution<std::size_t>(0, bound - 1)(random_);
     }
 
-    char letter() {
-        const std::string& from = below(3) == 0 ? awkward : plain;
-        return from[below(from.size())];
+    std::string character() {
+        return below(3) == 0 ? awkward[below(awkward.size())]
+                             : std::string(1, plain[below(plain.size())]);
     }
 
-    std::string text(std::size_t length) {
+    // Text of up to `width` columns and characters, in NFC as the program
+    // holds it.
+    std::string text(std::size_t width) {
         std::string result;
-        while (result.size() < length) {
-            result += letter();
+        for (std::string next = character();
+             tracker::text_width(result + next) <= width &&
+             tracker::code_point_count(tracker::in_nfc(result + next)) <= width;
+             next = character()) {
+            result += next;
         }
-        return result;
+        return tracker::in_nfc(result);
     }
 
-    // A category is one word; iCalendar lists categories with commas.
-    std::string word(std::size_t length, ExchangeFormat format) {
+    // A category is one word of letters.
+    std::string word(std::size_t width) {
         std::string result;
-        while (result.size() < length) {
-            const char next = letter();
-            const bool separates =
-                next == ' ' || next == '\t' || (format == ExchangeFormat::icalendar && next == ',');
-            result += separates ? 'k' : next;
+        for (;;) {
+            const std::string next =
+                below(3) == 0 ? letters[below(letters.size())] : std::string(1, plain[below(52)]);
+            if (tracker::text_width(result + next) > width ||
+                tracker::code_point_count(result + next) > width) {
+                return result.empty() ? "k" : result;
+            }
+            result += next;
         }
-        return result;
     }
 
     std::mt19937 random_;

@@ -150,17 +150,17 @@ TEST(NotesUndo, KeepsTheLastTenDeletionsNewestFirst) {
     EXPECT_EQ(editor.text().text(), "cdefghijkl");
 }
 
-TEST(NotesLimit, CountsHardReturnsAsTwoBytesAndRefusesPastIt) {
-    std::string full(max_notes_bytes - 2, 'x');
+TEST(NotesLimit, CountsAHardReturnAsOneCharacterAndRefusesPastIt) {
+    std::string full(max_notes_characters - 1, 'x');
     NotesEditor editor(full, DeletionHistory{}, 70);
     editor.move_to(10);
     EXPECT_EQ(editor.hard_return(), Outcome::done);
-    EXPECT_EQ(editor.text().counted_size(), max_notes_bytes);
+    EXPECT_EQ(editor.text().size(), max_notes_characters);
     EXPECT_EQ(editor.type('y'), Outcome::full);
     EXPECT_EQ(editor.insert_text("z"), Outcome::full);
     editor.toggle_insert();
     EXPECT_EQ(editor.type('y'), Outcome::done);  // overtype keeps the size
-    EXPECT_EQ(editor.text().counted_size(), max_notes_bytes);
+    EXPECT_EQ(editor.text().size(), max_notes_characters);
     EXPECT_EQ(editor.text()[11], 'y');
 }
 
@@ -222,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, NotesReplaceAll,
                                                      0}));
 
 TEST(NotesReplaceAll, RefusesWholeWhenTheResultPassesTheLimit) {
-    std::string text(max_notes_bytes - 10, 'x');
+    std::string text(max_notes_characters - 10, 'x');
     text += " ab ab ab";
     NotesEditor editor(text, DeletionHistory{}, 70);
     std::size_t replaced = 0;
@@ -245,7 +245,7 @@ TEST(NotesFind, FindsOneAtATimeAndWrapsToTheStart) {
 
 TEST(NotesFull, EditedInTheMiddleOfA64KNote) {
     std::string text;
-    while (text.size() + 60 < max_notes_bytes - 2000) {
+    while (text.size() + 60 < max_notes_characters - 2000) {
         text += "a paragraph of words that wrap across the width of lines\n";
     }
     NotesEditor editor(text, DeletionHistory{}, 70);

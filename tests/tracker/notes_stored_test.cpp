@@ -38,7 +38,7 @@ TEST_F(NotesStoredTest, DeletionsAreUndoneAfterTheProgramStartsAgain) {
                   tracker::ChangeOutcome::stored);
     }
     auto store = open_store();
-    EXPECT_EQ(store->notes(id), "line\r\nthird line");
+    EXPECT_EQ(store->notes(id), "line\nthird line");
     auto loaded = tracker::load_notes(*store, id);
     NotesEditor editor(loaded.text, loaded.history, 70);
     ASSERT_EQ(editor.history().deletions().size(), 2u);
@@ -86,17 +86,18 @@ TEST_P(TextAsNotes, ReadsOrNamesTheFirstBadLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, TextAsNotes,
-    testing::Values(
-        ImportCase{"Utf8WithCodePageLetters", "Caf\xC3\xA9 \xE2\x98\xBA\nok\n",
-                   "Caf\x82 \x01\nok\n", 0},
-        ImportCase{"DosFileInCodePage437", "Caf\x82\r\nline\r\n\x1A", "Caf\x82\nline\n", 0},
-        ImportCase{"ByteOrderMarkAndTabs",
-                   "\xEF\xBB\xBF"
-                   "a\tb",
-                   "a       b", 0},
-        ImportCase{"CharacterOutsideCodePage437", "one\ntwo\nthree \xE2\x82\xAC\n", "", 3},
-        ImportCase{"ControlCharacter", "one\x01two", "", 1},
-        ImportCase{"GlyphOfTheLineEnd", "a\n\xE2\x97\x99", "", 2}));
+    testing::Values(ImportCase{"Utf8", "Caf\xC3\xA9 \xE2\x98\xBA \xE2\x82\xAC \xE6\x97\xA5\nok\n",
+                               "Caf\xC3\xA9 \xE2\x98\xBA \xE2\x82\xAC \xE6\x97\xA5\nok\n", 0},
+                    ImportCase{"DosLineEndsAndEndMark", "Cafe\xCC\x81\r\nline\r\n\x1A",
+                               "Caf\xC3\xA9\nline\n", 0},
+                    ImportCase{"ByteOrderMarkAndTabs",
+                               "\xEF\xBB\xBF"
+                               "a\tb",
+                               "a       b", 0},
+                    ImportCase{"NotUtf8", "one\ntwo\nCaf\x82\n", "", 3},
+                    ImportCase{"ControlCharacter", "one\x01two", "", 1},
+                    ImportCase{"Nul", std::string("a\nb\n\0c", 6), "", 3},
+                    ImportCase{"C1Control", "a\n\xC2\x9B", "", 2}));
 
 }  // namespace
 }  // namespace tracker_test

@@ -92,15 +92,15 @@ INSTANTIATE_TEST_SUITE_P(
                                0,
                                "Ln 2 Col 1  Ins  20/65536",
                                "aaa xxxx bbb ccc ddd"},
-                    WindowCase{"HardReturnsCountTwoBytes",
+                    WindowCase{"AHardReturnCountsOne",
                                "",
                                "0 9",
                                typed("ab") + keys(key_enter) + typed("c"),
                                {padded("ab"), padded("c")},
                                2,
                                1,
-                               "Ln 2 Col 2  Ins  5/65536",
-                               "ab\r\nc"},
+                               "Ln 2 Col 2  Ins  4/65536",
+                               "ab\nc"},
                     WindowCase{"InsShownAndOvertypes",
                                "abcd",
                                "0 9",
@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(NotesWindow, TheLimitIsTold) {
     ListScreenHarness h;
     const tracker::Task task = h.add("Full");
-    const std::string full(tracker::max_notes_bytes - 2, 'x');
+    const std::string full(tracker::max_notes_characters - 2, 'x');
     ASSERT_EQ(h.store().set_notes(task, full), tracker::ChangeOutcome::stored);
     h.run(keys(key_f7) + typed("ab") + keys(key_enter));
     EXPECT_NE(h.row(24).find("The notes are full"), std::string::npos) << h.row(24);
@@ -169,14 +169,14 @@ TEST(NotesWindow, EnterOpensTheNotesAndAFileInUtf8IsReadIn) {
     std::ofstream(letter) << "Dear Mr. M\xC3\xBCller,\nthanks.\n";
     h.run(keys(key_enter, key_f7) + typed(letter) + keys(key_enter));
     EXPECT_EQ(h.row(1).substr(0, 12), " Dear Mr. M\x81");
-    EXPECT_EQ(h.store().notes(task.id), "Dear Mr. M\x81ller,\r\nthanks.\r\n");
+    EXPECT_EQ(h.store().notes(task.id), "Dear Mr. M\xC3\xBCller,\nthanks.\n");
 }
 
-TEST(NotesWindow, AFileWithACharacterOutsideCodePage437IsRefusedNamingTheLine) {
+TEST(NotesWindow, AFileThatIsNotUtf8IsRefusedNamingTheLine) {
     ListScreenHarness h;
     const tracker::Task task = h.add("Letter");
-    const std::string letter = h.folder / "euro.txt";
-    std::ofstream(letter) << "fine\nprice: 5 \xE2\x82\xAC\n";
+    const std::string letter = h.folder / "latin1.txt";
+    std::ofstream(letter) << "fine\nprice: 5 \xA3\n";
     h.run(keys(key_f7, key_f7) + typed(letter) + keys(key_enter));
     EXPECT_NE(h.row(24).find("line 2"), std::string::npos) << h.row(24);
     EXPECT_EQ(h.store().notes(task.id), "");
@@ -250,7 +250,7 @@ TEST_F(NotesPrinting, TheNotesAloneGoToTheSettingsFileInUtf8) {
     const std::string file = h.folder / "notes.prn";
     h.settings.printer = file;
     tracker::Task task = h.add("Letter");
-    ASSERT_EQ(h.store().set_notes(task, "Dear Mr. M\x81ller"), tracker::ChangeOutcome::stored);
+    ASSERT_EQ(h.store().set_notes(task, "Dear Mr. M\xC3\xBCller"), tracker::ChangeOutcome::stored);
     h.run(keys(key_f7, key_f8) + typed("n") + keys(key_enter));
     const std::string printed = text_of(file);
     EXPECT_TRUE(printed.starts_with("Taskwright 2.0  Notes: Letter")) << printed;

@@ -25,7 +25,7 @@ using test_support::keys;
 inline constexpr console::Key key_f7{0x41, 0};
 inline constexpr console::Key key_alt_e{0x12, 0};
 
-constexpr const char* old_notes = "Old notes\r\nsecond line";
+constexpr const char* old_notes = "Old notes\nsecond line";
 
 struct EditorCase {
     const char* name;
@@ -117,19 +117,22 @@ INSTANTIATE_TEST_SUITE_P(
     StandIns, OwnEditor,
     testing::Values(
         EditorCase{"ChangesTheText", R"(printf 'New \303\251t\303\251\n\nlast\n' > "$file")", "",
-                   false, "The notes as your editor left them", "New \x82t\x82\r\n\r\nlast"},
+                   false, "The notes as your editor left them", "New \u00e9t\u00e9\n\nlast"},
         EditorCase{"LeavesItAsItWas", "", "", false, "The notes as your editor left them",
                    old_notes},
-        EditorCase{"WritesACharacterWithoutACodePage437Form",
-                   R"(printf 'fine\nprice: 5 \342\202\254\n' > "$file")", "", false,
-                   "Not taken: line 2 holds a character that code page 437 does not have",
-                   old_notes},
+        EditorCase{"WritesAnyUnicode",
+                   R"(printf 'fine\nprice: 5 \342\202\254 \346\227\245\n' > "$file")", "", false,
+                   "The notes as your editor left them", "fine\nprice: 5 \u20ac \u65e5"},
+        EditorCase{"WritesBytesThatAreNotUtf8", R"(printf 'fine\nprice: 5 \243\n' > "$file")", "",
+                   false, "Not taken: line 2 holds bytes that are not UTF-8", old_notes},
+        EditorCase{"WritesAControlCharacter", R"(printf 'fine\nred \033[31m\n' > "$file")", "",
+                   false, "Not taken: line 2 holds a control character", old_notes},
         EditorCase{"MakesItTooLong",
                    R"(printf 'short\n' > "$file"; head -c 65535 /dev/zero | tr '\0' x >> "$file")",
-                   "", false, "Not taken: at line 2 the notes pass 65536 bytes", old_notes},
+                   "", false, "Not taken: at line 2 the notes pass 65,536 characters", old_notes},
         EditorCase{"FillsItToTheLimit",
-                   R"(printf 'a\n' > "$file"; head -c 65533 /dev/zero | tr '\0' x >> "$file")", "",
-                   false, "The notes as your editor left them", "a\r\n" + std::string(65533, 'x')},
+                   R"(printf 'a\n' > "$file"; head -c 65534 /dev/zero | tr '\0' x >> "$file")", "",
+                   false, "The notes as your editor left them", "a\n" + std::string(65534, 'x')},
         EditorCase{"ExitsWithAnError", R"(printf 'changed\n' > "$file"; exit 3)", "", false,
                    "The editor exited with status 3; the notes are unchanged", old_notes},
         EditorCase{"GetsTheArgumentsOfTheVariable",
@@ -163,6 +166,38 @@ TEST_F(OwnEditor, AVariableWithAQuoteLeftOpenIsRefusedAndLeavesNoFile) {
     EXPECT_FALSE(std::filesystem::exists(records / "path"));
     EXPECT_EQ(h.store().notes(task.id), old_notes);
     EXPECT_TRUE(temporary_folder_empty());
+}
+
+// An edit refused for a bad character is offered again in the same file: the
+// second go starts from what the user wrote, and its good text is stored.
+TEST_F(OwnEditor, ABadEditIsOfferedAgainWithNothingLost) {
+    const std::string editor = stand_in("if [ -e '" + records / "once" +
+                                        "' ]; then sed -i 's/\\x07/!/' \"$file\";"
+                                        " else touch '" +
+                                        records / "once" +
+                                        "'; printf 'Caf\\303\\251 \\342\\234\\223\\nbell\\007\\n'"
+                                        " > \"$file\"; fi");
+    ::setenv("VISUAL", editor.c_str(), 1);
+    ListScreenHarness h;
+    const tracker::Task task = h.add("Call the roofer");
+    ASSERT_EQ(h.store().set_notes(task, old_notes), tracker::ChangeOutcome::stored);
+    h.run(keys(key_f7, key_alt_e) + typed("y"));
+    EXPECT_EQ(record("given"), "Caf\u00e9 \u2713\nbell\x07\n");  // the second go
+    EXPECT_EQ(h.store().notes(task.id), "Caf\u00e9 \u2713\nbell!");
+    EXPECT_TRUE(temporary_folder_empty());
+}
+
+TEST_F(OwnEditor, ABadEditDeclinedLeavesTheNotesAsTheyWere) {
+    ::setenv("VISUAL", stand_in(R"(printf 'bell\007\n' > "$file")").c_str(), 1);
+    ListScreenHarness h;
+    const tracker::Task task = h.add("Call the roofer");
+    ASSERT_EQ(h.store().set_notes(task, old_notes), tracker::ChangeOutcome::stored);
+    h.run(keys(key_f7, key_alt_e) + typed("n"));
+    EXPECT_NE(
+        h.row(24).find("Not taken: line 1 holds a control character; the notes are unchanged"),
+        std::string::npos)
+        << h.row(24);
+    EXPECT_EQ(h.store().notes(task.id), old_notes);
 }
 
 TEST_F(OwnEditor, TheKeyIsOnTheKeyLineAndInTheHelp) {

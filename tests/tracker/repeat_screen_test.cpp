@@ -5,6 +5,7 @@
 #include "list_screen_harness.h"
 #include "reports/report.h"
 #include "screens/list_view.h"
+#include "screens/screen_writer.h"
 
 namespace tracker_test {
 namespace {
@@ -44,8 +45,8 @@ TEST(RepeatScreen, TheRepeatFieldTakesAShortFormAndSaysItBackInWords) {
     EXPECT_FALSE(tasks[0].repeat_after_done);
     const int row = h.row_of("Water the plants");
     ASSERT_GE(row, 0);
-    EXPECT_EQ(static_cast<char>(h.shown.cell(row, tracker::repeat_mark_column).character),
-              tracker::repeat_mark);
+    EXPECT_EQ(h.row(row).substr(tracker::repeat_mark_column, 1),
+              tracker::cells_of(tracker::repeat_mark));
 
     // Edited again, the field shows the short form.
     h.run(keys(key_f3) + keys(key_tab, key_tab, key_tab, key_tab));

@@ -44,8 +44,7 @@ std::string golden_path(const std::string& name) {
     return std::string(source != nullptr ? source : ".") + "/tests/tracker/golden/" + name + ".txt";
 }
 
-void compare_with_golden(const std::string& name, const std::string& report) {
-    const std::string utf8 = tracker::report_as_utf8(report);
+void compare_with_golden(const std::string& name, const std::string& utf8) {
     if (std::getenv("TASKWRIGHT_WRITE_GOLDEN") != nullptr) {
         std::ofstream(golden_path(name), std::ios::binary) << utf8;
         return;
@@ -100,7 +99,7 @@ TEST(ReportDesign, IsKeptInTheTaskFileAndLaysOutItsColumns) {
     auto store = tracker::TaskStore::open(folder / "JOBS.TSK", tracker_test::report_today);
     tracker_test::fill_report_fixture(*store);
     tracker::ReportDesign design;
-    design.name = "Friday \x82t\x82";  // été
+    design.name = "Friday \u00e9t\u00e9 \u03c3\u03bf\u03c6\u03cc\u03c2";  // été σοφός
     design.columns = {{tracker::ReportField::category, 8},
                       {tracker::ReportField::due, 11},
                       {tracker::ReportField::text, 30}};
@@ -111,7 +110,8 @@ TEST(ReportDesign, IsKeptInTheTaskFileAndLaysOutItsColumns) {
     store.reset();
 
     store = tracker::TaskStore::open(folder / "JOBS.TSK", tracker_test::report_today);
-    const auto found = tracker::find_report_design(*store, "FRIDAY \x90T\x90");
+    const auto found =
+        tracker::find_report_design(*store, "FRIDAY \u00c9T\u00c9 \u03a3\u039f\u03a6\u038c\u03a3");
     ASSERT_TRUE(found);
     EXPECT_EQ(*found, design);
     tracker::ReportRequest request;

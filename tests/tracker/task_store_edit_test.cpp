@@ -123,7 +123,7 @@ TEST_F(TaskStoreEditTest, UndoOfARemovalBringsBackTheTaskWithItsNotesAndANewVers
     const auto back = store->task(task.id);
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(back->text, "With notes");
-    EXPECT_EQ(store->notes(task.id), "line one\r\nline two");
+    EXPECT_EQ(store->notes(task.id), "line one\nline two");  // stored with line feeds
     // A screen still showing the removed task cannot change the one brought back.
     Task stale = before;
     stale.text = "stale";

@@ -80,8 +80,9 @@ TEST_F(TaskStoreTest, TheDefaultOrderPutsTheMostUrgentOpenTasksFirstAndDoneOnesL
     EXPECT_EQ(counts.due, 1);
 }
 
-// Texts that would change a statement built from them, and code page 437
-// letters and signs: each is stored as typed and read back the same.
+// Texts that would change a statement built from them, and letters and
+// signs beyond ASCII: each is stored as typed and read back the same; the
+// notes' CR LF comes back as the line feed they are stored with.
 class StoredVerbatimTest : public TaskFileTest,
                            public ::testing::WithParamInterface<std::string> {};
 
@@ -95,7 +96,7 @@ TEST_P(StoredVerbatimTest, TextCategoryNotesAndSettingsComeBackByteForByte) {
     auto again = open_store();
     ASSERT_EQ(again->all_tasks().size(), 1u);
     EXPECT_EQ(again->all_tasks().front().text, text);
-    EXPECT_EQ(again->notes(task.id), text + "\r\nsecond line");
+    EXPECT_EQ(again->notes(task.id), text + "\nsecond line");
     EXPECT_EQ(again->setting(text), text);
 }
 
@@ -104,26 +105,27 @@ INSTANTIATE_TEST_SUITE_P(Texts, StoredVerbatimTest,
                                            "Robert'); DELETE FROM notes;",
                                            "\"double\" and 'single' quotes", "a;b;;c;",
                                            "100% of _all_ \\ ?1 :name",
-                                           "\x82t\x82 \x9a"
-                                           "ber \x9b\xe1",  // été über ¢ß
-                                           "\xc9\xcd\xbb \xb0\xb1\xb2 \x01\x7f"),
+                                           "\u00e9t\u00e9 \u00fcber \u00a2\u00df",
+                                           "\u2554\u2550\u2557 \u2591\u2592\u2593 \u263a"),
                          [](const ::testing::TestParamInfo<std::string>& text_case) {
                              return "text" + std::to_string(text_case.index);
                          });
 
-TEST_F(TaskStoreTest, CodePage437TextIsStoredAsUtf8) {
-    open_store()->add(make_task("caf\x82 \x9c"));  // café £
+TEST_F(TaskStoreTest, TextIsStoredInItsComposedForm) {
+    open_store()->add(make_task("cafe\u0301 \u00a3"));  // café £, the accent typed apart
     RawDatabase raw(file_);
-    EXPECT_EQ(raw.value("SELECT text FROM tasks"), "caf\xc3\xa9 \xc2\xa3");
+    EXPECT_EQ(raw.value("SELECT text FROM tasks"), "caf\u00e9 \u00a3");
 }
 
 TEST_F(TaskStoreTest, CategoriesAreOneWhateverTheCaseTheyWereTypedIn) {
     auto store = open_store();
     store->add(make_task("a", 5, "house"));
     store->add(make_task("b", 5, "House"));
-    store->add(make_task("c", 5, "t\x82l\x82"));  // télé
+    store->add(make_task("c", 5, "t\u00e9l\u00e9"));
     store->add(make_task("d"));
-    EXPECT_EQ(store->categories(), (std::vector<std::string>{"HOUSE", "T\x90L\x90"}));
+    store->add(make_task("e", 5, "\u03c3\u03bf\u03c6\u03bf\u03c2"));  // σοφος, final sigma
+    EXPECT_EQ(store->categories(), (std::vector<std::string>{"HOUSE", "T\u00c9L\u00c9",
+                                                             "\u03a3\u039f\u03a6\u039f\u03a3"}));
 }
 
 TEST_F(TaskStoreTest, SettingsBelongToTheirTaskFile) {
@@ -139,7 +141,7 @@ TEST_F(TaskStoreTest, SettingsBelongToTheirTaskFile) {
 TEST_F(TaskStoreTest, NotesHoldUpTo64KAndNoMore) {
     auto store = open_store();
     const Task task = store->add(make_task("long notes"));
-    const std::string full(tracker::max_notes_bytes, 'x');
+    const std::string full(tracker::max_notes_characters, 'x');
     ASSERT_EQ(store->set_notes(task, full), tracker::ChangeOutcome::stored);
     EXPECT_EQ(store->notes(task.id), full);
     EXPECT_TRUE(store->task(task.id)->has_notes);

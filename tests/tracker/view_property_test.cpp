@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "console/text/case_fold.h"
+#include "rules/unicode_text.h"
 #include "view/live_view.h"
 #include "view/spec_text.h"
 #include "view/task_view.h"
@@ -35,14 +35,16 @@ const std::vector<std::string> words = {"roof",
                                         "ROOF",
                                         "Tax",
                                         "tax",
-                                        "caf\x90",
-                                        "CAF\x82",
+                                        "caf\u00c9",
+                                        "CAF\u00e9",
                                         "b",
                                         "B",
                                         "a b",
                                         "ab",
-                                        "\x8E",
-                                        "\x84",
+                                        "\u00c4",
+                                        "\u00e4",
+                                        "stra\u00dfe",
+                                        "STRASSE",
                                         "Call the roofer for",
                                         "call the ROOFER",
                                         "Call the roofer for an estimate",
@@ -52,10 +54,8 @@ const std::vector<std::string> category_pool = {"",
                                                 "house",
                                                 "Money",
                                                 "CAR",
-                                                "\x80"
-                                                "AFE",
-                                                "\x87"
-                                                "afe",
+                                                "\u00c7AFE",
+                                                "\u00e7afe",
                                                 "A long category name",
                                                 "a LONG category"};
 
@@ -182,16 +182,16 @@ bool reference_passes(const Task& task, const FilterSpec& filter, Date today,
     if (!filter.categories.empty()) {
         bool any = false;
         for (const std::string& category : filter.categories) {
-            any = any || console::fold_case(category) == console::fold_case(task.category);
+            any = any || tracker::case_folded(category) == tracker::case_folded(task.category);
         }
         if (!any) {
             return false;
         }
     }
     if (!filter.phrase.empty()) {
-        const std::string text = filter.match_case ? task.text : console::fold_case(task.text);
+        const std::string text = filter.match_case ? task.text : tracker::case_folded(task.text);
         const std::string phrase =
-            filter.match_case ? filter.phrase : console::fold_case(filter.phrase);
+            filter.match_case ? filter.phrase : tracker::case_folded(filter.phrase);
         const bool in_text =
             filter.phrase_place != PhrasePlace::notes && text.find(phrase) != std::string::npos;
         const bool in_notes =
@@ -226,13 +226,13 @@ int reference_compare(const Task& a, const Task& b, const SortKey& key) {
             if (a.category.empty() || b.category.empty()) {
                 return static_cast<int>(a.category.empty()) - static_cast<int>(b.category.empty());
             }
-            const std::string x = console::fold_case(a.category);
-            const std::string y = console::fold_case(b.category);
+            const std::string x = tracker::case_folded(a.category);
+            const std::string y = tracker::case_folded(b.category);
             return x == y ? 0 : (x < y ? -sign : sign);
         }
         case SortField::text: {
-            const std::string x = console::fold_case(a.text);
-            const std::string y = console::fold_case(b.text);
+            const std::string x = tracker::case_folded(a.text);
+            const std::string y = tracker::case_folded(b.text);
             return x == y ? 0 : (x < y ? -sign : sign);
         }
     }

@@ -29,22 +29,18 @@ void PrintTo(const NotesCase& c, std::ostream* out) {
 }
 
 const std::vector<std::string> notes_texts = {
-    "Call Mr. ROOFER\r\nat 555-1234",
-    "caf\x90 au lait",
-    "50% off_sale",
-    "Nothing of the kind, as a rule",
-    "\x8E"
-    "rger mit dem Dach",
+    "Call Mr. ROOFER\r\nat 555-1234", "caf\u00c9 au lait",       "50% off_sale",
+    "Nothing of the kind, as a rule", "\u00c4rger mit dem Dach",
 };
 
 const NotesCase notes_cases[] = {
     {"AsciiIgnoringCapitals", "roofer", false, {1}},
     {"AsciiWithRegardToCapitals", "roofer", true, {}},
     {"AsciiInItsOwnCapitals", "ROOFER", true, {1}},
-    {"CodePageCapitalIgnored", "CAF\x82", false, {2}},
-    {"CodePageCapitalTold", "caf\x82", true, {}},
-    {"CodePageCapitalInItsOwnForm", "caf\x90", true, {2}},
-    {"CodePageCapitalAtTheStart", "\x84RGER", false, {5}},
+    {"AccentedCapitalIgnored", "CAF\u00e9", false, {2}},
+    {"AccentedCapitalTold", "caf\u00e9", true, {}},
+    {"AccentedCapitalInItsOwnForm", "caf\u00c9", true, {2}},
+    {"AccentedCapitalAtTheStart", "\u00e4RGER", false, {5}},
     {"PercentIsNoWildcard", "50%", false, {3}},
     {"UnderscoreIsNoWildcard", "f_s", false, {3}},
     {"WildcardsMatchOnlyThemselves", "5_%", false, {}},

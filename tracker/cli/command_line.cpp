@@ -12,7 +12,6 @@
 
 #include "console/files/output_file.h"
 #include "console/files/whole_file.h"
-#include "console/text/code_page_437.h"
 #include "exchange/task_exchange.h"
 #include "exchange/task_fields.h"
 #include "repeat/series.h"
@@ -20,6 +19,8 @@
 #include "reports/report_designs.h"
 #include "reports/report_output.h"
 #include "reports/report_pages.h"
+#include "rules/task_rules.h"
+#include "rules/unicode_text.h"
 #include "store/task_store.h"
 #include "view/view_settings.h"
 
@@ -209,28 +210,50 @@ private:
         return std::nullopt;
     }
 
+    // An argument that is to become a task's text: UTF-8 without control
+    // characters, or a refusal that names it.
+    static std::optional<Refusal> outside_text(std::string_view argument, std::string_view name) {
+        if (const auto problem = outside_text_problem(argument)) {
+            return refused(std::string(name) + ": " + *problem);
+        }
+        return std::nullopt;
+    }
+
     std::optional<Refusal> add() {
         if (auto problem = words(1, "the task's text")) {
             return problem;
         }
+        const auto priority = option("--priority");
+        const auto due = option("--due");
+        const auto category = option("--category");
+        for (const auto& [value, name] :
+             {std::pair{std::optional(parsed_.words[0]), "the task's text"},
+              std::pair{priority, "--priority"}, std::pair{due, "--due"},
+              std::pair{category, "--category"}}) {
+            if (value) {
+                if (auto problem = outside_text(*value, name)) {
+                    return problem;
+                }
+            }
+        }
         IncomingTask incoming;
         Task& task = incoming.task;
-        task.text = console::code_page_437_from_utf8(parsed_.words[0]);
-        if (const auto priority = option("--priority")) {
+        task.text = in_nfc(parsed_.words[0]);
+        if (priority) {
             const auto [end, error] = std::from_chars(
                 priority->data(), priority->data() + priority->size(), task.priority);
             if (error != std::errc() || end != priority->data() + priority->size()) {
                 task.priority = 0;
             }
         }
-        if (const auto due = option("--due")) {
+        if (due) {
             if (auto problem = read_date(*due, task.due)) {
                 return problem;
             }
         }
-        task.category = console::code_page_437_from_utf8(option("--category").value_or(""));
-        if (const auto refusal = refusal_of(incoming)) {
-            return refused(*refusal);
+        task.category = normal_category(category.value_or(""));
+        if (const auto broken = task_rule_break(task)) {
+            return refused(std::string(argument_of(broken->field)) + ": " + broken->rule);
         }
         if (auto problem = open_store(Access::create)) {
             return problem;
@@ -238,6 +261,17 @@ private:
         const Task added = store_->add(task);
         out_ << "Added task " << added.id << ".\n";
         return std::nullopt;
+    }
+
+    static std::string_view argument_of(TaskField field) {
+        switch (field) {
+            case TaskField::priority:
+                return "--priority";
+            case TaskField::category:
+                return "--category";
+            default:
+                return "the task's text";
+        }
     }
 
     std::optional<Refusal> done() {
@@ -312,8 +346,7 @@ private:
                 request.sort = view.sort;
                 request.filter = view.filter;
             }
-        } else if (auto design =
-                       find_report_design(*store_, console::code_page_437_from_utf8(name))) {
+        } else if (auto design = find_report_design(*store_, std::string(name))) {
             request.design = std::move(design);
         } else {
             return usage("no report named '" + std::string(name) + "'");
@@ -325,9 +358,8 @@ private:
             return std::nullopt;
         }
         const ReportBody body = make_report(*store_, request, context);
-        const PageHeading heading{
-            console::code_page_437_from_utf8(store_->path().filename().string()),
-            environment_.today, environment_.format, request.width};
+        const PageHeading heading{store_->path().filename().string(), environment_.today,
+                                  environment_.format, request.width};
         const std::string pages = paged_report(body, heading);
         WaitToTheEnd watch;
         const auto failure = printing ? print_report(pages, environment_.printer_pitch, watch)

@@ -187,17 +187,17 @@ const std::string_view csv_header = "uid,text,priority,category,due,done,notes\r
 void append_csv_record(std::string& out, const CsvRecord& record) {
     append_field(out, record.uid);
     out += ',';
-    append_field(out, to_file_text(record.text));
+    append_field(out, record.text);
     out += ',';
     out += std::to_string(record.priority);
     out += ',';
-    append_field(out, to_file_text(record.category));
+    append_field(out, record.category);
     out += ',';
     out += record.due ? to_iso(*record.due) : "";
     out += ',';
     out += record.done ? to_iso(*record.done) : "";
     out += ',';
-    append_field(out, to_file_text(record.notes));
+    append_field(out, record.notes);
     out += "\r\n";
 }
 

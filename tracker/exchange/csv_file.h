@@ -15,7 +15,7 @@ namespace tracker {
 std::string write_csv(const std::vector<ExchangedTask>& tasks);
 
 // The header row, and one task's record appended to `out`: for writing the
-// file a task at a time. Text, category and notes are code page 437.
+// file a task at a time. Text, category and notes are UTF-8.
 extern const std::string_view csv_header;
 struct CsvRecord {
     std::string_view uid;

@@ -36,7 +36,7 @@ struct ReadTasks {
     std::optional<FileProblem> broken;
 };
 
-// The same three parts go out as come in: the task (code page 437), its
+// The same three parts go out as come in: the task (UTF-8), its
 // notes, its identity. Files hold UTF-8.
 using ExchangedTask = IncomingTask;
 

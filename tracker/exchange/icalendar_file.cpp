@@ -329,11 +329,10 @@ std::string write_icalendar(const std::vector<ExchangedTask>& tasks, std::int64_
             icalcomponent_add_property(todo,
                                        icalproperty_new_lastmodified(ical_time(task.changed)));
         }
-        icalcomponent_add_property(todo, icalproperty_new_summary(to_file_text(task.text).c_str()));
+        icalcomponent_add_property(todo, icalproperty_new_summary(task.text.c_str()));
         icalcomponent_add_property(todo, icalproperty_new_priority(task.priority));
         if (!task.category.empty()) {
-            icalcomponent_add_property(
-                todo, icalproperty_new_categories(to_file_text(task.category).c_str()));
+            icalcomponent_add_property(todo, icalproperty_new_categories(task.category.c_str()));
         }
         if (task.due) {
             icalcomponent_add_property(todo, icalproperty_new_due(ical_date(*task.due)));
@@ -345,8 +344,7 @@ std::string write_icalendar(const std::vector<ExchangedTask>& tasks, std::int64_
             icalcomponent_add_property(todo, icalproperty_new_completed(ical_noon_utc(*task.done)));
         }
         if (!exchanged.notes.empty()) {
-            icalcomponent_add_property(
-                todo, icalproperty_new_description(to_file_text(exchanged.notes).c_str()));
+            icalcomponent_add_property(todo, icalproperty_new_description(exchanged.notes.c_str()));
         }
         write_repeat_of(todo, exchanged);
         icalcomponent_add_component(calendar.get(), todo);

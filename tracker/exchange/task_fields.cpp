@@ -3,59 +3,26 @@
 #include <algorithm>
 #include <ctime>
 
-#include "console/text/code_page_437.h"
-#include "console/text/utf8.h"
+#include "rules/task_rules.h"
+#include "rules/unicode_text.h"
 
 namespace tracker {
 
 std::optional<std::string> refusal_of(const IncomingTask& incoming) {
-    const Task& task = incoming.task;
-    if (task.text.empty()) {
-        return "no task text";
-    }
-    if (task.text.size() > max_text_length) {
-        return "task text longer than " + std::to_string(max_text_length) + " characters";
-    }
-    if (task.text.find_first_of("\r\n") != std::string::npos) {
-        return "a line break in the task text";
-    }
-    if (task.category.size() > max_category_length) {
-        return "category longer than " + std::to_string(max_category_length) + " characters";
-    }
-    if (task.priority < highest_priority || task.priority > lowest_priority) {
-        return "priority outside 1 to 9";
-    }
-    // The notes' limit counts line ends as CR LF.
-    const auto line_feeds =
-        static_cast<std::size_t>(std::count(incoming.notes.begin(), incoming.notes.end(), '\n'));
-    if (incoming.notes.size() + line_feeds > max_notes_bytes) {
-        return "notes longer than 64K";
+    Task task = incoming.task;
+    task.category = normal_category(task.category);
+    if (const auto broken = task_rule_break(task, incoming.notes)) {
+        return broken->message();
     }
     return std::nullopt;
 }
 
 std::string from_file_text(std::string_view utf8) {
-    return console::code_page_437_from_utf8(utf8);
-}
-
-std::string to_file_text(std::string_view code_page_437) {
-    return console::utf8_from_code_page_437(code_page_437);
+    return in_nfc(utf8);
 }
 
 std::string notes_from_file(std::string_view utf8) {
-    std::string lines;
-    lines.reserve(utf8.size());
-    for (std::size_t at = 0; at < utf8.size(); ++at) {
-        if (utf8[at] == '\r') {
-            lines += '\n';
-            if (at + 1 < utf8.size() && utf8[at + 1] == '\n') {
-                ++at;
-            }
-        } else {
-            lines += utf8[at];
-        }
-    }
-    return from_file_text(lines);
+    return in_nfc(notes_with_line_feeds(utf8));
 }
 
 std::optional<std::string> read_iso_date(std::string_view text, std::string_view field,
@@ -89,18 +56,6 @@ std::string_view take_line(std::string_view& bytes) {
         line.remove_suffix(1);
     }
     return line;
-}
-
-bool is_utf8(std::string_view bytes) {
-    for (std::size_t pos = 0; pos < bytes.size();) {
-        char32_t code_point = 0;
-        const std::size_t length = console::decode_utf8(bytes, pos, code_point);
-        if (length == 0) {
-            return false;
-        }
-        pos += length;
-    }
-    return true;
 }
 
 std::optional<ExchangeFormat> exchange_format_named(std::string_view name) {

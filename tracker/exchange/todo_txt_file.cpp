@@ -241,11 +241,11 @@ std::string write_todo_txt(const std::vector<ExchangedTask>& tasks) {
         // The creation date is always written, so that a text that starts
         // with a date is not read as one; every tag is written, if need be
         // empty, when the text ends with a word that looks like one.
-        const std::string text = to_file_text(task.text);
+        const std::string text = task.text;
         const bool every_tag = ends_like_a_tag(" " + text);
         out += iso_day_of(task.created) + " " + text;
         if (!task.category.empty() || every_tag) {
-            out += " +" + escaped(to_file_text(task.category));
+            out += " +" + escaped(task.category);
         }
         if (task.due || every_tag) {
             out += " due:" + (task.due ? to_iso(*task.due) : "");
@@ -265,7 +265,7 @@ std::string write_todo_txt(const std::vector<ExchangedTask>& tasks) {
             out += " uid:" + escaped(exchanged.uid);
         }
         if (!exchanged.notes.empty() || every_tag) {
-            out += " note:" + escaped(to_file_text(exchanged.notes));
+            out += " note:" + escaped(exchanged.notes);
         }
         out += '\n';
     }

@@ -58,7 +58,7 @@ void NotesEditor::changed() {
 }
 
 bool NotesEditor::fits(std::size_t removed_counted, std::string_view added) const {
-    return text_.counted_size() - removed_counted + counted_size(added) <= max_notes_bytes;
+    return text_.size() - removed_counted + added.size() <= max_notes_characters;
 }
 
 void NotesEditor::insert_at(std::size_t position, std::string_view text) {
@@ -310,7 +310,7 @@ Outcome NotesEditor::replace_found(std::string_view with) {
     }
     const Span span = *found_;
     const std::string replaced = text_.slice(span.begin, span.end);
-    if (!fits(counted_size(replaced), with)) {
+    if (!fits(replaced.size(), with)) {
         return Outcome::full;
     }
     erase_at(span.begin, span.end - span.begin);
@@ -345,7 +345,7 @@ Outcome NotesEditor::replace_all(std::string_view phrase, std::string_view with,
         return Outcome::not_found;
     }
     result.append(all, copied);
-    if (counted_size(result) > max_notes_bytes) {
+    if (result.size() > max_notes_characters) {
         replaced = 0;
         return Outcome::full;
     }

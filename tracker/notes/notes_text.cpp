@@ -4,15 +4,10 @@
 
 namespace tracker {
 
-std::size_t counted_size(std::string_view text) {
-    return text.size() + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-}
-
 NotesText::NotesText(int width) : width_(std::max(width, 1)) {}
 
 void NotesText::assign(std::string_view text) {
     buffer_.assign(text);
-    hard_returns_ = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
     starts_.clear();
     wrap(0, size(), starts_);
 }
@@ -26,18 +21,12 @@ void NotesText::set_width(int width) {
 void NotesText::insert(std::size_t at, std::string_view text) {
     at = std::min(at, size());
     buffer_.insert(at, text);
-    hard_returns_ += static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
     rewrap(at, 0, text.size());
 }
 
 void NotesText::erase(std::size_t at, std::size_t count) {
     at = std::min(at, size());
     count = std::min(count, size() - at);
-    for (std::size_t i = at; i < at + count; ++i) {
-        if (buffer_[i] == '\n') {
-            --hard_returns_;
-        }
-    }
     buffer_.erase(at, count);
     rewrap(at, count, 0);
 }

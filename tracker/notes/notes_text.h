@@ -23,9 +23,6 @@ public:
     std::string text() const { return buffer_.text(); }
     std::string slice(std::size_t from, std::size_t to) const { return buffer_.slice(from, to); }
 
-    // Bytes as a file of the notes holds them: each hard return as CR LF.
-    std::size_t counted_size() const { return buffer_.size() + hard_returns_; }
-
     void assign(std::string_view text);
     void insert(std::size_t at, std::string_view text);
     void erase(std::size_t at, std::size_t count);
@@ -49,12 +46,8 @@ private:
     void rewrap(std::size_t at, std::size_t removed, std::size_t inserted);
 
     GapBuffer buffer_;
-    std::size_t hard_returns_ = 0;
     int width_;
     std::vector<std::uint32_t> starts_{0};  // the first position of each line
 };
-
-// Bytes counted as the limit counts them: each '\n' as CR LF.
-std::size_t counted_size(std::string_view text);
 
 }  // namespace tracker

@@ -2,36 +2,32 @@
 
 #include <algorithm>
 
-#include "notes/notes_text.h"
+#include "console/text/code_page_437.h"
+#include "console/text/utf8.h"
 
 namespace tracker {
 
 std::string notes_from_store(std::string_view stored) {
     std::string notes;
     notes.reserve(stored.size());
-    for (std::size_t i = 0; i < stored.size(); ++i) {
-        if (stored[i] == '\r') {
-            notes += '\n';
-            if (i + 1 < stored.size() && stored[i + 1] == '\n') {
-                ++i;
-            }
-        } else {
-            notes += stored[i];
-        }
+    for (std::size_t at = 0; at < stored.size();) {
+        char32_t code_point = 0;
+        const std::size_t length = console::decode_utf8(stored, at, code_point);
+        at += std::max<std::size_t>(length, 1);
+        const auto byte = length > 0 ? console::code_page_437_byte(code_point) : std::nullopt;
+        notes += code_point == '\n'        ? '\n'
+                 : byte && code_point != 0 ? static_cast<char>(*byte)
+                                           : unheld_mark;
     }
     return notes;
 }
 
 std::string notes_for_store(std::string_view notes) {
-    std::string stored;
-    stored.reserve(counted_size(notes));
-    for (const char c : notes) {
-        if (c == '\n') {
-            stored += '\r';
-        }
-        stored += c;
-    }
-    return stored;
+    return console::utf8_from_code_page_437(notes);
+}
+
+bool editor_holds(std::string_view stored) {
+    return notes_for_store(notes_from_store(stored)) == stored;
 }
 
 DeletionHistory history_from_store(const std::vector<NotesDeletion>& deletions) {

@@ -10,10 +10,14 @@
 
 namespace tracker {
 
-// The notes as the task file keeps them (hard returns as CR LF, so that the
-// limit is their length) and as the editor holds them ('\n').
+// The notes as the task file keeps them (UTF-8, '\n' ending each line) and
+// as the editor holds them: one code page 437 byte per character, so that
+// positions count alike; a character the code page lacks is `unheld_mark`,
+// and notes that hold one are not the editor's to change (editor_holds()).
+inline constexpr char unheld_mark = '\xFE';  // a small square
 std::string notes_from_store(std::string_view stored);
 std::string notes_for_store(std::string_view notes);
+bool editor_holds(std::string_view stored);
 
 DeletionHistory history_from_store(const std::vector<NotesDeletion>& deletions);
 std::vector<NotesDeletion> history_for_store(const DeletionHistory& history);

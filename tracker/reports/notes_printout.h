@@ -8,7 +8,7 @@
 
 namespace tracker {
 
-// A task's notes on the reports' pages, in code page 437: the text wrapped at
+// A task's notes (UTF-8) on the reports' pages: the text wrapped at
 // `width` as the notes window wraps it, and with `with_task` the task's
 // fields first.
 std::string notes_printout(const Task& task, std::string_view notes, int width, bool with_task,

@@ -6,6 +6,7 @@
 
 #include "repeat/occurrences.h"
 #include "repeat/series.h"
+#include "rules/unicode_text.h"
 #include "view/task_table.h"
 #include "view/task_view.h"
 #include "view/view_settings.h"
@@ -147,7 +148,8 @@ std::string counted(std::size_t count, std::string_view one, std::string_view ma
 }
 
 std::string padded_left(std::string text, std::size_t width) {
-    return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+    const std::size_t columns = text_width(text);
+    return columns >= width ? text : std::string(width - columns, ' ') + text;
 }
 
 bool is_overdue(const Task& task, Date today) {
@@ -183,7 +185,7 @@ void summary(const Selection& selection, const ReportContext& context, ReportLin
         }
     }
     const auto row = [](std::string name, const Counts& counts) {
-        name.resize(max_category_length, ' ');
+        name.append(max_category_length - std::min(max_category_length, text_width(name)), ' ');
         return name + padded_left(std::to_string(counts.open), 8) +
                padded_left(std::to_string(counts.finished), 10) +
                padded_left(std::to_string(counts.overdue), 9);

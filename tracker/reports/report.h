@@ -36,7 +36,7 @@ std::optional<ReadyReport> ready_report_named(std::string_view name);
 
 // A report of the user's own design, kept under its name in the task file.
 struct ReportDesign {
-    std::string name;  // code page 437
+    std::string name;  // UTF-8
     std::vector<ReportColumn> columns;
     SortSpec sort = default_sort();
     FilterSpec filter;
@@ -59,7 +59,7 @@ struct ReportRequest {
 };
 
 // A report before it is laid out on pages: its title, the column heads each
-// page repeats, and its lines. Code page 437.
+// page repeats, and its lines. UTF-8.
 struct ReportBody {
     std::string title;
     std::string heads;
@@ -67,7 +67,7 @@ struct ReportBody {
 };
 
 // Where a report goes as it is made: its title and column heads first, then
-// each line (code page 437).
+// each line (UTF-8).
 class ReportLines {
 public:
     virtual ~ReportLines() = default;

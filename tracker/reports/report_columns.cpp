@@ -1,5 +1,7 @@
 #include "reports/report_columns.h"
 
+#include "rules/unicode_text.h"
+
 #include <algorithm>
 #include <array>
 
@@ -28,9 +30,7 @@ const FieldNames& names_of(ReportField field) {
 }
 
 std::string fitted(std::string_view text, std::size_t width) {
-    std::string cell(text.substr(0, width));
-    cell.resize(width, ' ');
-    return cell;
+    return fitted_to_width(text, width);
 }
 
 std::string without_trailing_spaces(std::string line) {
@@ -120,10 +120,11 @@ std::string head_row(const std::vector<ReportColumn>& columns) {
 std::vector<std::string> wrapped(std::string_view text, std::size_t width) {
     std::vector<std::string> lines;
     width = std::max<std::size_t>(width, 1);
-    while (text.size() > width) {
-        std::size_t cut = text.rfind(' ', width);
+    while (text_width(text) > width) {
+        const std::size_t fits = bytes_within_width(text, width);
+        std::size_t cut = fits < text.size() && text[fits] == ' ' ? fits : text.rfind(' ', fits);
         if (cut == std::string_view::npos || cut == 0) {
-            cut = width;
+            cut = fits > 0 ? fits : cluster_length(text, 0);
         }
         lines.emplace_back(text.substr(0, cut));
         text.remove_prefix(cut);

@@ -40,7 +40,7 @@ std::vector<ReportColumn> list_columns(DateFormat format, std::size_t width);
 
 // The heads of the columns, and a task's row: cells two spaces apart, each
 // cut or padded to its width, except the last, which goes on over as many
-// lines as it needs (broken at spaces where it can). Code page 437.
+// lines as it needs (broken at spaces where it can), measured in columns.
 std::string head_row(const std::vector<ReportColumn>& columns);
 std::vector<std::string> task_rows(const std::vector<ReportColumn>& columns, const Task& task,
                                    const std::string& notes, const ReportContext& context);

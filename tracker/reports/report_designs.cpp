@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "console/text/case_fold.h"
+#include "rules/unicode_text.h"
 #include "view/spec_text.h"
 
 namespace tracker {
@@ -24,7 +24,7 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
 }
 
 bool same_name(std::string_view one, std::string_view other) {
-    return console::equal_ignoring_case(one, other);
+    return case_folded(one) == case_folded(other);
 }
 
 }  // namespace

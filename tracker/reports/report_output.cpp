@@ -6,7 +6,7 @@
 
 #include "console/files/output_file.h"
 #include "console/files/print_spooler.h"
-#include "console/text/code_page_437.h"
+#include "rules/unicode_text.h"
 
 namespace tracker {
 
@@ -14,36 +14,18 @@ std::size_t line_width_at(int pitch) {
     return static_cast<std::size_t>(pitch > 0 ? pitch : 10) * 8;
 }
 
-std::string report_as_utf8(std::string_view report) {
-    std::string out;
-    while (true) {
-        const std::size_t feed = report.find('\f');
-        out += console::utf8_from_code_page_437(report.substr(0, feed));
-        if (feed == std::string_view::npos) {
-            return out;
-        }
-        out += '\f';
-        report.remove_prefix(feed + 1);
-    }
-}
-
 void PlainReportStream::start(std::string_view title, std::string_view heads) {
     line(title);
     line("");
     if (!heads.empty()) {
         line(heads);
-        line(std::string(heads.size(), '-'));
+        line(std::string(text_width(heads), '-'));
     }
 }
 
 void PlainReportStream::line(std::string_view text) {
     constexpr std::size_t piece = 64 * 1024;
-    // Printable ASCII is the same in both; only other lines need converting.
-    if (std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c <= '~'; })) {
-        pending_ += text;
-    } else {
-        pending_ += report_as_utf8(text);
-    }
+    pending_ += text;
     pending_ += '\n';
     if (pending_.size() >= piece) {
         flush();
@@ -57,7 +39,7 @@ void PlainReportStream::flush() {
 
 std::optional<std::string> save_report(const std::string& path, std::string_view report) {
     // A report may hold notes: private, as the task file is.
-    return console::write_output(path, report_as_utf8(report), 0600);
+    return console::write_output(path, report, 0600);
 }
 
 std::optional<std::string> print_report(std::string_view report, int pitch,
@@ -66,9 +48,9 @@ std::optional<std::string> print_report(std::string_view report, int pitch,
     if (!job) {
         return std::string("no print spooler (lp or lpr) could be started");
     }
-    const std::string bytes = report_as_utf8(report);
     return console::finish_print_job(
-        *job, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), watch);
+        *job, std::span(reinterpret_cast<const std::uint8_t*>(report.data()), report.size()),
+        watch);
 }
 
 }  // namespace tracker

@@ -15,10 +15,6 @@ namespace tracker {
 // eight-inch lines: 80, 96, 136.
 std::size_t line_width_at(int pitch);
 
-// A report (code page 437) as the UTF-8 text files and printers take, its
-// form feeds kept.
-std::string report_as_utf8(std::string_view report);
-
 // The report as plain_report() lays it out, in UTF-8, written to `out` a
 // piece at a time as the lines come, so that a long one is never held whole.
 class PlainReportStream final : public ReportLines {

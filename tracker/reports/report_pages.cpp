@@ -1,18 +1,20 @@
 #include "reports/report_pages.h"
 
+#include "rules/unicode_text.h"
+
 namespace tracker {
 
 namespace {
 
 // `left` and `right` on one line of `width`, right flush with its end.
 std::string spread(const std::string& left, const std::string& right, std::size_t width) {
-    const std::size_t gap =
-        left.size() + right.size() < width ? width - left.size() - right.size() : 1;
+    const std::size_t used = text_width(left) + text_width(right);
+    const std::size_t gap = used < width ? width - used : 1;
     return left + std::string(gap, ' ') + right;
 }
 
 std::string rule_under(const std::string& heads) {
-    return std::string(heads.size(), '-');
+    return std::string(text_width(heads), '-');
 }
 
 }  // namespace

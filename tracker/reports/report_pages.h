@@ -13,7 +13,7 @@ inline constexpr std::size_t foot_lines = 3;
 
 // What every page's heading says besides the title.
 struct PageHeading {
-    std::string file_name;  // the task file's, code page 437
+    std::string file_name;  // the task file's
     Date today;
     DateFormat format = DateFormat::month_day_year;
     std::size_t width = 80;

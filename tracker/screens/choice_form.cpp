@@ -85,8 +85,8 @@ private:
             console_.put_cell(' ', attribute, choice_width);
             if (choice.chosen < choice.choices.size()) {
                 write_text(console_, row, choice_column + 1,
-                           std::string_view(choice.choices[choice.chosen])
-                               .substr(0, static_cast<std::size_t>(choice_width - 2)),
+                           within_columns(choice.choices[choice.chosen],
+                                          static_cast<std::size_t>(choice_width - 2)),
                            attribute);
             }
         }

@@ -13,7 +13,7 @@ namespace tracker {
 // One row of a choice form: a label and the choices it goes through.
 struct ChoiceRow {
     std::string label;
-    std::vector<std::string> choices;  // code page 437
+    std::vector<std::string> choices;  // UTF-8
     std::size_t chosen = 0;
 };
 

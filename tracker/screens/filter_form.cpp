@@ -169,7 +169,7 @@ public:
             from_.set_text(format_date(filter_.due_from, setting.format));
             to_.set_text(format_date(filter_.due_to, setting.format));
         }
-        phrase_.set_text(filter_.phrase);
+        phrase_.set_text(cells_of(filter_.phrase));
     }
 
     std::optional<FilterSpec> run() {
@@ -303,7 +303,10 @@ private:
     // not read as one and the message saying why.
     std::optional<FilterSpec> checked() {
         FilterSpec filter = filter_;
-        filter.phrase = phrase_.text();
+        // A phrase the field could not show whole stays as it was unless
+        // typed over.
+        filter.phrase =
+            edited_text(filter_.phrase, phrase_.text()).value_or(typed_text(phrase_.text()));
         if (filter.due == DueFilter::between) {
             for (const Part part : {Part::due_from, Part::due_to}) {
                 const console::PromptField& field = part == Part::due_from ? from_ : to_;
@@ -373,10 +376,10 @@ private:
             console_.put_cell(' ', attribute, width_of(part));
             const std::string text = value_text(part);
             write_text(console_, place.row, place.column,
-                       text.substr(0, static_cast<std::size_t>(width_of(part))), attribute);
+                       within_columns(text, static_cast<std::size_t>(width_of(part))), attribute);
         }
         clear_row(console_, message_row, palette_.window, window_left + 1);
-        write_text(console_, message_row, window_right, "\xB3", palette_.window);
+        write_text(console_, message_row, window_right, "\u2502", palette_.window);
         write_text(console_, message_row, label_column, message_, palette_.form_message);
         const PartPlace& place = place_of(current_);
         if (console::PromptField* field = field_of(current_)) {

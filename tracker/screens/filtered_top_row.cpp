@@ -1,6 +1,8 @@
 #include "filtered_top_row.h"
 
 #include "console/screen/screen.h"
+#include "rules/unicode_text.h"
+#include "screen_writer.h"
 #include "view/filter_title.h"
 
 namespace tracker {
@@ -16,18 +18,16 @@ const std::string gap(2, ' ');
 std::string filtered_top_row(const std::string& file_name, Date today, DateFormat format,
                              TaskCounts counts, const FilterSpec& filter,
                              const SavedFilters& saved) {
-    const std::string name = file_name.substr(0, longest_name);
+    const std::string name(within_columns(file_name, longest_name));
     const std::string label = "Filter: ";
     const std::string right = format_day_and_date(today, format) + gap +
                               std::to_string(counts.open) + " open, " + std::to_string(counts.due) +
                               " due";
-    const std::size_t used = name.size() + gap.size() + label.size() + gap.size() + right.size();
+    const std::size_t used =
+        text_width(name) + gap.size() + label.size() + gap.size() + right.size();
     const std::size_t room = used < row_width ? row_width - used : 0;
-    std::string title = filter_title(filter, saved, format, room);
-    title.resize(room, ' ');
-    std::string row = name + gap + label + title + gap + right;
-    row.resize(row_width, ' ');
-    return row;
+    const std::string title = fitted_to_width(filter_title(filter, saved, format, room), room);
+    return fitted_to_width(name + gap + label + title + gap + right, row_width);
 }
 
 }  // namespace tracker

@@ -13,6 +13,9 @@
 #include "program_runs.h"
 #include "questions.h"
 #include "repeat/series.h"
+#include "rules/task_operations.h"
+#include "rules/task_rules.h"
+#include "rules/unicode_text.h"
 #include "saved_filter_list.h"
 #include "screen_writer.h"
 #include "sort_form.h"
@@ -23,13 +26,6 @@ namespace tracker {
 namespace {
 
 constexpr std::uint8_t separator = 0xC4;
-
-bool same_category(const std::string& a, const std::string& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::toupper(static_cast<unsigned char>(x)) ==
-               std::toupper(static_cast<unsigned char>(y));
-    });
-}
 
 }  // namespace
 
@@ -365,13 +361,13 @@ void ListScreen::toggle_done() {
         complete_occurrence_of(*selected, *selected, today_);
         return;
     }
-    Task after = *selected;
-    if (after.is_done()) {
-        after.done.reset();
-    } else {
-        after.done = today_;
+    const Task before = *selected;
+    const FileMark mark = mark_file();
+    if (tracker::toggle_done(*store_, before, today_) == ChangeOutcome::conflict) {
+        tell_conflict(before);
+        return;
     }
-    store_change(*selected, after);
+    show_own_change(mark, before, before.id, before.id);
 }
 
 void ListScreen::complete_occurrence_of(const Task& task, const Task& edited, Date done) {
@@ -398,10 +394,13 @@ void ListScreen::change_priority(int step) {
     if (selected == nullptr) {
         return;
     }
-    Task after = *selected;
-    after.priority = std::clamp(after.priority + step, highest_priority, lowest_priority);
-    if (after.priority != selected->priority) {
-        store_change(*selected, after);
+    const Task before = *selected;
+    const FileMark mark = mark_file();
+    const auto outcome = step_priority(*store_, before, step);
+    if (outcome == ChangeOutcome::conflict) {
+        tell_conflict(before);
+    } else if (outcome) {
+        show_own_change(mark, before, before.id, before.id);
     }
 }
 
@@ -415,7 +414,7 @@ void ListScreen::delete_task() {
         delete_from_series(task);
         return;
     }
-    if (!ask("Delete \"" + task.text.substr(0, 40) + "\"?")) {
+    if (!ask("Delete \"" + std::string(within_columns(task.text, 40)) + "\"?")) {
         return;
     }
     const FileMark mark = mark_file();
@@ -428,10 +427,10 @@ void ListScreen::delete_task() {
 
 void ListScreen::delete_from_series(const Task& task) {
     draw();
-    const auto answer = ask_letter(
-        console_, palette_, message_row,
-        "Delete \"" + task.text.substr(0, 30) + "\": T this one, W the whole series (Esc neither)",
-        "TW");
+    const auto answer = ask_letter(console_, palette_, message_row,
+                                   "Delete \"" + std::string(within_columns(task.text, 30)) +
+                                       "\": T this one, W the whole series (Esc neither)",
+                                   "TW");
     if (!answer) {
         return;
     }
@@ -455,12 +454,15 @@ void ListScreen::delete_from_series(const Task& task) {
 }
 
 void ListScreen::undo() {
-    if (!store_->can_undo()) {
-        message_ = "Nothing to undo";
-        return;
-    }
-    if (!store_->undo()) {
-        message_ = "Another program changed the task since: nothing was undone";
+    switch (undo_last_change(*store_)) {
+        case UndoResult::nothing:
+            message_ = "Nothing to undo";
+            return;
+        case UndoResult::conflict:
+            message_ = "Another program changed the task since: nothing was undone";
+            break;
+        case UndoResult::undone:
+            break;
     }
     reload(selected_id());
 }
@@ -507,19 +509,8 @@ void ListScreen::rename_category() {
     if (!to) {
         return;
     }
-    Task probe;
-    probe.text = "-";
-    FormValues values = form_values(probe, format_);
-    values[static_cast<std::size_t>(FormField::category)] = *to;
-    const FormCheck check = check_form(values, probe, today_, format_);
-    if (!check.task) {
-        message_ = check.message;
-        return;
-    }
-    store_->rename_category(*found, check.task->category);
+    message_ = tracker::rename_category(*store_, *found, *to).message;
     reload(selected_id());
-    message_ = "Category " + *found + " is now " +
-               (check.task->category.empty() ? std::string("none") : check.task->category);
 }
 
 void ListScreen::open_other_file() {

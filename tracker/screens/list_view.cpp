@@ -1,6 +1,7 @@
 #include "list_view.h"
 
 #include "console/screen/screen.h"
+#include "rules/unicode_text.h"
 
 namespace tracker {
 
@@ -9,10 +10,12 @@ namespace {
 constexpr int row_width = console::Screen::columns;
 constexpr int column_gap = 2;
 
-void put(std::string& row, int column, const std::string& text) {
-    for (std::size_t i = 0; i < text.size() && column + static_cast<int>(i) < row_width; ++i) {
-        row[static_cast<std::size_t>(column) + i] = text[i];
-    }
+// Puts `text` at `column` of a row built from the left (UTF-8, measured in
+// columns): blanks up to it, then the text.
+void put(std::string& row, int column, std::string_view text) {
+    const auto at = static_cast<std::size_t>(column);
+    row = fitted_to_width(row, at);
+    row += text;
 }
 
 }  // namespace
@@ -26,13 +29,13 @@ ListColumns::ListColumns(DateFormat format)
 }
 
 std::string column_heads(const ListColumns& columns) {
-    std::string row(row_width, ' ');
+    std::string row;
     put(row, 0, "Pri");
     put(row, columns.due, "Due");
     put(row, columns.done, "Done");
     put(row, columns.category, "Category");
     put(row, columns.text, "Task");
-    return row;
+    return fitted_to_width(row, static_cast<std::size_t>(row_width));
 }
 
 bool is_overdue(const Task& task, Date today) {
@@ -45,10 +48,10 @@ bool is_due_today(const Task& task, Date today) {
 
 std::string task_row(const Task& task, Date today, DateFormat format) {
     const ListColumns columns(format);
-    std::string row(row_width, ' ');
+    std::string row;
     put(row, 1, std::to_string(task.priority));
     if (task.repeats()) {
-        put(row, repeat_mark_column, std::string(1, repeat_mark));
+        put(row, repeat_mark_column, repeat_mark);
     }
     if (task.due) {
         put(row, columns.due,
@@ -60,12 +63,12 @@ std::string task_row(const Task& task, Date today, DateFormat format) {
     put(row, columns.category, task.category);
     if (task.is_done()) {
         const auto room = static_cast<std::size_t>(done_mark_column - 1 - columns.text);
-        put(row, columns.text, task.text.substr(0, room));
+        put(row, columns.text, task.text.substr(0, bytes_within_width(task.text, room)));
         put(row, done_mark_column, "(done)");
     } else {
         put(row, columns.text, task.text);
     }
-    return row;
+    return fitted_to_width(row, static_cast<std::size_t>(row_width));
 }
 
 std::string top_row(const std::string& file_name, Date today, DateFormat format,
@@ -77,10 +80,9 @@ std::string top_row(const std::string& file_name, Date today, DateFormat format,
     const std::string title = "Taskwright 2.0";
     // A long file name is cut so that the date and the counts keep their place.
     const std::size_t room = row_width - title.size() - day.size() - tally.size() - 3 * gap.size();
-    const std::string name = file_name.size() > room ? file_name.substr(0, room) : file_name;
-    std::string row = title + gap + name + gap + day + gap + tally;
-    row.resize(row_width, ' ');
-    return row;
+    const std::string name = file_name.substr(0, bytes_within_width(file_name, room));
+    return fitted_to_width(title + gap + name + gap + day + gap + tally,
+                           static_cast<std::size_t>(row_width));
 }
 
 }  // namespace tracker

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dates/date.h"
@@ -22,9 +23,9 @@ struct ListColumns {
 
 inline constexpr int done_mark_column = 74;  // "(done)" at the row's right end
 // A repeating task's mark, between the priority and the due date: the
-// infinity sign of code page 437.
+// infinity sign.
 inline constexpr int repeat_mark_column = 3;
-inline constexpr char repeat_mark = '\xEC';
+inline constexpr std::string_view repeat_mark = "\u221E";
 
 // The column heads: "Pri  Due       Done      Category  Task".
 std::string column_heads(const ListColumns& columns);

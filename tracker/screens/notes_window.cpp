@@ -13,7 +13,6 @@
 #include "console/files/printer_name.h"
 #include "console/files/private_temporary_file.h"
 #include "console/files/whole_file.h"
-#include "console/text/code_page_437.h"
 #include "notes/stored_notes.h"
 #include "notes/text_import.h"
 #include "program_runs.h"
@@ -175,6 +174,10 @@ NotesWindow::NotesWindow(console::Console& console, TaskStore& store, Task task,
         }
     }
     LoadedNotes loaded = load_notes(store_, task_.id);
+    const std::string stored = store_.notes(task_.id);
+    if (!editor_holds(stored)) {
+        unheld_ = stored;
+    }
     editor_ = NotesEditor(loaded.text, std::move(loaded.history), right_margin_ - left_margin_ + 1);
     saved_revision_ = editor_.revision();
     saved_at_ = std::chrono::steady_clock::now();
@@ -244,16 +247,30 @@ bool NotesWindow::write_notes_to_file() {
         if (name->empty()) {
             continue;
         }
-        const auto failed = console::write_output(console::utf8_from_code_page_437(*name),
-                                                  notes_as_utf8(editor_.text().text()), 0600);
+        const auto failed = console::write_output(*name, notes_text(), 0600);
         if (!failed) {
             return true;
         }
-        message_ = "Not written: " + console::code_page_437_from_utf8(*failed);
+        message_ = "Not written: " + *failed;
     }
 }
 
 void NotesWindow::act_on(console::Key key) {
+    if (unheld_) {
+        // Notes the editor shows with marks are changed only in the user's
+        // own editor, where every character is as stored.
+        const NotesEditor before = editor_;
+        act_on_editor(key);
+        if (editor_.revision() != before.revision()) {
+            editor_ = before;
+            message_ = "These notes hold characters this screen cannot show: Alt-E edits them";
+        }
+        return;
+    }
+    act_on_editor(key);
+}
+
+void NotesWindow::act_on_editor(console::Key key) {
     if (const NotesCommand* command = notes_command_for(key)) {
         command->run(*this);
         return;
@@ -327,7 +344,7 @@ void NotesWindow::draw_top_row() {
     const std::string where = "Ln " + std::to_string(line + 1) + " Col " +
                               std::to_string(editor_.cursor() - text.line_start(line) + 1) + "  " +
                               (editor_.insert_mode() ? "Ins" : "Ovr") + "  " +
-                              std::to_string(text.counted_size()) + "/65536";
+                              std::to_string(text.size()) + "/65536";
     write_text(console_, 0, console::Screen::columns - 1 - static_cast<int>(where.size()), where,
                palette_.top_row);
 }
@@ -569,7 +586,12 @@ void NotesWindow::read_file() {
         message_ = "Not read: line " + std::to_string(refusal->line) + " holds " + refusal->reason;
         return;
     }
-    tell(editor_.insert_text(std::get<std::string>(notes)));
+    const std::string& text = std::get<std::string>(notes);
+    if (!editor_holds(text)) {
+        message_ = "Not read: it holds characters this screen cannot show; Alt-E takes them";
+        return;
+    }
+    tell(editor_.insert_text(notes_from_store(text)));
 }
 
 void NotesWindow::print() {
@@ -587,8 +609,7 @@ void NotesWindow::print() {
             break;
         }
     }
-    const auto target =
-        ask("Print to (PRN, LPT1, LPT2 or a file):", console::code_page_437_from_utf8(printer_));
+    const auto target = ask("Print to (PRN, LPT1, LPT2 or a file):", printer_);
     if (!target || target->empty()) {
         return;
     }
@@ -596,17 +617,17 @@ void NotesWindow::print() {
     std::tm local{};
     localtime_r(&now, &local);
     const Date today{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
-    const std::string name = console::utf8_from_code_page_437(*target);
+    const std::string name = *target;
     const bool printer = console::is_printer_name(name.c_str());
     const PageHeading heading{
-        console::code_page_437_from_utf8(store_.path().filename().string()), today, format_,
+        store_.path().filename().string(), today, format_,
         printer ? line_width_at(printer_pitch_) : std::size_t{console::Screen::columns}};
-    const std::string pages = notes_printout(task_, editor_.text().text(),
-                                             right_margin_ - left_margin_ + 1, with_task, heading);
+    const std::string pages =
+        notes_printout(task_, notes_text(), right_margin_ - left_margin_ + 1, with_task, heading);
     const auto failure = printer ? print_report(pages, printer_pitch_, console_.cancel_watch())
                                  : save_report(name, pages);
     if (failure) {
-        message_ = "Not printed: " + console::code_page_437_from_utf8(*failure);
+        message_ = "Not printed: " + *failure;
         return;
     }
     message_ = "Printed to " + *target;
@@ -618,54 +639,93 @@ void NotesWindow::undo() {
 
 // The notes go to the user's editor as a UTF-8 file with a line end after
 // the last line, as editors write them; that one line end is taken off again.
+// An edit that cannot be taken stays in the file, for another go at it.
 void NotesWindow::use_own_editor() {
     save_if_changed();
-    const console::PrivateTemporaryFile file("taskwright-notes-", ".txt",
-                                             notes_as_utf8(editor_.text().text()) + "\n");
+    const console::PrivateTemporaryFile file("taskwright-notes-", ".txt", notes_text() + "\n");
     if (!file.failure().empty()) {
         message_ = "No file for the editor: " + file.failure();
         return;
     }
     const auto run = editor_run(std::getenv("VISUAL"), std::getenv("EDITOR"), file.path());
     if (const auto* refusal = std::get_if<std::string>(&run)) {
-        message_ = console::code_page_437_from_utf8(*refusal);
+        message_ = *refusal;
         return;
     }
-    const console::ProgramEnd end = console_.run_program(std::get<console::ProgramRun>(run));
-    if (end != console::ProgramEnd{console::ProgramEnd::Kind::exited, 0}) {
-        message_ = "The editor " + console::describe(end) + "; the notes are unchanged";
-        return;
+    for (;;) {
+        const console::ProgramEnd end = console_.run_program(std::get<console::ProgramRun>(run));
+        if (end != console::ProgramEnd{console::ProgramEnd::Kind::exited, 0}) {
+            message_ = "The editor " + console::describe(end) + "; the notes are unchanged";
+            return;
+        }
+        const auto refusal = take_back(file.path());
+        if (!refusal) {
+            return;
+        }
+        if (console_.input_ended() ||
+            !ask_yes_no(console_, palette_, key_line_row, *refusal + ". Edit again?", false)) {
+            message_ = *refusal + "; the notes are unchanged";
+            return;
+        }
     }
-    take_back(file.path());
 }
 
-void NotesWindow::take_back(const std::string& path) {
+std::optional<std::string> NotesWindow::take_back(const std::string& path) {
     const console::FileContents contents = console::read_whole_file(path, largest_file);
     if (contents.status != console::FileContents::Status::read) {
         message_ = contents.status == console::FileContents::Status::missing
                        ? "The editor left no file; the notes are unchanged"
                        : "Cannot read the editor's file: " + contents.reason;
-        return;
+        return std::nullopt;
     }
     auto notes = text_as_notes(contents.bytes);
     if (const auto* refusal = std::get_if<ImportRefusal>(&notes)) {
-        message_ = "Not taken: line " + std::to_string(refusal->line) + " holds " + refusal->reason;
-        return;
+        return "Not taken: line " + std::to_string(refusal->line) + " holds " + refusal->reason;
     }
     std::string& text = std::get<std::string>(notes);
     if (text.ends_with('\n')) {
         text.pop_back();
     }
     if (const auto line = line_past_limit(text)) {
-        message_ = "Not taken: at line " + std::to_string(*line) + " the notes pass 65536 bytes";
-        return;
+        return "Not taken: at line " + std::to_string(*line) + " the notes pass 65,536 characters";
     }
-    if (text != editor_.text().text()) {
-        editor_.replace_text(text);
-        save_if_changed();
+    if (text != notes_text()) {
+        if (editor_holds(text)) {
+            editor_.replace_text(notes_from_store(text));
+            unheld_.reset();
+            save_if_changed();
+        } else {
+            store_unheld(text);
+        }
     }
     if (message_.empty()) {
         message_ = "The notes as your editor left them";
+    }
+    return std::nullopt;
+}
+
+std::string NotesWindow::notes_text() const {
+    return unheld_ ? *unheld_ : notes_for_store(editor_.text().text());
+}
+
+// Notes with characters the editor cannot hold are stored as they are and
+// shown with marks in their place.
+void NotesWindow::store_unheld(const std::string& text) {
+    try {
+        if (store_.set_notes(task_, text, history_for_store(editor_.history())) ==
+            ChangeOutcome::stored) {
+            if (const auto stored = store_.task(task_.id)) {
+                task_ = *stored;
+            }
+            unheld_ = text;
+            editor_.replace_text(notes_from_store(text));
+            saved_revision_ = editor_.revision();
+        } else {
+            conflict_ = true;
+            message_ = "Another program changed this task: its notes are kept as they were";
+        }
+    } catch (const StoreError& error) {
+        message_ = std::string("Not saved: ") + error.what();
     }
 }
 

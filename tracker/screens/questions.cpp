@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "console/forms/field_editor.h"
+#include "rules/unicode_text.h"
 #include "screen_writer.h"
 
 namespace tracker {
@@ -22,7 +23,7 @@ void draw_choices(console::Console& console, const Palette& palette, int bottom,
         const std::uint8_t attribute = index == chosen ? palette.selected : palette.window;
         console.set_cursor(top + 1 + i, 11);
         console.put_cell(' ', attribute, 58);
-        write_text(console, top + 1 + i, 12, choices[index].substr(0, 56), attribute);
+        write_text(console, top + 1 + i, 12, within_columns(choices[index], 56), attribute);
     }
 }
 
@@ -33,7 +34,7 @@ bool ask_yes_no(console::Console& console, const Palette& palette, int row,
     clear_row(console, row, palette.message);
     const std::string text = std::string(question) + " (Y/N)";
     write_text(console, row, 1, text, palette.message);
-    console.set_cursor(row, 1 + static_cast<int>(text.size()) + 1);
+    console.set_cursor(row, 1 + static_cast<int>(text_width(text)) + 1);
     for (;;) {
         const console::Key key = console.read_key();
         if (console.input_ended()) {
@@ -73,8 +74,8 @@ std::optional<std::string> ask_text(console::Console& console, const Palette& pa
     clear_row(console, row, palette.message);
     write_text(console, row, 1, prompt, palette.message);
     console::PromptField field(static_cast<std::uint8_t>(capacity));
-    field.set_text(initial);
-    const int column = 2 + static_cast<int>(prompt.size());
+    field.set_text(cells_of(initial));
+    const int column = 2 + static_cast<int>(text_width(prompt));
     console::FieldEditor editor(console, field, insert_mode, palette.field,
                                 console::Position{row, column},
                                 console::FieldKeys{.home_end_move = true, .high_characters = true});
@@ -90,7 +91,10 @@ std::optional<std::string> ask_text(console::Console& console, const Palette& pa
             return std::nullopt;
         }
         if (key.character == console::character::enter) {
-            return field.text();
+            // A text the field could not show whole is given back as it was
+            // unless the user typed over it.
+            const auto typed = edited_text(initial, field.text());
+            return typed ? *typed : typed_text(field.text());
         }
         const bool up = key.scan_code == console::scan::up && key.character == 0;
         const bool down = key.scan_code == console::scan::down && key.character == 0;
@@ -106,7 +110,7 @@ std::optional<std::string> ask_text(console::Console& console, const Palette& pa
             if (chosen >= first + choices_shown) {
                 first = chosen - choices_shown + 1;
             }
-            field.set_text(choices[chosen]);
+            field.set_text(cells_of(choices[chosen]));
             editor.set_index(field.text_length());
             continue;
         }
@@ -120,7 +124,7 @@ void show_lines(console::Console& console, const Palette& palette, std::string_v
     const int top = (console::Screen::rows - rows - 2) / 2;
     draw_window(console, top, 4, top + rows + 1, 75, palette.window, title);
     for (int i = 0; i < rows; ++i) {
-        write_text(console, top + 1 + i, 6, lines[static_cast<std::size_t>(i)].substr(0, 68),
+        write_text(console, top + 1 + i, 6, within_columns(lines[static_cast<std::size_t>(i)], 68),
                    palette.window);
     }
     console.set_cursor(top + rows + 1, 75);

@@ -7,7 +7,6 @@
 
 #include "choice_form.h"
 #include "console/files/printer_name.h"
-#include "console/text/code_page_437.h"
 #include "filter_form.h"
 #include "list_screen.h"
 #include "questions.h"
@@ -104,7 +103,7 @@ void ListScreen::open_reports() {
     // start from their own.
     const Offers<FilterSpec> filters = filter_offers(design, view_);
     const Offers<std::optional<SortSpec>> sorts = sort_offers(design, view_, the_list);
-    const std::string printer = console::code_page_437_from_utf8(settings_.printer);
+    const std::string printer = settings_.printer;
     std::vector<ChoiceRow> rows = {
         {"Notes", {"without notes", "with notes"}, design && design->with_notes ? 1u : 0u},
         {"Filter", filters.names, design || the_list ? 0u : 1u},
@@ -169,16 +168,14 @@ void ListScreen::open_reports() {
     request.width =
         destination == Destination::printer ? line_width_at(settings_.printer_pitch) : screen_width;
     const ReportBody body = make_report(*store_, request, ReportContext{today_, format_});
-    const PageHeading heading{console::code_page_437_from_utf8(store_->path().filename().string()),
-                              today_, format_, request.width};
+    const PageHeading heading{store_->path().filename().string(), today_, format_, request.width};
     const std::string pages = paged_report(body, heading);
     switch (destination) {
         case Destination::screen:
             show_report_pages(console_, palette_, "Taskwright 2.0  " + body.title, pages);
             return;
         case Destination::text_file:
-            if (const auto failure =
-                    save_report(console::utf8_from_code_page_437(file_name), pages)) {
+            if (const auto failure = save_report(file_name, pages)) {
                 message_ = "Not written: " + *failure;
             } else {
                 message_ = "The report is written to " + file_name;

@@ -56,8 +56,8 @@ std::optional<ReportEntry> choose_report(console::Console& console, const Palett
             console.set_cursor(row, window_left + 1);
             console.put_cell(' ', attribute, window_right - window_left - 1);
             write_text(console, row, window_left + 2,
-                       std::string_view(lines[index].text)
-                           .substr(0, static_cast<std::size_t>(window_right - window_left - 3)),
+                       within_columns(lines[index].text,
+                                      static_cast<std::size_t>(window_right - window_left - 3)),
                        attribute);
         }
         console.set_cursor(top + 1 + static_cast<int>(chosen - first), window_left + 2);

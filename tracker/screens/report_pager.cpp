@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "rules/unicode_text.h"
 #include "screen_writer.h"
 
 namespace tracker {
@@ -56,7 +57,7 @@ public:
                 std::string_view pages)
         : console_(console), palette_(palette), title_(title), lines_(pager_lines(pages)) {
         for (const PagerLine& line : lines_) {
-            longest_ = std::max(longest_, line.text.size());
+            longest_ = std::max(longest_, text_width(line.text));
         }
     }
 
@@ -134,8 +135,10 @@ private:
             if (line.page_break) {
                 console_.set_cursor(row, 0);
                 console_.put_cell(page_rule, palette_.heads, console::Screen::columns);
-            } else if (column_ < line.text.size()) {
-                write_text(console_, row, 0, std::string_view(line.text).substr(column_),
+            } else if (column_ < text_width(line.text)) {
+                // Scrolled by columns, never into the middle of a character.
+                const std::string_view text = line.text;
+                write_text(console_, row, 0, text.substr(bytes_within_width(text, column_)),
                            palette_.list);
             }
         }

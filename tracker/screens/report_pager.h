@@ -7,7 +7,7 @@
 
 namespace tracker {
 
-// A report's pages (code page 437, each ending with a form feed) read-only
+// A report's pages (UTF-8, each ending with a form feed) read-only
 // over the whole screen, a form feed shown as a rule across it. The paging
 // keys are the viewer's: Up, Down, PgUp, PgDn, Home and End move through the
 // lines, Left and Right across long ones; Esc leaves, and the caller draws

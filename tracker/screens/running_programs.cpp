@@ -3,7 +3,6 @@
 
 #include <cstdlib>
 
-#include "console/text/code_page_437.h"
 #include "list_screen.h"
 #include "program_runs.h"
 #include "questions.h"
@@ -32,7 +31,7 @@ void ListScreen::run_command() {
     if (!typed) {
         return;
     }
-    const std::string command = console::utf8_from_code_page_437(*typed);
+    const std::string command = *typed;
     const console::ProgramRun run = command_run(command, std::getenv("SHELL"));
     hand_over(run, run.arguments.size() == 1 ? "The shell" : "The command");
 }
@@ -46,13 +45,12 @@ void ListScreen::run_program(std::size_t slot) {
     std::string command = entry.command;
     if (entry.asks) {
         draw();
-        const auto typed = ask_text(console_, palette_, message_row,
-                                    "Command:", console::code_page_437_from_utf8(command),
+        const auto typed = ask_text(console_, palette_, message_row, "Command:", command,
                                     command_capacity, insert_mode_);
         if (!typed) {
             return;
         }
-        command = console::utf8_from_code_page_437(*typed);
+        command = *typed;
     }
     const Task* task = selected_task();
     const std::string name = entry.label.empty() ? "The program" : entry.label;
@@ -63,8 +61,7 @@ void ListScreen::set_up_program() {
     std::vector<std::string> choices;
     for (std::size_t slot = 0; slot < max_programs; ++slot) {
         const ProgramEntry& entry = settings_.programs[slot];
-        choices.push_back(std::to_string(slot + 1) + "  " +
-                          console::code_page_437_from_utf8(entry.label));
+        choices.push_back(std::to_string(slot + 1) + "  " + entry.label);
     }
     draw();
     const auto chosen = ask_text(console_, palette_, message_row, "Set up the entry (1 to 12):", "",

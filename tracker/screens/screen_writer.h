@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -8,7 +10,25 @@
 
 namespace tracker {
 
-// Text at a cell, cut at the row's end; the cursor is left where it was put last.
+// The program holds text as UTF-8; the screen's cells hold code page 437.
+// Every text reaches the cells through cells_of(), one cell per column: a
+// character the cells cannot hold is shown as `unshown_mark` (twice for a
+// wide one) on the screen alone, never stored.
+inline constexpr char unshown_mark = '\xFE';  // a small square
+std::string cells_of(std::string_view text);
+// Whether every character of `text` has a cell of its own.
+bool cells_hold(std::string_view text);
+// What the user typed into a field (code page 437) as UTF-8.
+std::string typed_text(std::string_view cells);
+// A field's text after editing: `original` when the field still shows it
+// unchanged, what the user typed otherwise; nothing when the user changed a
+// text that held characters the field could not show (they would be lost).
+std::optional<std::string> edited_text(std::string_view original, std::string_view cells);
+// The longest start of `text` that takes at most `columns` columns.
+std::string_view within_columns(std::string_view text, std::size_t columns);
+
+// Text (UTF-8) at a cell, cut at the row's end; the cursor is left where it
+// was put last.
 void write_text(console::Console& console, int row, int column, std::string_view text,
                 std::uint8_t attribute);
 // A message cut to `width` cells where it does not fit: at the last space

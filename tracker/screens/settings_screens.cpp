@@ -4,7 +4,6 @@
 
 #include <filesystem>
 
-#include "console/text/code_page_437.h"
 #include "list_screen.h"
 #include "questions.h"
 #include "settings/settings_file.h"
@@ -48,13 +47,13 @@ std::vector<std::string> element_choices() {
 std::optional<std::string> ListScreen::ask_setting(std::string_view prompt, std::string_view key,
                                                    const std::vector<std::string>& choices) {
     draw();
-    const auto typed = ask_text(console_, palette_, message_row, prompt,
-                                console::code_page_437_from_utf8(setting_value(settings_, key)),
-                                setting_capacity, insert_mode_, choices);
+    const auto typed =
+        ask_text(console_, palette_, message_row, prompt, setting_value(settings_, key),
+                 setting_capacity, insert_mode_, choices);
     if (!typed) {
         return std::nullopt;
     }
-    return console::utf8_from_code_page_437(*typed);
+    return *typed;
 }
 
 void ListScreen::use_settings(const Settings& changed) {

@@ -7,6 +7,8 @@
 #include "questions.h"
 #include "repeat/repeat_rule.h"
 #include "repeat/series.h"
+#include "rules/task_rules.h"
+#include "rules/unicode_text.h"
 #include "screen_writer.h"
 
 namespace tracker {
@@ -50,13 +52,6 @@ std::string trimmed(std::string_view text) {
     return std::string(text.substr(first, last - first + 1));
 }
 
-std::string capitals(std::string text) {
-    for (char& c : text) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return text;
-}
-
 std::size_t field_index(FormField field) {
     return static_cast<std::size_t>(field);
 }
@@ -87,41 +82,47 @@ std::string rule_as_shown(const Task& task, DateFormat format) {
 
 FormCheck check_form(const FormValues& values, const Task& base, Date today, DateFormat format) {
     FormCheck check;
-    Task task = base;
-    task.text = trimmed(values[field_index(FormField::text)]);
-    if (task.text.empty()) {
-        check.wrong_field = FormField::text;
-        check.message = "Task: type what is to be done";
+    const auto wrong = [&check](FormField field, std::string message) {
+        check.wrong_field = field;
+        check.message = std::move(message);
         return check;
+    };
+    Task task = base;
+    // A field the user left as it was keeps its value, even one stored
+    // under older rules; a changed one must keep today's.
+    const std::string text = trimmed(values[field_index(FormField::text)]);
+    if (text != base.text || text.empty()) {
+        task.text = in_nfc(text);
+        if (const auto broken = text_rule_break(task.text)) {
+            return wrong(FormField::text, broken->message());
+        }
     }
     const std::string priority = trimmed(values[field_index(FormField::priority)]);
-    if (priority.size() != 1 || priority[0] < '0' + highest_priority ||
-        priority[0] > '0' + lowest_priority) {
-        check.wrong_field = FormField::priority;
-        check.message = "Priority: a digit from 1 (do it now) to 9 (some day)";
-        return check;
+    const int digit = priority.size() == 1 && std::isdigit(static_cast<unsigned char>(priority[0]))
+                          ? priority[0] - '0'
+                          : 0;
+    if (const auto broken = priority_rule_break(digit)) {
+        return wrong(FormField::priority, broken->message());
     }
-    task.priority = priority[0] - '0';
-    task.category = capitals(trimmed(values[field_index(FormField::category)]));
-    if (!std::all_of(task.category.begin(), task.category.end(),
-                     [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; })) {
-        check.wrong_field = FormField::category;
-        check.message = "Category: up to 10 letters, without spaces, digits or signs";
-        return check;
+    task.priority = digit;
+    const std::string category = trimmed(values[field_index(FormField::category)]);
+    if (category != base.category) {
+        task.category = normal_category(category);
+        if (const auto broken = category_rule_break(task.category)) {
+            return wrong(FormField::category, broken->message());
+        }
     }
     for (const FormField field : {FormField::due, FormField::done}) {
-        const std::string text = trimmed(values[field_index(field)]);
+        const std::string date_text = trimmed(values[field_index(field)]);
         std::optional<Date>& date = field == FormField::due ? task.due : task.done;
         date.reset();
-        if (text.empty()) {
+        if (date_text.empty()) {
             continue;
         }
-        date = parse_date(text, today, format);
+        date = parse_date(date_text, today, format);
         if (!date) {
-            check.wrong_field = field;
-            check.message =
-                std::string(field == FormField::due ? "Due: " : "Done: ") + date_hint(format);
-            return check;
+            return wrong(field, std::string(field == FormField::due ? "Due: " : "Done: ") +
+                                    date_hint(format));
         }
     }
     const std::string repeat = trimmed(values[field_index(FormField::repeat)]);
@@ -133,17 +134,13 @@ FormCheck check_form(const FormValues& values, const Task& base, Date today, Dat
     if (!repeat.empty() && !as_shown) {
         const RepeatReading reading = read_repeat(repeat, today, format);
         if (!reading.rule) {
-            check.wrong_field = FormField::repeat;
-            check.message = reading.message;
-            return check;
+            return wrong(FormField::repeat, reading.message);
         }
         task.repeat = reading.rule->rrule;
         task.repeat_after_done = reading.rule->after_done;
     }
     if (task.repeats() && !task.due) {
-        check.wrong_field = FormField::due;
-        check.message = "Due: a repeating task needs a due date to count from";
-        return check;
+        return wrong(FormField::due, "Due: a repeating task needs a due date to count from");
     }
     check.task = task;
     return check;
@@ -151,10 +148,10 @@ FormCheck check_form(const FormValues& values, const Task& base, Date today, Dat
 
 std::vector<std::string> offered_categories(const std::vector<std::string>& in_use,
                                             std::string_view typed) {
-    const std::string prefix = capitals(trimmed(typed));
+    const std::string prefix = case_folded(trimmed(typed));
     std::vector<std::string> offered;
     for (const std::string& category : in_use) {
-        if (capitals(category).starts_with(prefix)) {
+        if (case_folded(category).starts_with(prefix)) {
             offered.push_back(category);
         }
     }
@@ -175,7 +172,7 @@ public:
           title_(title),
           initial_(form_values(task, setting.format)) {
         for (std::size_t i = 0; i < form_field_count; ++i) {
-            fields_[i].set_text(initial_[i]);
+            fields_[i].set_text(cells_of(initial_[i]));
         }
     }
 
@@ -190,7 +187,14 @@ public:
                 continue;
             }
             if (*step == Step::store) {
-                FormCheck check = check_form(values(), task_, setting_.today, setting_.format);
+                FormValues typed;
+                if (const auto lossy = lossy_field(typed)) {
+                    current_ = *lossy;
+                    message_ = std::string(field_label(static_cast<TaskField>(*lossy))) +
+                               ": held characters this screen cannot show; put it back as it was";
+                    continue;
+                }
+                FormCheck check = check_form(typed, task_, setting_.today, setting_.format);
                 if (!check.task) {
                     current_ = check.wrong_field;
                     message_ = check.message;
@@ -227,14 +231,26 @@ private:
         return console::Position{place.row, place.column};
     }
 
-    FormValues values() const {
-        FormValues result;
+    // The fields' values as UTF-8 into `values`; the first field that would
+    // lose characters the screen cannot show, if any.
+    std::optional<FormField> lossy_field(FormValues& values) const {
         for (std::size_t i = 0; i < form_field_count; ++i) {
-            result[i] = fields_[i].text();
+            const auto text = edited_text(initial_[i], fields_[i].text());
+            if (!text) {
+                return static_cast<FormField>(i);
+            }
+            values[i] = *text;
         }
-        return result;
+        return std::nullopt;
     }
-    bool changed() const { return values() != initial_; }
+    bool changed() const {
+        for (std::size_t i = 0; i < form_field_count; ++i) {
+            if (fields_[i].text() != cells_of(initial_[i])) {
+                return true;
+            }
+        }
+        return false;
+    }
 
     void move(int step) {
         const int count = static_cast<int>(form_field_count);
@@ -279,7 +295,7 @@ private:
         if (current_ != FormField::category) {
             return {};
         }
-        const std::string typed = field(FormField::category).text();
+        const std::string typed = typed_text(field(FormField::category).text());
         if (typed.empty()) {
             return {};
         }
@@ -289,7 +305,7 @@ private:
 
     // End, or Right at the text's end, takes the category offered.
     bool take_offer(console::Key key, console::FieldEditor& editor) {
-        const std::string offered = offer();
+        const std::string offered = cells_of(offer());
         console::PromptField& category = field(FormField::category);
         const bool at_end = editor.index() == category.text_length();
         const bool takes =
@@ -307,33 +323,35 @@ private:
     void draw_offer(console::FieldEditor& editor) {
         const FieldPlace& place = places[field_index(FormField::category)];
         clear_row(console_, place.row, palette_.window, offer_column);
-        write_text(console_, place.row, window_right, "\xB3", palette_.window);
+        write_text(console_, place.row, window_right, "\u2502", palette_.window);
         if (current_ == FormField::category) {
             editor.repaint();
             const std::string typed = field(FormField::category).text();
-            const std::string offered = offer();
+            const std::string offered = cells_of(offer());
             if (offered.size() > typed.size()) {
                 write_text(console_, place.row, place.column + static_cast<int>(typed.size()),
-                           offered.substr(typed.size()), palette_.offer);
+                           typed_text(offered.substr(typed.size())), palette_.offer);
             }
             std::string in_use = "In use:";
-            for (const std::string& category : offered_categories(setting_.categories, typed)) {
+            for (const std::string& category :
+                 offered_categories(setting_.categories, typed_text(typed))) {
                 in_use += " " + category;
             }
-            write_text(console_, place.row, offer_column,
-                       in_use.substr(0, static_cast<std::size_t>(window_right - offer_column)),
-                       palette_.window);
+            write_text(
+                console_, place.row, offer_column,
+                within_columns(in_use, static_cast<std::size_t>(window_right - offer_column)),
+                palette_.window);
         }
         draw_repeat_words();
         clear_row(console_, message_row, palette_.window, window_left + 1);
-        write_text(console_, message_row, window_right, "\xB3", palette_.window);
+        write_text(console_, message_row, window_right, "\u2502", palette_.window);
         write_text(console_, message_row, 3, message_, palette_.form_message);
     }
 
     // The rule in the Repeat field said back in words, as it now reads.
     void draw_repeat_words() {
         clear_row(console_, repeat_words_row, palette_.window, window_left + 1);
-        write_text(console_, repeat_words_row, window_right, "\xB3", palette_.window);
+        write_text(console_, repeat_words_row, window_right, "\u2502", palette_.window);
         const std::string typed = trimmed(field(FormField::repeat).text());
         if (typed.empty()) {
             return;
@@ -346,7 +364,7 @@ private:
             words = repeat_in_words(*reading.rule, setting_.format);
         }
         const auto room = static_cast<std::size_t>(window_right - 1 - places[0].column - 5);
-        write_text(console_, repeat_words_row, places[0].column + 5, words.substr(0, room),
+        write_text(console_, repeat_words_row, places[0].column + 5, within_columns(words, room),
                    palette_.window);
     }
 

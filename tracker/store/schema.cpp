@@ -1,7 +1,12 @@
 #include "store/schema.h"
 
+#include <sqlite3.h>
+
 #include <array>
 #include <string>
+#include <string_view>
+
+#include "rules/unicode_text.h"
 
 #include "store/task_store.h"
 
@@ -50,7 +55,18 @@ constexpr std::array schema_patches = {
     // second import of the same tasks updates them.
     R"(ALTER TABLE tasks ADD COLUMN uid TEXT;
        CREATE UNIQUE INDEX tasks_by_uid ON tasks (uid) WHERE uid IS NOT NULL;)",
-    // 5: repeating tasks: the rule (an iCalendar RRULE value) and whether it
+    // 5: text in Unicode's composed form (NFC), notes with line feeds alone,
+    // as every way in now stores them (nfc() is the program's own function).
+    R"(UPDATE tasks SET text = nfc(text)
+           WHERE text <> nfc(text) AND length(nfc(text)) <= 70;
+       UPDATE tasks SET category = nfc(category)
+           WHERE category <> nfc(category) AND length(nfc(category)) <= 10;
+       UPDATE notes SET body = replace(replace(body, char(13, 10), char(10)), char(13), char(10))
+           WHERE instr(body, char(13)) > 0;
+       UPDATE notes SET body = nfc(body) WHERE body <> nfc(body);
+       UPDATE notes_deletions
+           SET body = nfc(replace(replace(body, char(13, 10), char(10)), char(13), char(10)));)",
+    // 6: repeating tasks: the rule (an iCalendar RRULE value) and whether it
     // counts from the day each occurrence is done; a finished occurrence,
     // kept as a task of its own, names the repeating task it was one of.
     R"(ALTER TABLE tasks ADD COLUMN repeat TEXT;
@@ -58,6 +74,14 @@ constexpr std::array schema_patches = {
        ALTER TABLE tasks ADD COLUMN series INTEGER REFERENCES tasks (id) ON DELETE SET NULL;
        CREATE INDEX tasks_by_series ON tasks (series) WHERE series IS NOT NULL;)",
 };
+
+// SQL's nfc(text): the text in NFC, for the patches that bring stored text to it.
+void nfc_function(sqlite3_context* context, int, sqlite3_value** arguments) {
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(arguments[0]));
+    const std::string text = in_nfc(std::string_view(
+        bytes ? bytes : "", static_cast<std::size_t>(sqlite3_value_bytes(arguments[0]))));
+    sqlite3_result_text(context, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
 
 }  // namespace
 
@@ -93,6 +117,8 @@ void bring_schema_up_to_date(sqlite::Database& database) {
     if (version == current_schema_version()) {
         return;
     }
+    sqlite3_create_function(database.handle(), "nfc", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                            nullptr, nfc_function, nullptr, nullptr);
     if (version == 0) {
         database.execute(
             ("PRAGMA application_id = " + std::to_string(task_file_application_id)).c_str());

@@ -17,10 +17,9 @@
 #include <utility>
 #include <variant>
 
-#include "console/text/case_fold.h"
-#include "console/text/code_page_437.h"
+#include "rules/task_rules.h"
+#include "rules/unicode_text.h"
 #include "store/backups.h"
-#include "store/category.h"
 #include "store/schema.h"
 #include "store/sqlite.h"
 #include "store/task_store.h"
@@ -40,25 +39,47 @@ constexpr const char* task_columns =
     " FROM tasks";
 constexpr const char* default_order = " ORDER BY done IS NOT NULL, priority, due IS NULL, due, id";
 
+// Text as the task file keeps it: UTF-8 in NFC, so that the same text typed
+// two ways is stored alike.
 std::string stored(const std::string& text) {
-    return console::utf8_from_code_page_437(text);
-}
-std::string shown(const std::string& text) {
-    return console::code_page_437_from_utf8(text);
+    return in_nfc(text);
 }
 
 bool is_printable_ascii(const std::string& text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c <= '~'; });
 }
 
-// The text as the screen shows it: printable ASCII, the most of it, as it
-// stands, anything else converted into `buffer`.
-std::string_view shown_in(std::string_view text, std::string& buffer) {
-    if (std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c <= '~'; })) {
-        return text;
+// Notes as the task file keeps them: NFC, each line ended by a line feed.
+std::string stored_notes_text(const std::string& notes) {
+    return in_nfc(notes_with_line_feeds(notes));
+}
+
+void refuse(const std::optional<RuleBreak>& broken) {
+    if (broken) {
+        throw StoreError(broken->message());
     }
-    buffer = console::code_page_437_from_utf8(text);
-    return buffer;
+}
+
+// A task that breaks a rule is never stored, whatever way it came in.
+void check_rules(const Task& task, const std::string& notes = {}) {
+    Task normal = task;
+    normal.text = stored(task.text);
+    normal.category = normal_category(task.category);
+    refuse(task_rule_break(normal, stored_notes_text(notes)));
+}
+
+// A change is checked in the fields it changes: a task stored under older
+// rules keeps the rest as it is.
+void check_changed_fields(const Task& before, const Task& after) {
+    if (after.text != before.text) {
+        refuse(text_rule_break(stored(after.text)));
+    }
+    if (after.priority != before.priority) {
+        refuse(priority_rule_break(after.priority));
+    }
+    if (normal_category(after.category) != normal_category(before.category)) {
+        refuse(category_rule_break(normal_category(after.category)));
+    }
 }
 
 // The text matched literally by LIKE ... ESCAPE '\'.
@@ -92,9 +113,9 @@ std::optional<Date> date_column(const sqlite::Statement& row, int column) {
 Task read_task(const sqlite::Statement& row) {
     Task task;
     task.id = row.integer(0);
-    task.text = shown(row.text(1));
+    task.text = row.text(1);
     task.priority = static_cast<int>(row.integer(2));
-    task.category = shown(row.text(3));
+    task.category = row.text(3);
     task.due = date_column(row, 4);
     task.done = date_column(row, 5);
     task.created = row.integer(6);
@@ -215,16 +236,14 @@ public:
         sqlite::Statement query(*database_,
                                 "SELECT id, priority, category, due, done, text, repeat,"
                                 " repeat_after_done, series FROM tasks ORDER BY id");
-        std::string category;
-        std::string text;
         TaskFields fields;
         while (query.step()) {
             fields.id = query.integer(0);
             fields.priority = static_cast<int>(query.integer(1));
-            fields.category = shown_in(query.text_view(2), category);
+            fields.category = query.text_view(2);
             fields.due = date_column(query, 3);
             fields.done = date_column(query, 4);
-            fields.text = shown_in(query.text_view(5), text);
+            fields.text = query.text_view(5);
             fields.repeat = query.is_null(6) ? std::string_view() : query.text_view(6);
             fields.repeat_after_done = query.integer(7) != 0;
             fields.series = query.is_null(8) ? 0 : query.integer(8);
@@ -250,6 +269,7 @@ public:
     }
 
     Task add(const Task& task) override {
+        check_rules(task);
         const Task added = insert_task(task);
         committed();
         undo_log_.emplace_back(Added{added.id, added.version});
@@ -258,6 +278,7 @@ public:
 
     ChangeOutcome complete_occurrence(const Task& before, const Task& after,
                                       const Task& occurrence) override {
+        check_changed_fields(before, after);
         sqlite::Transaction transaction(*database_);
         const auto version = write_fields(before.id, before, after, before.version);
         if (!version) {
@@ -293,6 +314,7 @@ public:
     }
 
     ChangeOutcome change(const Task& before, const Task& after) override {
+        check_changed_fields(before, after);
         sqlite::Transaction transaction(*database_);
         const auto version = write_fields(before.id, before, after, before.version);
         if (!version) {
@@ -356,14 +378,14 @@ public:
                                 " ORDER BY category");
         std::vector<std::string> result;
         while (query.step()) {
-            result.push_back(shown(query.text(0)));
+            result.push_back(query.text(0));
         }
         return result;
     }
 
     void rename_category(const std::string& from, const std::string& to) override {
-        const std::string old_name = stored(category_in_capitals(from));
-        const std::string new_name = stored(category_in_capitals(to));
+        const std::string old_name = stored(normal_category(from));
+        const std::string new_name = stored(normal_category(to));
         if (old_name == new_name) {
             return;
         }
@@ -388,7 +410,7 @@ public:
 
     std::string notes(TaskId id) override {
         const auto notes = stored_notes(id);
-        return notes ? shown(*notes) : std::string();
+        return notes ? *notes : std::string();
     }
 
     ChangeOutcome set_notes(const Task& task, const std::string& notes) override {
@@ -407,7 +429,7 @@ public:
         query.bind(1, id);
         std::vector<NotesDeletion> deletions;
         while (query.step()) {
-            deletions.push_back(NotesDeletion{query.integer(0), shown(query.text(1))});
+            deletions.push_back(NotesDeletion{query.integer(0), query.text(1)});
         }
         return deletions;
     }
@@ -434,11 +456,10 @@ public:
                 ids.push_back(query.integer(0));
             }
         } else {
-            // LIKE folds only A to Z: the notes are folded here.
+            // LIKE folds only A to Z: the notes are folded here, by Unicode's rules.
             sqlite::Statement query(*database_, "SELECT task_id, body FROM notes ORDER BY task_id");
             while (query.step()) {
-                if (console::find_phrase(shown(query.text(1)), phrase, false) !=
-                    std::string::npos) {
+                if (find_phrase(query.text_view(1), phrase, false) != std::string::npos) {
                     ids.push_back(query.integer(0));
                 }
             }
@@ -450,7 +471,7 @@ public:
         sqlite::Statement query(*database_, "SELECT task_id, body FROM notes");
         std::unordered_map<TaskId, std::string> result;
         while (query.step()) {
-            result.emplace(query.integer(0), shown(query.text(1)));
+            result.emplace(query.integer(0), query.text(1));
         }
         return result;
     }
@@ -483,10 +504,11 @@ public:
         for (const auto& incoming : tasks) {
             const auto existing = find_by_uid(by_uid, by_made_uid, incoming.uid);
             const Task& task = incoming.task;
+            check_rules(task, incoming.notes);
             if (!existing) {
                 insert.bind(1, stored(task.text))
                     .bind(2, task.priority)
-                    .bind(3, stored(category_in_capitals(task.category)))
+                    .bind(3, stored(normal_category(task.category)))
                     .bind(4, stored(task.due))
                     .bind(5, stored(task.done))
                     .bind(6, time)
@@ -496,18 +518,18 @@ public:
                     .bind(9, std::int64_t{task.repeat_after_done});
                 insert.run();
                 if (!incoming.notes.empty()) {
-                    write_notes(database_->last_insert_id(), stored(incoming.notes));
+                    write_notes(database_->last_insert_id(), stored_notes_text(incoming.notes));
                 }
                 ids.push_back(database_->last_insert_id());
                 actions.push_back(ImportAction::added);
                 continue;
             }
-            const bool notes_differ = notes(existing->id) != incoming.notes;
+            const bool notes_differ = notes(existing->id) != stored_notes_text(incoming.notes);
             const auto version = write_fields(existing->id, *existing, task, existing->version);
             if (notes_differ) {
                 write_notes(existing->id, incoming.notes.empty()
                                               ? std::nullopt
-                                              : std::optional(stored(incoming.notes)));
+                                              : std::optional(stored_notes_text(incoming.notes)));
                 if (version == existing->version) {
                     raise_version(existing->id, existing->version);
                 }
@@ -542,7 +564,7 @@ public:
         if (!query.step()) {
             return std::nullopt;
         }
-        auto value = shown(query.text(0));
+        auto value = query.text(0);
         query.reset();
         return value;
     }
@@ -572,7 +594,7 @@ private:
                                  " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6, 1, ?7, ?8, ?9)");
         insert.bind(1, stored(task.text))
             .bind(2, task.priority)
-            .bind(3, stored(category_in_capitals(task.category)))
+            .bind(3, stored(normal_category(task.category)))
             .bind(4, stored(task.due))
             .bind(5, stored(task.done))
             .bind(6, time)
@@ -581,8 +603,9 @@ private:
             .bind(9, stored_series(task.series));
         insert.run();
         Task added = task;
+        added.text = stored(task.text);
         added.id = database_->last_insert_id();
-        added.category = category_in_capitals(task.category);
+        added.category = normal_category(task.category);
         added.created = added.changed = time;
         added.version = 1;
         added.has_notes = false;
@@ -611,8 +634,10 @@ private:
         if (!version) {
             return ChangeOutcome::conflict;
         }
+        refuse(notes_rule_break(stored_notes_text(notes)));
         const auto before = stored_notes(task.id);
-        write_notes(task.id, notes.empty() ? std::nullopt : std::optional(stored(notes)));
+        write_notes(task.id,
+                    notes.empty() ? std::nullopt : std::optional(stored_notes_text(notes)));
         if (deletions) {
             write_deletions(task.id, *deletions);
         }
@@ -710,10 +735,10 @@ private:
                 assignments += assignment;
             }
         };
-        const std::string category = category_in_capitals(to.category);
+        const std::string category = normal_category(to.category);
         assign(from.text != to.text, "text = ?1, ");
         assign(from.priority != to.priority, "priority = ?2, ");
-        assign(category_in_capitals(from.category) != category, "category = ?3, ");
+        assign(normal_category(from.category) != category, "category = ?3, ");
         assign(from.due != to.due, "due = ?4, ");
         assign(from.done != to.done, "done = ?5, ");
         assign(from.repeat != to.repeat, "repeat = ?7, ");

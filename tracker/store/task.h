@@ -10,15 +10,16 @@ namespace tracker {
 
 using TaskId = std::int64_t;
 
+// The limits of rules/task_rules.h: columns of the list (and characters).
 inline constexpr std::size_t max_text_length = 70;
 inline constexpr std::size_t max_category_length = 10;
-inline constexpr std::size_t max_notes_bytes = 65536;  // code page 437 with CR LF line ends
-inline constexpr int highest_priority = 1;             // "do it now"
-inline constexpr int lowest_priority = 9;              // "some day"
+inline constexpr std::size_t max_notes_characters = 65536;  // a line end counts one
+inline constexpr int highest_priority = 1;                  // "do it now"
+inline constexpr int lowest_priority = 9;                   // "some day"
 inline constexpr int default_priority = 5;
 
-// One task as the program works with it. Text, category and notes are code
-// page 437 bytes, as the screen shows them; the task file keeps them as UTF-8.
+// One task as the program works with it. Text, category and notes are UTF-8
+// in NFC, in memory as in the task file.
 struct Task {
     TaskId id = 0;
     std::string text;

@@ -46,8 +46,7 @@ struct TaskCounts {
     std::int64_t due = 0;
 };
 
-// What scan_tasks() hands over of each task (code page 437, as the screen
-// shows it).
+// What scan_tasks() hands over of each task.
 struct TaskFields {
     TaskId id = 0;
     int priority = default_priority;
@@ -60,8 +59,8 @@ struct TaskFields {
     TaskId series = 0;  // a finished occurrence: its repeating task
 };
 
-// A task read from another program's file: the task (code page 437, as the
-// screen shows it), its notes, and the identity it came with ("" for none).
+// A task read from another program's file: the task, its notes, and the
+// identity it came with ("" for none).
 struct IncomingTask {
     Task task;
     std::string notes;
@@ -155,8 +154,8 @@ public:
     virtual std::string notes(TaskId id) = 0;
     virtual ChangeOutcome set_notes(const Task& task, const std::string& notes) = 0;
     // The ids, in ascending order, of the tasks whose notes hold `phrase`
-    // (code page 437 bytes); capitals, code page 437 letters included, are
-    // told apart only when `match_case`.
+    // (UTF-8); capitals are told apart only when `match_case`, else compared
+    // by Unicode case folding.
     virtual std::vector<TaskId> tasks_with_notes_holding(const std::string& phrase,
                                                          bool match_case) = 0;
     // The notes and the deletions that can still be undone in them (oldest

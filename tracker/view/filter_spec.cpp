@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "console/text/case_fold.h"
+#include "rules/unicode_text.h"
 #include "store/task.h"
 
 namespace tracker {
@@ -13,11 +13,11 @@ namespace {
 void normalize_categories(std::vector<std::string>& categories) {
     std::erase_if(categories, [](const std::string& category) { return category.empty(); });
     std::sort(categories.begin(), categories.end(), [](const std::string& a, const std::string& b) {
-        return console::compare_ignoring_case(a, b) < 0;
+        return case_folded(a) < case_folded(b);
     });
     categories.erase(std::unique(categories.begin(), categories.end(),
                                  [](const std::string& a, const std::string& b) {
-                                     return console::equal_ignoring_case(a, b);
+                                     return case_folded(a) == case_folded(b);
                                  }),
                      categories.end());
 }

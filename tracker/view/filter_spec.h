@@ -31,7 +31,7 @@ struct FilterSpec {
     PriorityFilter priority = PriorityFilter::any;
     int priority_bound = 5;
 
-    // A word or phrase (code page 437 bytes); empty: no condition.
+    // A word or phrase (UTF-8); empty: no condition.
     std::string phrase;
     PhrasePlace phrase_place = PhrasePlace::text_or_notes;
     bool match_case = false;

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "rules/unicode_text.h"
 #include "store/task.h"
 
 namespace tracker {
@@ -15,14 +16,16 @@ std::string priority_range(int from, int to) {
                       : "pri " + std::to_string(from) + "-" + std::to_string(to);
 }
 
+// Widths are columns, as the top row shows them.
 std::string cut_to(std::string_view text, std::size_t width) {
-    if (text.size() <= width) {
+    if (text_width(text) <= width) {
         return std::string(text);
     }
     if (width < more.size() + 1) {
-        return std::string(text.substr(0, width));
+        return std::string(text.substr(0, bytes_within_width(text, width)));
     }
-    return std::string(text.substr(0, width - more.size())) + std::string(more);
+    return std::string(text.substr(0, bytes_within_width(text, width - more.size()))) +
+           std::string(more);
 }
 
 std::string joined_to_width(const std::vector<std::string>& parts, std::size_t width) {
@@ -30,13 +33,13 @@ std::string joined_to_width(const std::vector<std::string>& parts, std::size_t w
     for (const std::string& part : parts) {
         all += (all.empty() ? "" : ", ") + part;
     }
-    if (all.size() <= width) {
+    if (text_width(all) <= width) {
         return all;
     }
     std::string kept;
     for (const std::string& part : parts) {
         const std::string longer = kept.empty() ? part : kept + ", " + part;
-        if (longer.size() + more.size() > width) {
+        if (text_width(longer) + more.size() > width) {
             break;
         }
         kept = longer;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "console/text/case_fold.h"
+#include "rules/unicode_text.h"
 #include "view/spec_text.h"
 
 namespace tracker {
@@ -87,7 +87,7 @@ std::optional<SavedFilterRefusal> SavedFilters::check_name(char key,
         return SavedFilterRefusal::long_name;
     }
     const bool taken = std::any_of(entries_.begin(), entries_.end(), [&](const SavedFilter& entry) {
-        return entry.key != key && console::equal_ignoring_case(entry.name, name);
+        return entry.key != key && case_folded(entry.name) == case_folded(name);
     });
     if (taken) {
         return SavedFilterRefusal::name_taken;

@@ -17,7 +17,7 @@ inline constexpr std::size_t max_filter_name_length = 24;
 // letter (a small letter typed finds the capital).
 struct SavedFilter {
     char key = 'A';
-    std::string name;  // code page 437 bytes
+    std::string name;  // UTF-8
     FilterSpec filter;
 
     friend bool operator==(const SavedFilter&, const SavedFilter&) = default;

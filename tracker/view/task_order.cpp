@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "console/text/case_fold.h"
+#include "rules/unicode_text.h"
 
 namespace tracker {
 
@@ -28,7 +28,7 @@ int compare_texts(std::string_view a, std::string_view b, bool descending, bool 
     if (a.empty() || b.empty()) {
         return static_cast<int>(a.empty()) - static_cast<int>(b.empty());
     }
-    const int order = folded ? a.compare(b) : console::compare_ignoring_case(a, b);
+    const int order = folded ? a.compare(b) : case_folded(a).compare(case_folded(b));
     return descending ? -order : order;
 }
 
@@ -52,11 +52,11 @@ TaskOrder::TaskOrder(const TaskTable& table, const SortSpec& sort)
     : table_(table), keys_(normalized(sort).keys) {}
 
 std::string_view TaskOrder::folded_text(std::size_t position) const {
-    const std::string_view text = table_.text(position);
     if (!texts_folded_) {
-        return text;
+        return table_.text(position);
     }
-    return std::string_view(folded_texts_).substr(table_.text_start(position), text.size());
+    const std::size_t start = folded_starts_[position];
+    return std::string_view(folded_texts_).substr(start, folded_starts_[position + 1] - start);
 }
 
 std::string_view TaskOrder::folded_category(std::size_t position) const {
@@ -146,14 +146,20 @@ void TaskOrder::sort(std::vector<std::uint32_t>& positions) {
     const bool by_category = std::any_of(keys_.begin(), keys_.end(), [](const SortKey& key) {
         return key.field == SortField::category;
     });
-    // Every text folded once, at its own place: compared as bytes after.
+    // Every text folded once (folding may change its length): compared as
+    // bytes after.
     if (by_text) {
-        folded_texts_ = console::fold_case(table_.text_block());
+        folded_starts_.reserve(table_.size() + 1);
+        for (std::size_t position = 0; position < table_.size(); ++position) {
+            folded_starts_.push_back(folded_texts_.size());
+            folded_texts_ += case_folded(table_.text(position));
+        }
+        folded_starts_.push_back(folded_texts_.size());
         texts_folded_ = true;
     }
     if (by_category) {
         for (const std::string& category : table_.categories()) {
-            folded_categories_.push_back(console::fold_case(category));
+            folded_categories_.push_back(case_folded(category));
         }
         categories_folded_ = true;
     }
@@ -175,6 +181,8 @@ void TaskOrder::sort(std::vector<std::uint32_t>& positions) {
     texts_folded_ = categories_folded_ = false;
     folded_texts_.clear();
     folded_texts_.shrink_to_fit();
+    folded_starts_.clear();
+    folded_starts_.shrink_to_fit();
     folded_categories_.clear();
 }
 

@@ -29,6 +29,7 @@ private:
     std::vector<SortKey> keys_;
     // The table's texts and categories folded, during a sort that needs them.
     std::string folded_texts_;
+    std::vector<std::size_t> folded_starts_;  // where each position's text starts, and the end
     std::vector<std::string> folded_categories_;
     bool texts_folded_ = false;
     bool categories_folded_ = false;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "console/text/case_fold.h"
+#include "rules/unicode_text.h"
 #include "view/task_order.h"
 
 namespace tracker {
@@ -81,7 +81,7 @@ bool TaskFilter::category_passes(std::string_view category) const {
     return filter_.categories.empty() ||
            std::any_of(filter_.categories.begin(), filter_.categories.end(),
                        [&](const std::string& wanted) {
-                           return console::equal_ignoring_case(wanted, category);
+                           return case_folded(wanted) == case_folded(category);
                        });
 }
 
@@ -90,8 +90,8 @@ bool TaskFilter::phrase_passes(const TaskTable& table, std::size_t position) con
         return true;
     }
     const bool in_text = filter_.phrase_place != PhrasePlace::notes &&
-                         console::find_phrase(table.text(position), filter_.phrase,
-                                              filter_.match_case) != std::string_view::npos;
+                         find_phrase(table.text(position), filter_.phrase, filter_.match_case) !=
+                             std::string_view::npos;
     const bool in_notes =
         filter_.phrase_place != PhrasePlace::text &&
         std::binary_search(notes_matches_.begin(), notes_matches_.end(), table.id(position));
