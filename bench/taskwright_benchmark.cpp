@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "store/task_store.h"
 #include "terminal_session.h"
@@ -108,6 +109,35 @@ bool measure_view_keys(const std::filesystem::path& file) {
 
 }  // namespace
 
+// Bytes and time per key in a window of `rows` by `columns`: Down and PgDn
+// in turn, 20 presses each, the median bytes and time of each key.
+bool measure_window(const std::filesystem::path& file, int rows, int columns) {
+    e2e::TerminalSession program(TASKWRIGHT_BINARY, rows, columns, {file.string()});
+    if (!program.wait_for_text(rows - 1, "F10 Menu") || !program.wait_idle()) {
+        std::fprintf(stderr, "taskwright_benchmark: no first screen at %dx%d\n%s", columns, rows,
+                     program.dump().c_str());
+        return false;
+    }
+    std::printf("  %dx%d: first screen %zu bytes", columns, rows, program.bytes_received());
+    for (const char* key : {"Down", "PgDn"}) {
+        std::vector<std::size_t> bytes;
+        std::vector<double> times;
+        for (int press = 0; press < 20; ++press) {
+            const std::size_t before = program.bytes_received();
+            times.push_back(timed_key(program, key));
+            bytes.push_back(program.bytes_received() - before);
+        }
+        std::sort(bytes.begin(), bytes.end());
+        std::sort(times.begin(), times.end());
+        std::printf(", %s %zu bytes %.2f ms", key, bytes[bytes.size() / 2],
+                    times[times.size() / 2]);
+    }
+    std::printf(" (medians of 20)\n");
+    program.press("Alt+x");
+    program.wait_exit();
+    return true;
+}
+
 int main(int argc, char** argv) {
     const std::filesystem::path folder =
         argc > 1 ? std::filesystem::path(argv[1]) : std::filesystem::temp_directory_path();
@@ -151,5 +181,9 @@ int main(int argc, char** argv) {
     std::printf(
         "goal: first screen within 100 ms, each key within 10 ms, under 20 MB; the\n"
         "catalog's promise: 2,000 tasks, a start in under three seconds\n");
+    std::printf("bytes and time per key by window size:\n");
+    if (!measure_window(file, 25, 80) || !measure_window(file, 60, 200)) {
+        return 1;
+    }
     return measure_view_keys(file) ? 0 : 1;
 }

@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::check_round_trip(
-        data, size, [](std::string_view bytes) { return tracker::read_csv(bytes); },
-        [](const std::vector<tracker::ExchangedTask>& tasks) { return tracker::write_csv(tasks); });
+        data, size, [](std::istream& in) { return tracker::csv_reader(in, {}); },
+        [](std::ostream& out) { return tracker::csv_writer(out); });
     return 0;
 }

@@ -9,9 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::check_round_trip(
-        data, size, [](std::string_view bytes) { return tracker::read_todo_txt(bytes); },
-        [](const std::vector<tracker::ExchangedTask>& tasks) {
-            return tracker::write_todo_txt(tasks);
-        });
+        data, size, [](std::istream& in) { return tracker::todo_txt_reader(in); },
+        [](std::ostream& out) { return tracker::todo_txt_writer(out); });
     return 0;
 }

@@ -5,17 +5,26 @@ set -euo pipefail
 
 # SQLite holds the tracker's task files; libical reads and writes iCalendar;
 # ncurses' terminfo library tells the console how the terminal erases.
-# utf8proc normalises, folds and measures the tracker's Unicode text.
-packages=(cmake g++ make pkg-config libncurses-dev libsqlite3-dev libical-dev libutf8proc-dev)
+# utf8proc normalises, folds and measures Unicode text and tells the console
+# how many cells a character takes; nlohmann-json reads and writes
+# Taskwarrior's JSON; libcurl and libxml2 carry the sync's HTTP and WebDAV.
+packages=(cmake g++ make pkg-config libncurses-dev libsqlite3-dev libical-dev libutf8proc-dev
+          nlohmann-json3-dev libcurl4-openssl-dev libxml2-dev)
 if [ "${1:-build}" = test ]; then
     # libvterm reads the programs' screens in the end-to-end tests; tmux is a
     # second emulator; less and taskwarrior are the benchmarks' yardsticks;
     # clang builds the fuzzers; clang-format checks the layout; valgrind counts
     # the benchmark's instructions; groff and man-db check the man pages;
-    # dpkg-dev (dpkg-shlibdeps) and file make the Debian package; todoman and
-    # python3-icalendar read the repeating tasks Taskwright writes.
+    # dpkg-dev (dpkg-shlibdeps) and file make the Debian package;
+    # python3-icalendar, python3-vobject, todoman and todotxt-cli (with
+    # taskwarrior) take Taskwright's exports and give them back in the tests;
+    # radicale and xandikos are the sync tests' servers, python3-caldav their
+    # other client, openssl makes their certificates, vdirsyncer is the sync
+    # benchmark's yardstick.
     packages+=(libgtest-dev libbenchmark-dev libvterm-dev pkg-config tmux less taskwarrior clang
-               clang-format valgrind groff-base man-db dpkg-dev file todoman python3-icalendar)
+               clang-format valgrind groff-base man-db dpkg-dev file python3-icalendar
+               python3-vobject todoman todotxt-cli radicale xandikos python3-caldav openssl
+               vdirsyncer)
 fi
 
 if ! command -v dpkg >/dev/null || ! command -v apt-get >/dev/null; then

@@ -11,7 +11,8 @@
 namespace console {
 void PrintTo(const Key& key, std::ostream* out) {
     char text[32];
-    std::snprintf(text, sizeof text, "{0x%02X, 0x%02X}", key.scan_code, key.character);
+    std::snprintf(text, sizeof text, "{0x%02X, U+%04X}", key.scan_code,
+                  static_cast<unsigned>(key.character));
     *out << text;
 }
 }  // namespace console
@@ -23,8 +24,13 @@ using console::KeyDecoder;
 using std::chrono::milliseconds;
 using Keys = std::vector<Key>;
 
-void append(Keys& keys, const console::DecodedKeys& decoded) {
-    keys.insert(keys.end(), decoded.begin(), decoded.end());
+// The keys among what the decoder completed.
+void append(Keys& keys, const console::DecodedInput& decoded) {
+    for (const console::Event& event : decoded) {
+        if (event.is_key()) {
+            keys.push_back(event.key);
+        }
+    }
 }
 
 // All bytes in one read.
@@ -121,11 +127,14 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Utf8, CompleteInput,
     ::testing::Values(
-        DecodeCase{"TwoBytesToCodePage437", "\xc3\xa9", {{0, 0x82}}},
-        DecodeCase{"ControlGlyph", "\xe2\x98\xba", {{0, 0x01}}},
-        DecodeCase{"BoxDrawing", "\xe2\x94\x80", {{0, 0xC4}}},
-        DecodeCase{"NoCodePage437Form", "\xe2\x82\xac", {{0, 0}}},
-        DecodeCase{"FourBytes", std::string("\xf0\x9f\x98\x80") + "a", {{0, 0}, {0x1E, 'a'}}},
+        DecodeCase{"TwoBytes", "\xc3\xa9", {{0, U'\u00e9'}}},
+        DecodeCase{"Smiley", "\xe2\x98\xba", {{0, U'\u263a'}}},
+        DecodeCase{"BoxDrawing", "\xe2\x94\x80", {{0, U'\u2500'}}},
+        DecodeCase{"EuroSign", "\xe2\x82\xac", {{0, U'\u20ac'}}},
+        DecodeCase{"Wide", "\xe6\x97\xa5", {{0, U'\u65e5'}}},
+        DecodeCase{"CombiningAccent", "e\xcc\x81", {{0x12, 'e'}, {0, U'\u0301'}}},
+        DecodeCase{
+            "FourBytes", std::string("\xf0\x9f\x98\x80") + "a", {{0, U'\U0001f600'}, {0x1E, 'a'}}},
         DecodeCase{"BrokenOffCharacterIsDropped", std::string("\xe2\x98") + "a", {{0x1E, 'a'}}},
         DecodeCase{
             "OverlongFormsAreDropped", std::string("\xe0\x80\xa0\xc1\xa1") + "a", {{0x1E, 'a'}}},
@@ -184,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"CharacterKeys",
                    esc + "[27u" + esc + "[99;5u" + esc + "[97;3u" + esc + "[13u" + esc + "[97;2u",
                    {escape, {0x2E, 0x03}, {0x1E, 0}, enter, {0x1E, 'A'}}},
-        DecodeCase{"NonAsciiCharacterKey", esc + "[233u", {{0, 0x82}}},
+        DecodeCase{"NonAsciiCharacterKey", esc + "[233u", {{0, U'\u00e9'}}},
         DecodeCase{"PrivateUseKeyIsSwallowed", esc + "[57399uq", {{0x10, 'q'}}}),
     case_name);
 
@@ -261,7 +270,7 @@ TEST(EscapeTimeout, ALoneEscapeIsEscapeOnceItsShortWaitRunsOut) {
     EXPECT_EQ(decoder.wait_left(), milliseconds{40});
     const auto keys = decoder.elapse(milliseconds{40});
     ASSERT_EQ(keys.size(), 1u);
-    EXPECT_EQ(keys[0], escape);
+    EXPECT_EQ(keys[0], console::Event::of(escape));
     EXPECT_FALSE(decoder.waiting());
 }
 
@@ -340,6 +349,104 @@ TEST(Elapse, WithNothingPendingChangesNothing) {
     EXPECT_TRUE(decoder.elapse(milliseconds{100000}).empty());
     EXPECT_FALSE(decoder.waiting());
     EXPECT_EQ(feed_at_once(decoder, "\x1b[A"), (Keys{up}));
+}
+
+}  // namespace
+
+namespace {
+
+using console::Mouse;
+
+// An SGR mouse report and what it means.
+struct MouseCase {
+    const char* name;
+    std::string bytes;
+    Mouse mouse;
+};
+
+void PrintTo(const MouseCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+std::vector<console::Event> events_of(KeyDecoder& decoder, std::string_view bytes, bool slowly) {
+    std::vector<console::Event> events;
+    for (const char byte : bytes) {
+        if (slowly) {
+            if (const auto wait = decoder.wait_left()) {
+                for (const console::Event& event : decoder.elapse(*wait - milliseconds{1})) {
+                    events.push_back(event);
+                }
+            }
+        }
+        for (const console::Event& event : decoder.feed(static_cast<std::uint8_t>(byte))) {
+            events.push_back(event);
+        }
+    }
+    return events;
+}
+
+class MouseReports : public ::testing::TestWithParam<MouseCase> {};
+
+// Whole, and split at every byte with the longest pause each time.
+TEST_P(MouseReports, DecodeToOneMouseEvent) {
+    for (const bool slowly : {false, true}) {
+        KeyDecoder decoder;
+        const auto events = events_of(decoder, GetParam().bytes + "q", slowly);
+        ASSERT_EQ(events.size(), 2u) << (slowly ? "split" : "whole");
+        EXPECT_EQ(events[0], console::Event::of(GetParam().mouse));
+        EXPECT_EQ(events[1], console::Event::of(Key{0x10, 'q'}));
+        EXPECT_FALSE(decoder.waiting());
+    }
+}
+
+constexpr std::uint8_t shift = console::modifier::shift;
+constexpr std::uint8_t alt = console::modifier::alt;
+constexpr std::uint8_t ctrl = console::modifier::ctrl;
+
+INSTANTIATE_TEST_SUITE_P(
+    Sgr, MouseReports,
+    ::testing::Values(
+        MouseCase{
+            "LeftPress", "\x1b[<0;1;1M", {Mouse::Action::press, Mouse::Button::left, 0, 0, 0}},
+        MouseCase{"LeftRelease",
+                  "\x1b[<0;12;5m",
+                  {Mouse::Action::release, Mouse::Button::left, 4, 11, 0}},
+        MouseCase{
+            "MiddlePress", "\x1b[<1;3;4M", {Mouse::Action::press, Mouse::Button::middle, 3, 2, 0}},
+        MouseCase{"RightPress",
+                  "\x1b[<2;200;60M",
+                  {Mouse::Action::press, Mouse::Button::right, 59, 199, 0}},
+        MouseCase{"LeftDrag", "\x1b[<32;7;2M", {Mouse::Action::drag, Mouse::Button::left, 1, 6, 0}},
+        MouseCase{
+            "WheelUp", "\x1b[<64;10;10M", {Mouse::Action::wheel_up, Mouse::Button::none, 9, 9, 0}},
+        MouseCase{"WheelDown",
+                  "\x1b[<65;10;10M",
+                  {Mouse::Action::wheel_down, Mouse::Button::none, 9, 9, 0}},
+        MouseCase{
+            "ShiftClick", "\x1b[<4;2;2M", {Mouse::Action::press, Mouse::Button::left, 1, 1, shift}},
+        MouseCase{
+            "AltClick", "\x1b[<8;2;2M", {Mouse::Action::press, Mouse::Button::left, 1, 1, alt}},
+        MouseCase{"CtrlWheel",
+                  "\x1b[<80;2;2M",
+                  {Mouse::Action::wheel_up, Mouse::Button::none, 1, 1, ctrl}},
+        MouseCase{"AllModifiersDrag",
+                  "\x1b[<62;3;3M",
+                  {Mouse::Action::drag, Mouse::Button::right, 2, 2, shift | alt | ctrl}}),
+    [](const ::testing::TestParamInfo<MouseCase>& param) { return param.param.name; });
+
+// Reports no command uses, and broken ones, give nothing; the input goes on.
+TEST(MouseReports, OthersAndBrokenOnesGiveNothing) {
+    for (const char* bytes : {"\x1b[<35;5;5M",      // motion with no button held
+                              "\x1b[<64;5;5m",      // a wheel step has no release
+                              "\x1b[<0;5M",         // a number missing
+                              "\x1b[<0;0;5M",       // no column 0
+                              "\x1b[<0;5;5x",       // another final byte
+                              "\x1b[<0;5;5;1M"}) {  // a number too many
+        KeyDecoder decoder;
+        const auto events = events_of(decoder, std::string(bytes) + "q", false);
+        ASSERT_EQ(events.size(), 1u) << bytes;
+        EXPECT_EQ(events[0], console::Event::of(Key{0x10, 'q'})) << bytes;
+    }
 }
 
 }  // namespace

@@ -24,14 +24,15 @@ class RecordingBackend : public console::Backend {
 public:
     explicit RecordingBackend(std::vector<Key> keys) : keys_(keys.begin(), keys.end()) {}
 
-    Key read_key(console::Screen& screen) override {
+    console::Event read_event(console::Screen& screen,
+                              std::optional<std::chrono::milliseconds> /*wait*/) override {
         seen.push_back(screen);
         if (keys_.empty()) {
-            return console::escape_key;
+            return console::Event::of(console::escape_key);
         }
         const Key key = keys_.front();
         keys_.pop_front();
-        return key;
+        return console::Event::of(key);
     }
     void terminate(console::Screen& screen) override {
         terminated = true;
@@ -68,11 +69,7 @@ struct RecordedViewer {
 };
 
 std::string row_text(const console::Screen& screen, int row) {
-    std::string text;
-    for (int column = 0; column < 80; ++column) {
-        text += static_cast<char>(screen.cell(row, column).character);
-    }
-    return text;
+    return test_support::screen_row_text(screen, row);
 }
 
 std::string padded(std::string text) {
@@ -204,8 +201,9 @@ struct KeyCase {
 };
 
 void PrintTo(const KeyCase& key_case, std::ostream* out) {
-    *out << "scan " << int{key_case.key.scan_code} << ", character " << int{key_case.key.character}
-         << " -> section " << int{key_case.section_character};
+    *out << "scan " << int{key_case.key.scan_code} << ", character "
+         << static_cast<std::uint32_t>(key_case.key.character) << " -> section "
+         << int{key_case.section_character};
 }
 
 class KeyReader : public testing::TestWithParam<KeyCase> {};

@@ -21,7 +21,7 @@ std::string row_text(const Screen& screen, int row, int from = 0, int to = 79) {
 
 // Puts a letter naming its row in the first cell of every row.
 void label_rows(Screen& screen) {
-    for (int row = 0; row < Screen::rows; ++row) {
+    for (int row = 0; row < console::ScreenSize{}.rows; ++row) {
         screen.set_cursor(row, 0);
         screen.put_cell(static_cast<std::uint8_t>('A' + row), 0x1E, 1);
     }
@@ -36,11 +36,11 @@ TEST(Screen, StartsBlankInLightGreyWithTheCursorHome) {
 TEST(Screen, PutCellWritesCopiesAlongTheRowWithoutMovingTheCursor) {
     Screen screen;
     screen.set_cursor(5, 76);
-    screen.put_cell(0x01, 0x70, 10);  // clipped at the row's end
+    screen.put_cell(0x01, 0x70, 10);  // its glyph, clipped at the row's end
     EXPECT_EQ(screen.get_cursor(), (Position{5, 76}));
     EXPECT_EQ(screen.cell(5, 75), (Cell{' ', 0x07}));
     for (int column = 76; column < 80; ++column) {
-        EXPECT_EQ(screen.cell(5, column), (Cell{0x01, 0x70}));
+        EXPECT_EQ(screen.cell(5, column), (Cell{U'\u263a', 0x70}));
     }
     EXPECT_EQ(screen.cell(6, 0), (Cell{' ', 0x07}));
     EXPECT_EQ(screen.cells_written(), 4u);

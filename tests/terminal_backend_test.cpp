@@ -78,9 +78,28 @@ void write_text(Screen& screen, int row, std::string_view text) {
     }
 }
 
+// A fixed screen of 25 by 80, as a program may ask for.
+constexpr console::ScreenTerms terms{.name = "The program", .fixed = {25, 80}};
+
+Key read_key(TerminalBackend& backend, Screen& screen) {
+    const console::Event event = backend.read_event(screen, std::nullopt);
+    EXPECT_TRUE(event.is_key());
+    return event.key;
+}
+
+std::optional<Key> read_key_within(TerminalBackend& backend, Screen& screen,
+                                   std::chrono::milliseconds wait) {
+    const console::Event event = backend.read_event(screen, wait);
+    if (event.kind == console::Event::Kind::time_out) {
+        return std::nullopt;
+    }
+    EXPECT_TRUE(event.is_key());
+    return event.key;
+}
+
 TEST(TerminalBackend, ShowsTheScreenThenHandsOutTheKeysTyped) {
     PseudoTerminal terminal;
-    TerminalBackend backend(terminal.slave, terminal.slave);
+    TerminalBackend backend(terminal.slave, terminal.slave, terms);
     ASSERT_TRUE(backend.ok());
     const termios raw = terminal.mode();
     EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
@@ -91,7 +110,7 @@ TEST(TerminalBackend, ShowsTheScreenThenHandsOutTheKeysTyped) {
     write_text(screen, 3, "hello");
     screen.set_cursor(24, 79);
     terminal.type("\x1b[6~q\x1bOP");
-    EXPECT_EQ(backend.read_key(screen), (Key{0x51, 0}));
+    EXPECT_EQ(read_key(backend, screen), (Key{0x51, 0}));
     e2e::VtermScreen shown(25, 80);
     shown.feed(terminal.written());
     EXPECT_EQ(shown.row_text(3).substr(0, 5), "hello");
@@ -99,8 +118,8 @@ TEST(TerminalBackend, ShowsTheScreenThenHandsOutTheKeysTyped) {
     EXPECT_EQ(shown.cursor(), (e2e::CursorPosition{24, 79}));
     // Keys typed ahead are handed out without showing anything in between.
     write_text(screen, 3, "HELLO");
-    EXPECT_EQ(backend.read_key(screen), (Key{0x10, 'q'}));
-    EXPECT_EQ(backend.read_key(screen), (Key{0x3B, 0}));
+    EXPECT_EQ(read_key(backend, screen), (Key{0x10, 'q'}));
+    EXPECT_EQ(read_key(backend, screen), (Key{0x3B, 0}));
     EXPECT_EQ(terminal.written(), "");
 
     backend.terminate(screen);
@@ -109,12 +128,12 @@ TEST(TerminalBackend, ShowsTheScreenThenHandsOutTheKeysTyped) {
 
 TEST(TerminalBackend, ATimedReadGivesUpWithoutAKeyAndShowsTheScreenFirst) {
     PseudoTerminal terminal;
-    TerminalBackend backend(terminal.slave, terminal.slave);
+    TerminalBackend backend(terminal.slave, terminal.slave, terms);
     ASSERT_TRUE(backend.ok());
     Screen screen;
     write_text(screen, 2, "saved");
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(backend.read_key_within(screen, std::chrono::milliseconds(30)), std::nullopt);
+    EXPECT_EQ(read_key_within(backend, screen, std::chrono::milliseconds(30)), std::nullopt);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
     e2e::VtermScreen shown(25, 80);
     shown.feed(terminal.written());
@@ -122,36 +141,36 @@ TEST(TerminalBackend, ATimedReadGivesUpWithoutAKeyAndShowsTheScreenFirst) {
     // A key typed in time comes as it would from read_key; so does one whose
     // sequence is still being decided when the caller's time runs out.
     terminal.type("x");
-    EXPECT_EQ(backend.read_key_within(screen, std::chrono::milliseconds(1000)), (Key{0x2D, 'x'}));
+    EXPECT_EQ(read_key_within(backend, screen, std::chrono::milliseconds(1000)), (Key{0x2D, 'x'}));
     terminal.type("\x1b");
-    EXPECT_EQ(backend.read_key_within(screen, std::chrono::milliseconds(1)), std::nullopt);
-    EXPECT_EQ(backend.read_key_within(screen, std::chrono::milliseconds(1000)),
+    EXPECT_EQ(read_key_within(backend, screen, std::chrono::milliseconds(1)), std::nullopt);
+    EXPECT_EQ(read_key_within(backend, screen, std::chrono::milliseconds(1000)),
               console::escape_key);
     backend.terminate(screen);
 }
 
 TEST(TerminalBackend, ALoneEscapeIsEscapeOnceItsWaitHasPassed) {
     PseudoTerminal terminal;
-    TerminalBackend backend(terminal.slave, terminal.slave);
+    TerminalBackend backend(terminal.slave, terminal.slave, terms);
     Screen screen;
     terminal.type("\x1b");
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(backend.read_key(screen), console::escape_key);
+    EXPECT_EQ(read_key(backend, screen), console::escape_key);
     EXPECT_GE(std::chrono::steady_clock::now() - start, console::KeyDecoder::escape_wait);
     backend.terminate(screen);
 }
 
 TEST(TerminalBackend, AHangUpEndsTheInputForGoodWithoutPainting) {
     PseudoTerminal terminal;
-    TerminalBackend backend(terminal.slave, terminal.slave);
+    TerminalBackend backend(terminal.slave, terminal.slave, terms);
     Screen screen;
     terminal.type("x");
-    EXPECT_EQ(backend.read_key(screen), (Key{0x2D, 'x'}));
+    EXPECT_EQ(read_key(backend, screen), (Key{0x2D, 'x'}));
     close(terminal.master);
     terminal.master = -1;
     const auto start = std::chrono::steady_clock::now();
     for (int read = 0; read < 1000; ++read) {
-        ASSERT_EQ(backend.read_key(screen), console::escape_key);
+        ASSERT_EQ(read_key(backend, screen), console::escape_key);
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     EXPECT_EQ(backend.ending_signal(), 0);
@@ -161,7 +180,7 @@ TEST(TerminalBackend, AHangUpEndsTheInputForGoodWithoutPainting) {
 TEST(TerminalBackend, TerminateShowsTheFinalScreenResetsColoursAndRestoresTheMode) {
     PseudoTerminal terminal;
     {
-        TerminalBackend backend(terminal.slave, terminal.slave);
+        TerminalBackend backend(terminal.slave, terminal.slave, terms);
         Screen screen;
         write_text(screen, 10, "final");
         screen.set_cursor(23, 0);
@@ -193,11 +212,11 @@ TEST(TerminalBackend, AnotherProgramGetsTheTerminalAsFoundThenTheWholeScreenCome
     const std::string device = ttyname(terminal.slave);
     const std::string before = folder / "before";
     ASSERT_EQ(std::system(("stty -g -F " + device + " > " + before).c_str()), 0);
-    TerminalBackend backend(terminal.slave, terminal.slave);
+    TerminalBackend backend(terminal.slave, terminal.slave, terms);
     Screen screen;
     write_text(screen, 3, "the list");
     terminal.type("x");
-    ASSERT_EQ(backend.read_key(screen).character, 'x');
+    ASSERT_EQ(read_key(backend, screen).character, 'x');
     terminal.written();
 
     const std::string during = folder / "during";
@@ -214,7 +233,7 @@ TEST(TerminalBackend, AnotherProgramGetsTheTerminalAsFoundThenTheWholeScreenCome
     EXPECT_FALSE(e2e::same_mode(terminal.mode(), terminal.initial));
 
     terminal.type("y");
-    ASSERT_EQ(backend.read_key(screen).character, 'y');
+    ASSERT_EQ(read_key(backend, screen).character, 'y');
     e2e::VtermScreen shown(25, 80);
     shown.feed(terminal.written());
     EXPECT_EQ(shown.row_text(3).substr(0, 8), "the list");
@@ -233,7 +252,7 @@ class ProgramEnds : public testing::TestWithParam<ProgramCase> {};
 // default action back.
 TEST_P(ProgramEnds, AsTheProgramEnded) {
     PseudoTerminal terminal;
-    TerminalBackend backend(terminal.slave, terminal.slave);
+    TerminalBackend backend(terminal.slave, terminal.slave, terms);
     Screen screen;
     EXPECT_EQ(backend.run_program(screen, console::ProgramRun{GetParam().arguments, {}, ""}),
               GetParam().end);

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "console/text/code_page_437.h"
+#include "console/text/text_width.h"
+#include "console/text/utf8.h"
 #include "vterm_screen.h"
 
 namespace {
@@ -37,8 +39,8 @@ struct Mirror {
     e2e::VtermScreen terminal;
 };
 
-std::string expected_glyph(std::uint8_t character) {
-    return character == 0 ? " " : e2e::utf8(console::code_page_437_glyphs[character]);
+std::string expected_glyph(char32_t character) {
+    return character == 0 ? " " : e2e::utf8(character);
 }
 
 // Every cell of the viewport shows the screen's glyph in the screen's colours,
@@ -46,7 +48,7 @@ std::string expected_glyph(std::uint8_t character) {
 ::testing::AssertionResult mirrors(const Mirror& mirror, const Screen& screen) {
     const Viewport view = mirror.viewport;
     for (int row = view.first_row; row < view.first_row + view.rows; ++row) {
-        for (int column = 0; column < Screen::columns; ++column) {
+        for (int column = 0; column < console::ScreenSize{}.columns; ++column) {
             const console::Cell want = screen.cell(row, column);
             const e2e::ShownCell got = mirror.terminal.cell(row - view.first_row, column);
             if (got.glyph != expected_glyph(want.character) ||
@@ -54,7 +56,8 @@ std::string expected_glyph(std::uint8_t character) {
                 return ::testing::AssertionFailure()
                        << "cell " << row << "," << column << " shows '" << got.glyph << "' in "
                        << got.foreground << "/" << got.background << " for 0x" << std::hex
-                       << int{want.character} << " in 0x" << int{want.attribute} << std::dec << "\n"
+                       << static_cast<std::uint32_t>(want.character) << " in 0x"
+                       << int{want.attribute} << std::dec << "\n"
                        << mirror.terminal.dump();
             }
         }
@@ -69,7 +72,7 @@ std::string expected_glyph(std::uint8_t character) {
 
 // Text on every row: the row's letter, then the row's number in its colours.
 void fill_rows(Screen& screen) {
-    for (int row = 0; row < Screen::rows; ++row) {
+    for (int row = 0; row < console::ScreenSize{}.rows; ++row) {
         screen.set_cursor(row, 0);
         screen.put_cell(static_cast<std::uint8_t>('A' + row), 0x1E, 1);
         for (int column = 1; column < 60; ++column) {
@@ -88,8 +91,8 @@ void write_text(Screen& screen, int row, std::string_view text, std::uint8_t att
 
 TEST(TerminalPainter, FirstPaintShowsEveryGlyphAndColourWithoutControlBytesAsText) {
     Screen screen;
-    for (int i = 0; i < Screen::rows * Screen::columns; ++i) {
-        screen.set_cursor(i / Screen::columns, i % Screen::columns);
+    for (int i = 0; i < console::ScreenSize{}.rows * console::ScreenSize{}.columns; ++i) {
+        screen.set_cursor(i / console::ScreenSize{}.columns, i % console::ScreenSize{}.columns);
         screen.put_cell(static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i * 7 / 3), 1);
     }
     screen.set_cursor(24, 79);
@@ -336,7 +339,7 @@ void draw_page(Screen& screen, int first_line) {
             "line " + std::to_string(line) + std::string(static_cast<std::size_t>(line % 37), '-');
         write_text(screen, row, text, 0x07);
         screen.set_cursor(row, static_cast<int>(text.size()));
-        screen.put_cell(' ', 0x07, Screen::columns);
+        screen.put_cell(' ', 0x07, console::ScreenSize{}.columns);
     }
     write_text(screen, 0, std::string(80, ' '), 0x70);
     write_text(screen, 24, "Row=" + std::to_string(first_line), 0x70);
@@ -466,5 +469,95 @@ INSTANTIATE_TEST_SUITE_P(Terminals, RandomOperations,
                          [](const ::testing::TestParamInfo<EraseCase>& param) {
                              return param.param.name;
                          });
+
+}  // namespace
+
+namespace {
+
+// A character as typed into the screen, the cells it takes there, and what
+// the terminal's first cell shows of it.
+struct CharacterCase {
+    const char* name;
+    std::string text;  // UTF-8
+    int cells;
+};
+
+void PrintTo(const CharacterCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class UnicodeCells : public ::testing::TestWithParam<CharacterCase> {};
+
+// Written between two letters, read back from the screen model and from a
+// real emulator fed with the painter's bytes: the letters after it stand
+// where its width puts them on both.
+TEST_P(UnicodeCells, TakeTheirWidthOnTheScreenAndOnTheTerminal) {
+    const CharacterCase& c = GetParam();
+    Screen screen;
+    screen.set_cursor(2, 10);
+    const std::string text = "<" + c.text + ">";
+    EXPECT_EQ(screen.put_text(text, 0x1E, 20), c.cells + 2);
+    EXPECT_EQ(console::text_width(text), c.cells + 2);
+    EXPECT_EQ(screen.cell(2, 11 + c.cells).character, U'>');
+    std::string back;
+    for (int column = 11; column < 11 + c.cells; ++column) {
+        const console::Cell& cell = screen.cell(2, column);
+        if (cell.character == console::Cell::wide_tail) {
+            continue;
+        }
+        console::append_utf8(back, cell.character);
+        for (const char32_t mark : cell.marks) {
+            if (mark != 0) {
+                console::append_utf8(back, mark);
+            }
+        }
+    }
+    EXPECT_EQ(back, c.text);
+
+    Mirror mirror;
+    mirror.paint(screen);
+    EXPECT_EQ(mirror.terminal.cell(2, 10).glyph, "<");
+    EXPECT_EQ(mirror.terminal.cell(2, 11 + c.cells).glyph, ">") << mirror.terminal.dump();
+    std::string shown;
+    for (int column = 11; column < 11 + c.cells; ++column) {
+        shown += mirror.terminal.cell(2, column).glyph;
+    }
+    EXPECT_EQ(shown, c.text) << mirror.terminal.dump();
+    EXPECT_EQ(mirror.terminal.cell(2, 11).pc_attribute(), 0x1E);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Characters, UnicodeCells,
+    ::testing::Values(CharacterCase{"EAcute", "\xc3\xa9", 1},
+                      CharacterCase{"Euro", "\xe2\x82\xac", 1},
+                      CharacterCase{"CheckMark", "\xe2\x9c\x93", 1},
+                      CharacterCase{"SharpS", "\xc3\x9f", 1},
+                      CharacterCase{"Japanese", "\xe6\x97\xa5\xe6\x9c\xac", 4},
+                      // Unicode gives emoji shown as pictures the East Asian width W.
+                      CharacterCase{"Emoji", "\xf0\x9f\x98\x80", 2},
+                      CharacterCase{"CombiningAccent", "e\xcc\x81", 1},
+                      CharacterCase{"FullWidthLetter", "\xef\xbc\xa1", 2}),
+    [](const ::testing::TestParamInfo<CharacterCase>& param) { return param.param.name; });
+
+// A wide character overwritten by half leaves a blank in the other half, on
+// the screen and on the terminal; one that does not fit the room left leaves
+// a blank too.
+TEST(UnicodeCells, AWideCharacterCutInHalfLeavesABlank) {
+    Screen screen;
+    Mirror mirror;
+    screen.set_cursor(0, 0);
+    screen.put_text("\xe6\x97\xa5\xe6\x9c\xac", 0x07, 10);
+    mirror.paint(screen);
+    screen.set_cursor(0, 1);
+    screen.put_text("x", 0x07, 1);
+    EXPECT_EQ(screen.cell(0, 0).character, U' ');
+    EXPECT_EQ(screen.cell(0, 2).character, U'\u672c');
+    mirror.paint(screen);
+    EXPECT_EQ(mirror.terminal.row_text(0).substr(0, 2), " x");
+    EXPECT_EQ(mirror.terminal.cell(0, 2).glyph, "\xe6\x9c\xac");
+    screen.set_cursor(1, 0);
+    EXPECT_EQ(screen.put_text("a\xe6\x97\xa5", 0x07, 2), 2);
+    EXPECT_EQ(screen.cell(1, 1).character, U' ');
+}
 
 }  // namespace

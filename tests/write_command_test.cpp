@@ -85,12 +85,12 @@ std::vector<std::uint8_t> bytes_of(std::string_view text) {
 // Every row's characters, and then every row's attributes.
 std::vector<std::string> screen_rows(const ViewerHarness& harness) {
     std::vector<std::string> rows;
-    for (int row = 0; row < console::Screen::rows; ++row) {
+    for (int row = 0; row < console::ScreenSize{}.rows; ++row) {
         rows.push_back(harness.row_text(row));
     }
-    for (int row = 0; row < console::Screen::rows; ++row) {
+    for (int row = 0; row < console::ScreenSize{}.rows; ++row) {
         std::string attributes;
-        for (int column = 0; column < console::Screen::columns; ++column) {
+        for (int column = 0; column < console::ScreenSize{}.columns; ++column) {
             attributes += static_cast<char>(harness.attribute(row, column));
         }
         rows.push_back(attributes);

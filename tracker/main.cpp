@@ -21,6 +21,7 @@
 #include "dates/date.h"
 #include "project_version.h"
 #include "screens/list_screen.h"
+#include "screens/screen_terms.h"
 #include "settings/settings_file.h"
 #include "store/task_store.h"
 
@@ -109,7 +110,7 @@ int restore(std::string_view day_text, const std::filesystem::path& file) {
 int run_on_terminal(std::unique_ptr<tracker::TaskStore> store, tracker::Date today) {
     int ending_signal = 0;
     {
-        console::TerminalBackend backend(STDIN_FILENO, STDOUT_FILENO);
+        console::TerminalBackend backend(STDIN_FILENO, STDOUT_FILENO, tracker::screen_terms);
         if (!backend.ok()) {
             return refused("cannot set the terminal's mode");
         }

@@ -13,6 +13,7 @@
 #include "document/image.h"
 #include "main_loop.h"
 #include "project_version.h"
+#include "screen_terms.h"
 #include "viewer.h"
 
 namespace {
@@ -46,7 +47,7 @@ int main(int argc, char** argv) {
     }
     int ending_signal = 0;
     {
-        console::TerminalBackend backend(STDIN_FILENO, STDOUT_FILENO);
+        console::TerminalBackend backend(STDIN_FILENO, STDOUT_FILENO, viewer::screen_terms);
         if (!backend.ok()) {
             std::fputs(VIEWER_PROGRAM_NAME ": cannot set the terminal's mode\n", stderr);
             return 1;

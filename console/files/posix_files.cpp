@@ -14,7 +14,7 @@ namespace console {
 
 namespace {
 
-// O_NOCTTY: naming a terminal device must not make it the viewer's own.
+// O_NOCTTY: naming a terminal device must not make it the program's own.
 // O_NONBLOCK: a pipe with no reader fails at once instead of waiting for one.
 int open_without_waiting(const std::string& name, int flags) {
     const int fd = ::open(name.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);

@@ -55,7 +55,7 @@ std::optional<pid_t> spawn_spooler(const std::string& path, const char* program,
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
     // The spooler's notices (a job number, a complaint) would land on the
-    // viewer's screen.
+    // program's screen.
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
 
@@ -151,7 +151,7 @@ WriteFailure spooler_outcome(int status, bool took_all) {
 WriteFailure finish_print_job(const PrintJob& job, std::span<const std::uint8_t> bytes,
                               CancelWatch& watch) {
     // Written a piece at a time between looks at the watch, so that a spooler
-    // that does not read cannot hold the viewer.
+    // that does not read cannot hold the program.
     const int flags = ::fcntl(job.input, F_GETFL);
     ::fcntl(job.input, F_SETFL, flags | O_NONBLOCK);
     int input = job.input;

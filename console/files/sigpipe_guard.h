@@ -6,7 +6,7 @@ namespace console {
 
 // Holds SIGPIPE back for its lifetime, so that a write to a pipe whose reader
 // has gone (a print spooler that stopped early) fails with EPIPE instead of
-// ending the viewer. A SIGPIPE raised meanwhile is discarded; one that was
+// ending the program. A SIGPIPE raised meanwhile is discarded; one that was
 // already pending is left alone.
 class SigpipeGuard {
 public:

@@ -1,6 +1,9 @@
 #include "console/forms/field_editor.h"
 
 #include <algorithm>
+#include <optional>
+
+#include "console/text/code_page_437.h"
 
 namespace console {
 
@@ -103,15 +106,19 @@ bool FieldEditor::edit(Key key) {
         }
         return true;
     }
-    if (index_ == field_.capacity || !typed_character(key.character)) {
+    // The field holds code page 437: a character that it lacks is not typed.
+    const std::optional<std::uint8_t> typed =
+        key.character < 0x80 ? std::optional(static_cast<std::uint8_t>(key.character))
+                             : code_page_437_byte(key.character);
+    if (index_ == field_.capacity || !typed || !typed_character(*typed)) {
         return false;
     }
     if (insert_mode_) {
         open_gap();
     }
-    byte(index_) = key.character;
+    byte(index_) = *typed;
     place_cursor();
-    console_.put_cell(key.character, attribute_, 1);
+    console_.put_cell(*typed, attribute_, 1);
     ++index_;
     place_cursor();
     return true;

@@ -12,7 +12,7 @@ enum class EndingKey { enter, escape };
 
 // How a field takes the keys whose meaning differs between the programs.
 struct FieldKeys {
-    // Home and End empty the field (the viewer's prompts), or move the cursor
+    // Home and End empty the field (prompts whose answer is typed anew), or move the cursor
     // to the text's start and end (a form whose fields hold a text to edit).
     bool home_end_move = false;
     // Characters 0x80 and above (code page 437 letters and signs) are typed

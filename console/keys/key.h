@@ -7,11 +7,13 @@ namespace console {
 // Key names: the key as the PC keyboard reports it, and the scan codes and
 // character codes that the programs and the key decoder name.
 
-// A key as the PC keyboard reports it: the key's scan code and its character
-// code (0 for keys without one).
+// A key as the PC keyboard reports it: the key's scan code, and the Unicode
+// character it types (0 for keys without one). A character that no key of
+// the PC keyboard has (a letter of another script, a sign, an emoji) comes
+// with scan code 0, so that whatever the terminal sends can be typed.
 struct Key {
     std::uint8_t scan_code = 0;
-    std::uint8_t character = 0;
+    char32_t character = 0;
 
     friend bool operator==(const Key&, const Key&) = default;
 };

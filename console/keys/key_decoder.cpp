@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "console/text/code_page_437.h"
-
 namespace console {
 
 namespace {
@@ -172,6 +170,25 @@ constexpr std::array keypad_finals = {
     Sent<Key>{'j', Key{scan::keypad_star, '*'}}, Sent<Key>{'o', Key{scan::slash, '/'}},
 };
 
+// The mouse buttons of an SGR report by the low bits of its first number,
+// modifiers and motion taken out; the wheel's steps are buttons 4 and 5.
+struct MouseMeaning {
+    Mouse::Action action;
+    Mouse::Button button;
+};
+constexpr std::array mouse_buttons = {
+    Sent<MouseMeaning>{0, {Mouse::Action::press, Mouse::Button::left}},
+    Sent<MouseMeaning>{1, {Mouse::Action::press, Mouse::Button::middle}},
+    Sent<MouseMeaning>{2, {Mouse::Action::press, Mouse::Button::right}},
+    Sent<MouseMeaning>{64, {Mouse::Action::wheel_up, Mouse::Button::none}},
+    Sent<MouseMeaning>{65, {Mouse::Action::wheel_down, Mouse::Button::none}},
+};
+// The bits of that number besides the button.
+constexpr int mouse_shift = 4;
+constexpr int mouse_alt = 8;
+constexpr int mouse_ctrl = 16;
+constexpr int mouse_motion = 32;
+
 // The key of one byte below 0x80 that starts no sequence, as the PC reports
 // the key that sends it.
 Key byte_key(std::uint8_t byte) {
@@ -225,8 +242,9 @@ std::optional<Key> character_key(int code, int bits) {
         key = Key{printable_scan(static_cast<std::uint8_t>(code)), character};
     }
     // Private-use code points are kitty's names for keys without characters.
-    if (!key && code >= 0x80 && !(code >= 0xE000 && code <= 0xF8FF) && code <= 0x10FFFF) {
-        key = Key{0, code_page_437_byte(static_cast<char32_t>(code)).value_or(0)};
+    if (!key && code >= 0x80 && !(code >= 0xE000 && code <= 0xF8FF) && code <= 0x10FFFF &&
+        !(code >= 0xD800 && code <= 0xDFFF)) {
+        key = Key{0, static_cast<char32_t>(code)};
     }
     if (key && (bits & alt_bit) != 0) {
         key = with_alt(*key);
@@ -240,14 +258,14 @@ Key printable_key(std::uint8_t byte) {
     return Key{printable_scan(byte), byte};
 }
 
-DecodedKeys KeyDecoder::feed(std::uint8_t byte) {
-    DecodedKeys keys;
+DecodedInput KeyDecoder::feed(std::uint8_t byte) {
+    DecodedInput keys;
     idle_ = Duration{0};
     step(byte, keys);
     return keys;
 }
 
-void KeyDecoder::step(std::uint8_t byte, DecodedKeys& keys) {
+void KeyDecoder::step(std::uint8_t byte, DecodedInput& keys) {
     switch (state_) {
         case State::ground:
             ground(byte, keys);
@@ -301,7 +319,7 @@ void KeyDecoder::step(std::uint8_t byte, DecodedKeys& keys) {
     }
 }
 
-void KeyDecoder::ground(std::uint8_t byte, DecodedKeys& keys) {
+void KeyDecoder::ground(std::uint8_t byte, DecodedInput& keys) {
     if (byte == esc) {
         state_ = State::escape;
     } else if (byte < 0x80) {
@@ -311,7 +329,7 @@ void KeyDecoder::ground(std::uint8_t byte, DecodedKeys& keys) {
     }
 }
 
-void KeyDecoder::push(DecodedKeys& keys, std::optional<Key> key) const {
+void KeyDecoder::push(DecodedInput& keys, std::optional<Key> key) const {
     if (key) {
         keys.push(alt_ ? with_alt(*key) : *key);
     }
@@ -324,6 +342,7 @@ void KeyDecoder::start_sequence(State state, bool alt) {
     parameter_count_ = 0;
     in_sub_parameter_ = false;
     foreign_ = false;
+    mouse_ = false;
     sequence_length_ = 0;
 }
 
@@ -347,7 +366,7 @@ void KeyDecoder::start_utf8(std::uint8_t byte, bool alt) {
     state_ = State::utf8;
 }
 
-void KeyDecoder::collect_utf8(std::uint8_t byte, DecodedKeys& keys) {
+void KeyDecoder::collect_utf8(std::uint8_t byte, DecodedInput& keys) {
     if (byte < 0x80 || byte > 0xBF) {
         // The character broke off: what came of it is dropped.
         state_ = State::ground;
@@ -365,8 +384,7 @@ void KeyDecoder::collect_utf8(std::uint8_t byte, DecodedKeys& keys) {
         (code_point_ >= 0xD800 && code_point_ <= 0xDFFF)) {
         return;
     }
-    const std::uint8_t character = code_page_437_byte(code_point_).value_or(0);
-    keys.push(Key{0, alt_ ? std::uint8_t{0} : character});
+    keys.push(Key{0, alt_ ? char32_t{0} : code_point_});
 }
 
 void KeyDecoder::add_parameter_byte(std::uint8_t byte) {
@@ -407,7 +425,7 @@ int KeyDecoder::prefix_bits() const {
     return alt_ ? alt_bit : 0;
 }
 
-void KeyDecoder::collect_csi(std::uint8_t byte, DecodedKeys& keys) {
+void KeyDecoder::collect_csi(std::uint8_t byte, DecodedInput& keys) {
     if (sequence_length_ == 0 && byte == '[') {
         state_ = State::csi_bracket;
         return;
@@ -416,9 +434,13 @@ void KeyDecoder::collect_csi(std::uint8_t byte, DecodedKeys& keys) {
     if (byte == 0x7F) {
         return;  // DEL inside a sequence is no part of it, and no key either
     }
+    if (sequence_length_ == 1 && byte == '<') {
+        mouse_ = true;
+        return;
+    }
     if (byte >= 0x30 && byte <= 0x3F) {
         add_parameter_byte(byte);
-    } else if (byte == '$' && !foreign_) {
+    } else if (byte == '$' && !foreign_ && !mouse_) {
         state_ = State::ground;  // rxvt's shifted keys end in `$`
         finish_csi(byte, keys);
     } else if (byte >= 0x20 && byte <= 0x2F) {
@@ -434,8 +456,12 @@ void KeyDecoder::collect_csi(std::uint8_t byte, DecodedKeys& keys) {
     }
 }
 
-void KeyDecoder::finish_csi(std::uint8_t final_byte, DecodedKeys& keys) const {
+void KeyDecoder::finish_csi(std::uint8_t final_byte, DecodedInput& keys) const {
     if (foreign_) {
+        return;
+    }
+    if (mouse_) {
+        finish_mouse(final_byte, keys);
         return;
     }
     if (const auto number = look_up(function_finals, final_byte)) {
@@ -474,7 +500,42 @@ void KeyDecoder::finish_csi(std::uint8_t final_byte, DecodedKeys& keys) const {
     push(keys, look_up(cursor_finals, final_byte));
 }
 
-void KeyDecoder::collect_ss3(std::uint8_t byte, DecodedKeys& keys) {
+void KeyDecoder::finish_mouse(std::uint8_t final_byte, DecodedInput& keys) const {
+    const int code = parameter(0, -1);
+    const int column = parameter(1, 0);
+    const int row = parameter(2, 0);
+    if ((final_byte != 'M' && final_byte != 'm') || parameter_count_ != 3 || code < 0 ||
+        column < 1 || row < 1) {
+        return;
+    }
+    const auto meaning =
+        look_up(mouse_buttons, code & ~(mouse_shift | mouse_alt | mouse_ctrl | mouse_motion));
+    if (!meaning) {
+        return;  // a motion with no button held, or a button no command uses
+    }
+    Mouse mouse;
+    mouse.action = meaning->action;
+    mouse.button = meaning->button;
+    if (final_byte == 'm') {
+        mouse.action = Mouse::Action::release;
+    } else if ((code & mouse_motion) != 0) {
+        mouse.action = Mouse::Action::drag;
+    }
+    mouse.row = row - 1;
+    mouse.column = column - 1;
+    const auto bit = [code](int bit_in_report, std::uint8_t held) {
+        return (code & bit_in_report) != 0 ? held : std::uint8_t{0};
+    };
+    mouse.modifiers = static_cast<std::uint8_t>(
+        bit(mouse_shift, modifier::shift) | bit(mouse_alt, modifier::alt) |
+        bit(mouse_ctrl, modifier::ctrl) | (alt_ ? modifier::alt : std::uint8_t{0}));
+    if (mouse.action == Mouse::Action::release && mouse.button == Mouse::Button::none) {
+        return;  // the wheel's steps have no release
+    }
+    keys.push(Event::of(mouse));
+}
+
+void KeyDecoder::collect_ss3(std::uint8_t byte, DecodedInput& keys) {
     ++sequence_length_;
     if (byte == 0x7F) {
         return;  // DEL inside a sequence is no part of it, and no key either
@@ -491,7 +552,7 @@ void KeyDecoder::collect_ss3(std::uint8_t byte, DecodedKeys& keys) {
     ground(byte, keys);
 }
 
-void KeyDecoder::finish_ss3(std::uint8_t final_byte, DecodedKeys& keys) const {
+void KeyDecoder::finish_ss3(std::uint8_t final_byte, DecodedInput& keys) const {
     if (foreign_) {
         return;
     }
@@ -508,8 +569,8 @@ void KeyDecoder::finish_ss3(std::uint8_t final_byte, DecodedKeys& keys) const {
     push(keys, look_up(keypad_finals, final_byte));
 }
 
-DecodedKeys KeyDecoder::elapse(Duration time) {
-    DecodedKeys keys;
+DecodedInput KeyDecoder::elapse(Duration time) {
+    DecodedInput keys;
     if (!waiting()) {
         return keys;
     }

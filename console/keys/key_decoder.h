@@ -6,27 +6,30 @@
 #include <cstdint>
 #include <optional>
 
+#include "console/keys/event.h"
 #include "console/keys/key.h"
 
 namespace console {
 
-// The keys that one step of the decoder completed: never more than two
-// (an Alt+Escape cut short by the byte after it, and that byte's own key).
-class DecodedKeys {
+// The keys and mouse reports that one step of the decoder completed: never
+// more than two (an Alt+Escape cut short by the byte after it, and that
+// byte's own key).
+class DecodedInput {
 public:
-    void push(Key key) {
-        if (size_ < keys_.size()) {
-            keys_[size_++] = key;
+    void push(Event event) {
+        if (size_ < events_.size()) {
+            events_[size_++] = event;
         }
     }
+    void push(Key key) { push(Event::of(key)); }
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
-    Key operator[](std::size_t index) const { return keys_[index]; }
-    const Key* begin() const { return keys_.data(); }
-    const Key* end() const { return keys_.data() + size_; }
+    const Event& operator[](std::size_t index) const { return events_[index]; }
+    const Event* begin() const { return events_.data(); }
+    const Event* end() const { return events_.data() + size_; }
 
 private:
-    std::array<Key, 2> keys_{};
+    std::array<Event, 2> events_{};
     std::size_t size_ = 0;
 };
 
@@ -34,7 +37,10 @@ private:
 // that key's scan code, both cases of a letter sharing one, and the character.
 Key printable_key(std::uint8_t byte);
 
-// Turns the bytes a terminal sends into keys as the PC keyboard reports them.
+// Turns the bytes a terminal sends into keys as the PC keyboard reports them,
+// and into the mouse reports of the terminal's SGR mouse mode (1006):
+// `CSI < b ; x ; y M` for a press, a drag or a wheel step, `... m` for a
+// release.
 //
 // A pure state machine: it is fed bytes and the time that passed, and touches
 // no file descriptor. Between bytes it may be waiting for the rest of an
@@ -54,9 +60,9 @@ public:
     static constexpr Duration sequence_wait{1000};
 
     // One byte of input, arriving now.
-    DecodedKeys feed(std::uint8_t byte);
+    DecodedInput feed(std::uint8_t byte);
     // `time` passed without input since the last byte or the last call.
-    DecodedKeys elapse(Duration time);
+    DecodedInput elapse(Duration time);
 
     bool waiting() const { return state_ != State::ground; }
     // Time until a pending input is decided; nothing when nothing is pending.
@@ -75,17 +81,18 @@ private:
 
     static constexpr std::size_t max_parameters = 4;
 
-    void step(std::uint8_t byte, DecodedKeys& keys);
-    void ground(std::uint8_t byte, DecodedKeys& keys);
-    void push(DecodedKeys& keys, std::optional<Key> key) const;
+    void step(std::uint8_t byte, DecodedInput& keys);
+    void ground(std::uint8_t byte, DecodedInput& keys);
+    void push(DecodedInput& keys, std::optional<Key> key) const;
     void start_sequence(State state, bool alt);
     void start_utf8(std::uint8_t byte, bool alt);
-    void collect_csi(std::uint8_t byte, DecodedKeys& keys);
-    void collect_ss3(std::uint8_t byte, DecodedKeys& keys);
-    void collect_utf8(std::uint8_t byte, DecodedKeys& keys);
+    void collect_csi(std::uint8_t byte, DecodedInput& keys);
+    void collect_ss3(std::uint8_t byte, DecodedInput& keys);
+    void collect_utf8(std::uint8_t byte, DecodedInput& keys);
     void add_parameter_byte(std::uint8_t byte);
-    void finish_csi(std::uint8_t final_byte, DecodedKeys& keys) const;
-    void finish_ss3(std::uint8_t final_byte, DecodedKeys& keys) const;
+    void finish_csi(std::uint8_t final_byte, DecodedInput& keys) const;
+    void finish_mouse(std::uint8_t final_byte, DecodedInput& keys) const;
+    void finish_ss3(std::uint8_t final_byte, DecodedInput& keys) const;
     int parameter(std::size_t index, int absent) const;
     int modifier_bits(std::size_t index) const;
     int prefix_bits() const;
@@ -101,6 +108,7 @@ private:
     std::size_t parameter_count_ = 0;
     bool in_sub_parameter_ = false;
     bool foreign_ = false;
+    bool mouse_ = false;  // `CSI <`: a mouse report
     std::size_t sequence_length_ = 0;
 
     char32_t code_point_ = 0;

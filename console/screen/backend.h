@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "console/files/cancel_watch.h"
-#include "console/keys/key.h"
+#include "console/keys/event.h"
 #include "console/screen/screen.h"
 #include "console/terminal/child_program.h"
 
@@ -18,18 +18,17 @@ class Backend : public CancelWatch {
 public:
     virtual ~Backend() = default;
 
-    // Shows the screen as it now stands, then waits for a key. Once input has
-    // ended for good (a hang-up, a terminating signal) it returns Escape, so
-    // that whatever is waiting winds up through the viewer's own way out.
-    virtual Key read_key(Screen& screen) = 0;
+    // The size the program's screen starts with.
+    virtual ScreenSize screen_size() const { return ScreenSize{}; }
 
-    // Like read_key, but gives up when no key came within `wait`: a window
-    // that keeps its work safe every few seconds waits this way. A backend
-    // whose keys never keep it waiting answers at once.
-    virtual std::optional<Key> read_key_within(Screen& screen, std::chrono::milliseconds wait) {
-        static_cast<void>(wait);
-        return read_key(screen);
-    }
+    // Shows the screen as it now stands, then waits for an event: a key, a
+    // mouse report, a new window size (the screen has taken it when this
+    // returns), or, with a `wait`, the end of that time with nothing come.
+    // Once input has ended for good (a hang-up, a terminating signal) it
+    // returns Escape, so that whatever is waiting winds up through the
+    // program's own way out. A backend whose events never keep it waiting
+    // answers at once.
+    virtual Event read_event(Screen& screen, std::optional<std::chrono::milliseconds> wait) = 0;
 
     // The program ends: show the final screen and hand the terminal back.
     virtual void terminate(Screen& screen) = 0;

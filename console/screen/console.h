@@ -1,9 +1,11 @@
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "console/files/file_service.h"
 #include "console/keys/key.h"
@@ -12,11 +14,16 @@
 
 namespace console {
 
-// Everything the viewer does to the outside world: the screen, the keyboard
-// and the files. The screen is the in-memory model; the backend mirrors it.
+// Everything a program does to the outside world: the screen, the keyboard,
+// the mouse and the files. The screen is the in-memory model; the backend
+// mirrors it.
 class Console {
 public:
-    Console(Backend& backend, FileService& files) : backend_(backend), files_(files) {}
+    Console(Backend& backend, FileService& files)
+        : screen_(backend.screen_size()), backend_(backend), files_(files) {}
+
+    int rows() const { return screen_.rows(); }
+    int columns() const { return screen_.columns(); }
 
     void set_cursor(int row, int column) { screen_.set_cursor(row, column); }
     Position get_cursor() const { return screen_.get_cursor(); }
@@ -31,10 +38,44 @@ public:
         screen_.scroll_down(top, left, bottom, right, lines, fill);
     }
     void print_dollar_string(const std::uint8_t* text) { screen_.print_dollar_string(text); }
+    void put_character(char32_t character, std::uint8_t attribute, int count) {
+        screen_.put_character(character, attribute, count);
+    }
+    int put_text(std::string_view text, std::uint8_t attribute, int width) {
+        return screen_.put_text(text, attribute, width);
+    }
+    void restore_cell(int row, int column, const Cell& cell) {
+        screen_.restore_cell(row, column, cell);
+    }
 
-    Key read_key() { return backend_.read_key(screen_); }
+    Event read_event() { return backend_.read_event(screen_, std::nullopt); }
+    // A time-out event when nothing came within `wait`.
+    Event read_event_within(std::chrono::milliseconds wait) {
+        return backend_.read_event(screen_, wait);
+    }
+    // The next key; mouse reports and new sizes pass unseen.
+    Key read_key() {
+        for (;;) {
+            const Event event = read_event();
+            if (event.is_key()) {
+                return event.key;
+            }
+        }
+    }
+    // Nothing when no key came within `wait`.
     std::optional<Key> read_key_within(std::chrono::milliseconds wait) {
-        return backend_.read_key_within(screen_, wait);
+        const auto deadline = std::chrono::steady_clock::now() + wait;
+        for (;;) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            const Event event = read_event_within(std::max(left, std::chrono::milliseconds{0}));
+            if (event.is_key()) {
+                return event.key;
+            }
+            if (event.kind == Event::Kind::time_out) {
+                return std::nullopt;
+            }
+        }
     }
     void terminate() { backend_.terminate(screen_); }
     bool input_ended() const { return backend_.input_ended(); }

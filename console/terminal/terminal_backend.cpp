@@ -21,13 +21,14 @@ std::string cursor_to_row(int row) {
 
 }  // namespace
 
-TerminalBackend::TerminalBackend(int input, int output)
-    : input_(input), output_(output), mode_(input) {
+TerminalBackend::TerminalBackend(int input, int output, const ScreenTerms& terms)
+    : input_(input), output_(output), terms_(terms), mode_(input) {
     if (!mode_.ok() || !relay_.ok()) {
         return;
     }
     painter_.set_background_erase(erase_fills_with_background(std::getenv("TERM")));
     read_size();
+    screen_rows_ = screen_size().rows;
     ok_ = take_terminal();
 }
 
@@ -36,45 +37,62 @@ TerminalBackend::~TerminalBackend() {
 }
 
 bool TerminalBackend::too_small() const {
-    return size_.rows < minimum_rows || size_.columns < minimum_columns;
+    return size_.rows < terms_.least.rows || size_.columns < terms_.least.columns;
 }
 
-// A terminal of 24 rows leaves out the banner row, unless the cursor is
-// there.
-Viewport TerminalBackend::viewport(const Screen& screen) const {
-    if (size_.rows >= Screen::rows) {
-        return Viewport{0, Screen::rows};
+bool TerminalBackend::acts_behind_notice(const Event& event) const {
+    return event.is_key(escape_key) ||
+           (terms_.notice_key.scan_code != 0 && event.is_key(terms_.notice_key));
+}
+
+ScreenSize TerminalBackend::screen_size() const {
+    if (!terms_.whole_window) {
+        return terms_.fixed;
     }
-    return Viewport{screen.get_cursor().row == 0 ? 0 : 1, minimum_rows};
+    return ScreenSize{std::max(size_.rows, terms_.least.rows),
+                      std::max(size_.columns, terms_.least.columns)};
 }
 
-Key TerminalBackend::read_key(Screen& screen) {
-    return *next_key(screen, std::nullopt);
+// A window shorter than the screen leaves out its top rows, unless the
+// cursor is there.
+Viewport TerminalBackend::viewport(const Screen& screen) const {
+    if (size_.rows >= screen.rows()) {
+        return Viewport{0, screen.rows()};
+    }
+    const int dropped = screen.rows() - size_.rows;
+    return Viewport{screen.get_cursor().row < dropped ? 0 : dropped, size_.rows};
 }
 
-std::optional<Key> TerminalBackend::read_key_within(Screen& screen,
-                                                    std::chrono::milliseconds wait) {
-    return next_key(screen, std::chrono::steady_clock::now() + wait);
+void TerminalBackend::decode(std::uint8_t byte) {
+    for (const Event& event : decoder_.feed(byte)) {
+        events_.push_back(event);
+    }
 }
 
-std::optional<Key> TerminalBackend::next_key(Screen& screen, std::optional<Deadline> deadline) {
+Event TerminalBackend::read_event(Screen& screen, std::optional<std::chrono::milliseconds> wait) {
+    std::optional<Deadline> deadline;
+    if (wait) {
+        deadline = std::chrono::steady_clock::now() + *wait;
+    }
     for (;;) {
         if (input_ended_) {
-            return escape_key;
+            return Event::of(escape_key);
         }
-        if (!keys_.empty()) {
-            const Key key = keys_.front();
-            keys_.pop_front();
+        if (terms_.whole_window && screen.size() != screen_size()) {
+            screen.resize(screen_size());
+            return Event::resized();
+        }
+        if (!events_.empty()) {
+            const Event event = events_.front();
+            events_.pop_front();
             // Behind the notice nothing can be seen, so only Escape acts.
-            if (too_small() && key != escape_key) {
+            if (too_small() && !acts_behind_notice(event)) {
                 continue;
             }
-            return key;
+            return event;
         }
         if (input_begin_ < input_end_) {
-            for (const Key key : decoder_.feed(input_buffer_[input_begin_++])) {
-                keys_.push_back(key);
-            }
+            decode(input_buffer_[input_begin_++]);
             continue;
         }
         // Nothing left to decode: show the screen, then wait.
@@ -85,7 +103,7 @@ std::optional<Key> TerminalBackend::next_key(Screen& screen, std::optional<Deadl
             const auto left = std::chrono::ceil<KeyDecoder::Duration>(
                 *deadline - std::chrono::steady_clock::now());
             if (left <= KeyDecoder::Duration{0}) {
-                return std::nullopt;
+                return Event::timed_out();
             }
             at_most = left;
         }
@@ -96,6 +114,10 @@ std::optional<Key> TerminalBackend::next_key(Screen& screen, std::optional<Deadl
 void TerminalBackend::show(Screen& screen) {
     std::string out;
     if (keypad_pending_) {
+        if (terms_.alternate_screen) {
+            out += "\x1b[?1049h";
+            painter_.invalidate();
+        }
         out += "\x1b=";
         keypad_pending_ = false;
     }
@@ -103,15 +125,20 @@ void TerminalBackend::show(Screen& screen) {
         if (!notice_shown_) {
             out += "\x1b[0m\x1b[H\x1b[2J";
             // Short lines, so that even a narrow window shows them unbroken.
-            out += "The viewer needs a terminal of at least " + std::to_string(minimum_columns) +
-                   " by " + std::to_string(minimum_rows) + ".\r\nThis one is " +
-                   std::to_string(size_.columns) + " by " + std::to_string(size_.rows) +
-                   ". Esc quits.";
+            out += std::string(terms_.name) + " needs a terminal of at least " +
+                   std::to_string(terms_.least.columns) + " by " +
+                   std::to_string(terms_.least.rows) + ".\r\nThis one is " +
+                   std::to_string(size_.columns) + " by " + std::to_string(size_.rows) + ". " +
+                   std::string(terms_.notice_keys);
             notice_shown_ = true;
             painter_.invalidate();
         }
     } else {
         painter_.paint(screen, viewport(screen), out);
+        if (screen.rows() != screen_rows_) {
+            screen_rows_ = screen.rows();
+            prepare_rescue();  // the last row moved
+        }
     }
     screen.clear_scroll_log();
     write_all(out);
@@ -122,18 +149,16 @@ bool TerminalBackend::cancelled_within(int milliseconds) {
         std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     for (;;) {
         while (input_begin_ < input_end_) {
-            for (const Key key : decoder_.feed(input_buffer_[input_begin_++])) {
-                keys_.push_back(key);
-            }
+            decode(input_buffer_[input_begin_++]);
         }
         if (input_ended_) {
             return true;
         }
         // Escape gives up the wait and is used up by it; other keys typed
         // meanwhile wait their turn.
-        const auto escape = std::find(keys_.begin(), keys_.end(), escape_key);
-        if (escape != keys_.end()) {
-            keys_.erase(escape);
+        const auto escape = std::find(events_.begin(), events_.end(), Event::of(escape_key));
+        if (escape != events_.end()) {
+            events_.erase(escape);
             return true;
         }
         const auto left = std::chrono::duration_cast<KeyDecoder::Duration>(
@@ -165,8 +190,8 @@ void TerminalBackend::wait_for_input(std::optional<KeyDecoder::Duration> at_most
             return;
         }
         // A signal cut the wait short; the time waited still counts.
-        for (const Key key : decoder_.elapse(elapsed)) {
-            keys_.push_back(key);
+        for (const Event& event : decoder_.elapse(elapsed)) {
+            events_.push_back(event);
         }
         return;
     }
@@ -179,8 +204,8 @@ void TerminalBackend::wait_for_input(std::optional<KeyDecoder::Duration> at_most
     if (ready == 0 && decoder_decides) {
         elapsed = std::max(elapsed, *wait);  // the wait ran out, whatever the clock says
     }
-    for (const Key key : decoder_.elapse(elapsed)) {
-        keys_.push_back(key);
+    for (const Event& event : decoder_.elapse(elapsed)) {
+        events_.push_back(event);
     }
     if ((watched[0].revents & POLLNVAL) != 0) {
         input_ended_ = true;
@@ -328,11 +353,14 @@ void TerminalBackend::prepare_rescue() {
 }
 
 // Plain colours, normal keypad, and the cursor on the last row of what the
-// viewer used, where the shell (or whatever the user runs meanwhile) goes on.
+// program used, where the shell (or whatever the user runs meanwhile) goes on.
 std::string TerminalBackend::leaving_bytes(bool new_line) const {
     // The scroll region first: a paint cut short by a signal may have left it set.
     std::string bytes = "\x1b[r\x1b[0m\x1b>";
-    bytes += cursor_to_row(std::min(size_.rows, static_cast<int>(Screen::rows)));
+    if (terms_.alternate_screen) {
+        return bytes + "\x1b[?1049l";
+    }
+    bytes += cursor_to_row(std::min(size_.rows, screen_rows_));
     if (new_line) {
         bytes += "\r\n";
     }
@@ -362,9 +390,10 @@ void TerminalBackend::suspend() {
 void TerminalBackend::read_size() {
     winsize window{};
     if (::ioctl(output_, TIOCGWINSZ, &window) == 0 && window.ws_row > 0 && window.ws_col > 0) {
-        size_ = Size{window.ws_row, window.ws_col};
+        size_ = ScreenSize{window.ws_row, window.ws_col};
     } else {
-        size_ = Size{};  // a terminal that does not say is taken to fit
+        // A terminal that does not say is taken to fit.
+        size_ = terms_.whole_window ? ScreenSize{} : terms_.fixed;
     }
     if (terminal_taken_) {
         prepare_rescue();  // the last row moved
@@ -395,8 +424,9 @@ void TerminalBackend::terminate(Screen& screen) {
         return;
     }
     std::string out;
-    if (input_ended_) {
-        // Nothing more is painted once the input has ended.
+    if (input_ended_ || terms_.alternate_screen) {
+        // Nothing more is painted once the input has ended, nor where the
+        // screen is about to give way to the shell's lines.
         out = leaving_bytes(true);
     } else if (too_small()) {
         out = "\x1b[0m\x1b[H\x1b[2J\x1b>";

@@ -10,6 +10,7 @@
 
 #include "console/keys/key_decoder.h"
 #include "console/screen/backend.h"
+#include "console/screen/screen_terms.h"
 #include "console/terminal/signal_relay.h"
 #include "console/terminal/terminal_mode_guard.h"
 #include "console/terminal/terminal_output.h"
@@ -22,7 +23,7 @@ namespace console {
 // Control sequences it emits, besides those of TerminalPainter (which paints
 // the screen and replays its scrolls):
 //   ESC =            at start and on continuing: application keypad, so that a
-//                    keypad digit (ESC O p .. ESC O y) reaches the viewer as the
+//                    keypad digit (ESC O p .. ESC O y) reaches the program as the
 //                    cursor key that shares its scan code, as on the PC
 //   ESC >            on leaving (quit, stop, terminating signal): normal keypad
 //   ESC [ 0 m        on leaving: plain colours, so that the shell's prompt is not
@@ -31,20 +32,28 @@ namespace console {
 //                    the start of the blank status row, where the shell's prompt
 //                    then appears
 //   ESC [ n ; 1 H    on a stop or a terminating signal: cursor to the first column
-//   (CR LF)          of the viewer's last row n, then (not on a stop) a new line for
+//   (CR LF)          of the program's last row n, then (not on a stop) a new line for
 //                    the shell
 //   ESC [ 0 m ESC [ H ESC [ 2 J, text and CR LF
-//                    the notice on a terminal smaller than 80 by 24 (keys but
-//                    Escape are dropped while it shows), and its clearing on
-//                    leaving by Escape
+//                    the notice on a terminal smaller than the program's
+//                    terms allow (keys but Escape and the terms' notice key
+//                    are dropped while it shows), and its clearing on leaving
 //   ESC [ r          on leaving: the scroll region back to the whole terminal, in
 //                    case a signal cut a paint short while a region was set
-// It does not switch to the alternate screen: the document stays on the
-// terminal after the program.
+//   ESC [ ? 1049 h   with the next paint after taking the terminal, when the
+//                    terms ask for the alternate screen
+//   ESC [ ? 1049 l   then on leaving, in place of the cursor's move and the new
+//                    line: the shell's lines and cursor come back as they were
+// Otherwise the last screen stays on the terminal after the program.
 //
 // Terminal mode while it runs: that of TerminalModeGuard.
 //
-// Signals: SIGWINCH repaints the whole screen for the new size; SIGTERM,
+// The screen: a fixed size, shown from its top left (its top rows left out on a
+// shorter window, unless the cursor is there), or the window's size, which it
+// follows, never less than the terms' least; as the program's terms say.
+//
+// Signals: SIGWINCH repaints the whole screen for the new size (and a screen
+// that follows the window takes that size, read_event answering a resize); SIGTERM,
 // SIGHUP, SIGINT, SIGQUIT and the other signals whose default ends the process
 // (SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGPIPE, SIGIO, SIGPWR,
 // SIGSTKFLT and the real-time signals) end the input for good
@@ -62,8 +71,9 @@ namespace console {
 class TerminalBackend : public Backend {
 public:
     // Takes the terminal: `input` for keys and the terminal mode, `output` for
-    // the screen. Nothing is drawn until the first read_key.
-    TerminalBackend(int input, int output);
+    // the screen, on the program's terms. Nothing is drawn until the first
+    // read_event.
+    TerminalBackend(int input, int output, const ScreenTerms& terms);
     ~TerminalBackend() override;
     TerminalBackend(const TerminalBackend&) = delete;
     TerminalBackend& operator=(const TerminalBackend&) = delete;
@@ -72,8 +82,8 @@ public:
     // backend holds the signals.
     bool ok() const { return ok_; }
 
-    Key read_key(Screen& screen) override;
-    std::optional<Key> read_key_within(Screen& screen, std::chrono::milliseconds wait) override;
+    ScreenSize screen_size() const override;
+    Event read_event(Screen& screen, std::optional<std::chrono::milliseconds> wait) override;
     void terminate(Screen& screen) override;
     void invalidate() override { painter_.invalidate(); }
     bool input_ended() const override { return input_ended_; }
@@ -88,21 +98,13 @@ public:
     // The terminating signal that ended the input, or 0.
     int ending_signal() const { return ending_signal_; }
 
-    // The size below which the viewer shows the notice instead of the screen.
-    static constexpr int minimum_rows = 24;
-    static constexpr int minimum_columns = Screen::columns;
-
 private:
-    struct Size {
-        int rows = Screen::rows;
-        int columns = Screen::columns;
-    };
-
     bool too_small() const;
+    bool acts_behind_notice(const Event& event) const;
     Viewport viewport(const Screen& screen) const;
     void show(Screen& screen);
+    void decode(std::uint8_t byte);
     using Deadline = std::chrono::steady_clock::time_point;
-    std::optional<Key> next_key(Screen& screen, std::optional<Deadline> deadline);
     // Waits for input or a signal, at most until the decoder must decide or
     // `at_most` has passed.
     void wait_for_input(std::optional<KeyDecoder::Duration> at_most);
@@ -120,17 +122,19 @@ private:
 
     int input_;
     int output_;
+    ScreenTerms terms_;
     bool ok_ = false;
     bool restored_ = false;
-    bool terminal_taken_ = false;  // the terminal is in the viewer's mode
+    bool terminal_taken_ = false;  // the terminal is in the program's mode
     bool keypad_pending_ = false;  // application keypad goes out with the next paint
     TerminalModeGuard mode_;
     SignalRelay relay_;
-    Size size_{};
+    ScreenSize size_{};     // the window's
+    int screen_rows_ = 25;  // the screen's, as last shown
     TerminalPainter painter_;
     bool notice_shown_ = false;
     KeyDecoder decoder_;
-    std::deque<Key> keys_;
+    std::deque<Event> events_;
     std::array<std::uint8_t, 256> input_buffer_{};
     std::size_t input_begin_ = 0;
     std::size_t input_end_ = 0;

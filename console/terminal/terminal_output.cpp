@@ -11,7 +11,8 @@ namespace console {
 
 namespace {
 
-// Each glyph's UTF-8 bytes, worked out once: the inner loops only copy them.
+// Each code page 437 glyph's UTF-8 bytes, worked out once: a program's cells
+// hold those glyphs, and the inner loops only copy their bytes.
 struct Glyph {
     std::array<char, 3> bytes{};
     std::uint8_t size = 0;
@@ -30,17 +31,57 @@ const std::array<Glyph, 256> glyph_table = [] {
     return all;
 }();
 
-void append_glyph(std::string& out, std::uint8_t character) {
-    if (character >= 0x20 && character < 0x7F) {
-        out += static_cast<char>(character);  // code page 437 agrees with ASCII there
-        return;
-    }
-    const Glyph& glyph = glyph_table[character];
-    out.append(glyph.bytes.data(), glyph.size);
+constexpr char32_t replacement = 0xFFFD;
+
+bool is_control(char32_t character) {
+    return (character > 0 && character < 0x20) || (character >= 0x7F && character < 0xA0);
 }
 
-bool blank(Cell cell) {
-    return cell.character == ' ' || cell.character == 0;
+// What a character goes out as: a blank for NUL, a replacement sign for a
+// control character, which the terminal would act on instead of showing.
+char32_t sent_form(char32_t character) {
+    if (character == 0) {
+        return U' ';
+    }
+    return is_control(character) ? replacement : character;
+}
+
+void append_character(std::string& out, char32_t character) {
+    if (character >= 0x20 && character < 0x7F) {
+        out += static_cast<char>(character);
+        return;
+    }
+    append_utf8(out, sent_form(character));
+}
+
+void append_glyph(std::string& out, const Cell& cell) {
+    if (cell.character == Cell::wide_tail) {
+        return;  // sent with its left half
+    }
+    append_character(out, cell.character);
+    for (const char32_t mark : cell.marks) {
+        if (mark == 0) {
+            break;
+        }
+        append_utf8(out, mark);
+    }
+}
+
+int utf8_size(char32_t character) {
+    character = sent_form(character);
+    return character < 0x80 ? 1 : character < 0x800 ? 2 : character < 0x10000 ? 3 : 4;
+}
+
+bool plain_cell(const Cell& cell) {
+    return cell.marks[0] == 0 && cell.character != Cell::wide_tail;
+}
+
+bool blank(const Cell& cell) {
+    return (cell.character == ' ' || cell.character == 0) && cell.marks[0] == 0;
+}
+
+bool wide(const Cell* cells, int column, int columns) {
+    return column + 1 < columns && cells[column + 1].character == Cell::wide_tail;
 }
 
 // A NUL shows as a blank: the terminal's copy keeps it as one, so that
@@ -52,8 +93,16 @@ Cell shown_form(Cell cell) {
     return cell;
 }
 
-bool shows(Cell shown, Cell cell) {
-    return shown == cell || (cell.character == 0 && shown == Cell{' ', cell.attribute});
+bool same(const Cell& a, const Cell& b) {
+    return std::memcmp(&a, &b, sizeof(Cell)) == 0;
+}
+
+bool shows(const Cell& shown, const Cell& cell) {
+    if (same(shown, cell)) {
+        return true;
+    }
+    return cell.character == 0 && shown.character == U' ' && shown.attribute == cell.attribute &&
+           shown.marks == cell.marks;
 }
 
 // PC colour order (black, blue, green, cyan, red, magenta, brown, grey) onto
@@ -74,11 +123,11 @@ bool blinks(std::uint8_t attribute) {
 }
 
 int digits(int value) {
-    return value < 10 ? 1 : value < 100 ? 2 : 3;
+    return value < 10 ? 1 : value < 100 ? 2 : value < 1000 ? 3 : 4;
 }
 
 void append_number(std::string& out, int value) {
-    std::array<char, 4> reversed{};
+    std::array<char, 8> reversed{};
     std::size_t count = 0;
     do {
         reversed[count++] = static_cast<char>('0' + value % 10);
@@ -105,23 +154,12 @@ void forward(int columns, std::string& out) {
 }
 
 // A row the terminal shows as the screen holds it: mostly the very same
-// bytes, compared at once.
-bool row_shows(const Cell* shown, const Cell* cells) {
-    return std::memcmp(shown, cells, sizeof(Cell) * Screen::columns) == 0 ||
-           std::equal(cells, cells + Screen::columns, shown,
-                      [](Cell cell, Cell on_terminal) { return shows(on_terminal, cell); });
-}
-
-// Cells of a screen row that a shown row does not show.
-int differing(const Cell* cells, const Cell* shown) {
-    if (row_shows(shown, cells)) {
-        return 0;
-    }
-    int count = 0;
-    for (int column = 0; column < Screen::columns; ++column) {
-        count += shows(shown[column], cells[column]) ? 0 : 1;
-    }
-    return count;
+// cells, compared at once.
+bool row_shows(const Cell* shown, const Cell* cells, int columns) {
+    return std::memcmp(shown, cells, sizeof(Cell) * static_cast<std::size_t>(columns)) == 0 ||
+           std::equal(cells, cells + columns, shown, [](const Cell& cell, const Cell& on_terminal) {
+               return shows(on_terminal, cell);
+           });
 }
 
 // Sending a row's blank end as an erase pays from about this many changed
@@ -130,21 +168,36 @@ constexpr int erase_pays_from = 4;
 
 }  // namespace
 
+int TerminalPainter::differing(const Cell* cells, const Cell* shown) const {
+    if (row_shows(shown, cells, columns_)) {
+        return 0;
+    }
+    int count = 0;
+    for (int column = 0; column < columns_; ++column) {
+        count += shows(shown[column], cells[column]) ? 0 : 1;
+    }
+    return count;
+}
+
 std::string glyph_utf8(std::uint8_t character) {
     const Glyph& glyph = glyph_table[character];
     return std::string(glyph.bytes.data(), glyph.size);
 }
 
 void TerminalPainter::paint(const Screen& screen, Viewport viewport, std::string& out) {
-    const bool fresh = !valid_ || viewport != viewport_;
+    const bool fresh = !valid_ || viewport != viewport_ || screen.size() != size_;
     if (fresh) {
         viewport_ = viewport;
+        size_ = screen.size();
+        columns_ = size_.columns;
+        shown_.assign(static_cast<std::size_t>(size_.rows * size_.columns), Cell{});
+        row_known_.assign(static_cast<std::size_t>(size_.rows), 0);
         start_fresh(screen, out);
     } else {
         replay_scrolls(screen, out);
     }
     for (int row = viewport_.first_row; row < viewport_.first_row + viewport_.rows; ++row) {
-        if (fresh || screen.row_touched(row) || !row_known_[static_cast<std::size_t>(row)]) {
+        if (fresh || screen.row_touched(row) || !row_known(row)) {
             paint_row(screen, row, out);
         }
     }
@@ -165,13 +218,13 @@ void TerminalPainter::reset_colours(std::string& out) {
 
 void TerminalPainter::start_fresh(const Screen& screen, std::string& out) {
     colours_known_ = false;
-    row_known_.reset();
+    std::fill(row_known_.begin(), row_known_.end(), std::uint8_t{0});
     if (background_erase_) {
         // Cleared in the colours most blanks have, which then need no paint.
         std::array<int, 256> blanks{};
         for (int row = viewport_.first_row; row < viewport_.first_row + viewport_.rows; ++row) {
             const Cell* cells = screen.row_cells(row);
-            for (int column = 0; column < Screen::columns; ++column) {
+            for (int column = 0; column < columns_; ++column) {
                 if (blank(cells[column])) {
                     ++blanks[cells[column].attribute];
                 }
@@ -181,8 +234,8 @@ void TerminalPainter::start_fresh(const Screen& screen, std::string& out) {
         const auto attribute = static_cast<std::uint8_t>(most - blanks.begin());
         set_colours(*most > 0 ? attribute : std::uint8_t{0x07}, out);
         out += "\x1b[H\x1b[2J";
-        std::fill(shown_.begin(), shown_.end(), Cell{' ', colours_});
-        row_known_.set();
+        std::fill(shown_.begin(), shown_.end(), Cell{U' ', colours_});
+        std::fill(row_known_.begin(), row_known_.end(), std::uint8_t{1});
     } else {
         // Plain colours first, so that the cleared terminal keeps none of ours.
         out += "\x1b[0m\x1b[H\x1b[2J";
@@ -197,16 +250,16 @@ void TerminalPainter::start_fresh(const Screen& screen, std::string& out) {
 void TerminalPainter::paint_row(const Screen& screen, int row, std::string& out) {
     const Cell* cells = screen.row_cells(row);
     Cell* shown = &shown_[index(row, 0)];
-    const bool known = row_known_[static_cast<std::size_t>(row)];
-    if (known && row_shows(shown, cells)) {
+    const bool known = row_known(row);
+    if (known && row_shows(shown, cells, columns_)) {
         return;
     }
     const int terminal_row = row - viewport_.first_row;
     // The blanks that end the row, in one colour, may go as one erase.
-    int end = Screen::columns;
-    const std::uint8_t tail_attribute = cells[Screen::columns - 1].attribute;
+    int end = columns_;
+    const std::uint8_t tail_attribute = cells[columns_ - 1].attribute;
     if (background_erase_) {
-        int tail = Screen::columns;
+        int tail = columns_;
         int changed = 0;
         while (tail > 0 && blank(cells[tail - 1]) && cells[tail - 1].attribute == tail_attribute) {
             --tail;
@@ -217,7 +270,12 @@ void TerminalPainter::paint_row(const Screen& screen, int row, std::string& out)
         }
     }
     for (int column = 0; column < end; ++column) {
-        if (known && shows(shown[column], cells[column])) {
+        // A wide character's two cells go together; a right half without its
+        // left one (never left so by the screen) goes as a blank.
+        const int span = wide(cells, column, columns_) ? 2 : 1;
+        if (known && shows(shown[column], cells[column]) &&
+            (span == 1 || shows(shown[column + 1], cells[column + 1]))) {
+            column += span - 1;
             continue;
         }
         if (!cursor_column_known_ || cursor_column_ != column || cursor_row_ != terminal_row ||
@@ -227,39 +285,49 @@ void TerminalPainter::paint_row(const Screen& screen, int row, std::string& out)
         if (!colours_known_ || colours_ != cells[column].attribute) {
             set_colours(cells[column].attribute, out);
         }
-        append_glyph(out, cells[column].character);
-        shown[column] = shown_form(cells[column]);
+        if (cells[column].character == Cell::wide_tail) {
+            out += ' ';
+            shown[column] = Cell{U' ', cells[column].attribute};
+        } else {
+            append_glyph(out, cells[column]);
+            shown[column] = shown_form(cells[column]);
+        }
+        if (span == 2) {
+            shown[column + 1] = cells[column + 1];
+        }
+        column += span - 1;
         // After the last column terminals differ on where the cursor stands
         // (some hold it there until the next character): only its row is sure.
-        if (column + 1 < Screen::columns) {
+        if (column + 1 < columns_) {
             cursor_column_ = column + 1;
         } else {
             cursor_column_known_ = false;
         }
     }
-    if (end < Screen::columns) {
+    if (end < columns_) {
         move_to(terminal_row, end, out);
         set_colours(tail_attribute, out);
         out += "\x1b[K";
-        std::fill(shown + end, shown + Screen::columns, Cell{' ', tail_attribute});
+        std::fill(shown + end, shown + columns_, Cell{U' ', tail_attribute});
     }
-    row_known_.set(static_cast<std::size_t>(row));
+    row_known_[static_cast<std::size_t>(row)] = 1;
 }
 
 int TerminalPainter::resend_cost(int terminal_row, int from, int to) const {
     // Longer stretches never beat a cursor move.
     constexpr int longest = 8;
     const int row = terminal_row + viewport_.first_row;
-    if (!colours_known_ || to - from > longest || !row_known_[static_cast<std::size_t>(row)]) {
+    if (!colours_known_ || to - from > longest || !row_known(row)) {
         return -1;
     }
     int cost = 0;
     for (int column = from; column < to; ++column) {
-        const Cell cell = shown_[index(row, column)];
-        if (cell.attribute != colours_) {
+        const Cell& cell = shown_[index(row, column)];
+        if (cell.attribute != colours_ || !plain_cell(cell) ||
+            wide(&shown_[index(row, 0)], column, columns_)) {
             return -1;
         }
-        cost += glyph_table[cell.character].size;
+        cost += utf8_size(cell.character);
     }
     return cost;
 }
@@ -267,7 +335,7 @@ int TerminalPainter::resend_cost(int terminal_row, int from, int to) const {
 void TerminalPainter::resend(int terminal_row, int from, int to, std::string& out) const {
     const int row = terminal_row + viewport_.first_row;
     for (int column = from; column < to; ++column) {
-        append_glyph(out, shown_[index(row, column)].character);
+        append_glyph(out, shown_[index(row, column)]);
     }
 }
 
@@ -381,8 +449,8 @@ void TerminalPainter::set_colours(std::uint8_t attribute, std::string& out) {
 // What a row would cost to bring to the screen's if the terminal showed
 // `shown_row` there: its differing cells, all 80 if that row is not known.
 int TerminalPainter::cells_to_send(const Screen& screen, int row, int shown_row) const {
-    if (!row_known_[static_cast<std::size_t>(shown_row)]) {
-        return Screen::columns;
+    if (!row_known(shown_row)) {
+        return columns_;
     }
     return differing(screen.row_cells(row), &shown_[index(shown_row, 0)]);
 }
@@ -398,13 +466,13 @@ void TerminalPainter::shift_shown(const ScrollRecord& scroll) {
         const int source = up ? row + shift : row - shift;
         const auto to = static_cast<std::size_t>(row);
         if (source >= scroll.top && source <= scroll.bottom) {
-            std::copy_n(&shown_[index(source, 0)], Screen::columns, &shown_[index(row, 0)]);
+            std::copy_n(&shown_[index(source, 0)], columns_, &shown_[index(row, 0)]);
             row_known_[to] = row_known_[static_cast<std::size_t>(source)];
         } else if (background_erase_) {
-            std::fill_n(&shown_[index(row, 0)], Screen::columns, Cell{' ', scroll.fill});
-            row_known_.set(to);
+            std::fill_n(&shown_[index(row, 0)], columns_, Cell{U' ', scroll.fill});
+            row_known_[to] = 1;
         } else {
-            row_known_.reset(to);
+            row_known_[to] = 0;
         }
     }
 }
@@ -419,7 +487,7 @@ void TerminalPainter::replay_scrolls(const Screen& screen, std::string& out) {
     for (std::size_t entry = 0; entry < screen.scroll_log_size(); ++entry) {
         const ScrollRecord& scroll = screen.scroll_log()[entry];
         const int height = scroll.bottom - scroll.top + 1;
-        if (scroll.left != 0 || scroll.right != Screen::columns - 1 || scroll.lines == 0 ||
+        if (scroll.left != 0 || scroll.right != columns_ - 1 || scroll.lines == 0 ||
             std::abs(scroll.lines) >= height || scroll.top < viewport_.first_row ||
             scroll.bottom >= viewport_.first_row + viewport_.rows) {
             continue;
@@ -432,11 +500,11 @@ void TerminalPainter::replay_scrolls(const Screen& screen, std::string& out) {
             } else if (background_erase_) {
                 const Cell* cells = screen.row_cells(row);
                 with_scroll += static_cast<int>(
-                    std::count_if(cells, cells + Screen::columns, [&scroll](Cell cell) {
-                        return !shows(Cell{' ', scroll.fill}, cell);
+                    std::count_if(cells, cells + columns_, [&scroll](const Cell& cell) {
+                        return !shows(Cell{U' ', scroll.fill}, cell);
                     }));
             } else {
-                with_scroll += Screen::columns;
+                with_scroll += columns_;
             }
         }
         int without = 0;

@@ -1,19 +1,18 @@
 #pragma once
 
-#include <array>
-#include <bitset>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "console/screen/screen.h"
 
 namespace console {
 
 // The rows of the screen that the terminal shows, from its top row down:
-// all 25, or 24 of them on a terminal of 24 rows.
+// all of them, or the lower ones on a terminal shorter than the screen.
 struct Viewport {
     int first_row = 0;
-    int rows = Screen::rows;
+    int rows = 25;
 
     friend bool operator==(const Viewport&, const Viewport&) = default;
 };
@@ -50,8 +49,10 @@ struct Viewport {
 //                                 needs only its visible cells; elsewhere it is painted
 //                                 whole.
 //   ESC [ r                       the region reset, once the paint is done
-// Text goes out as the UTF-8 form of each cell's code page 437 glyph; NUL as a
-// blank. No byte below 0x20 and no 0x7F is ever sent as text.
+// Text goes out as the UTF-8 form of each cell's character and the zero-width
+// characters kept with it; NUL as a blank, and control characters as U+FFFD.
+// No byte below 0x20 and no 0x7F is ever sent as text. A wide character's
+// two cells go out as the one character.
 class TerminalPainter {
 public:
     // Whether the terminal fills erased and scrolled-in cells with the
@@ -63,7 +64,8 @@ public:
     }
 
     // The terminal's content is no longer known (start, resize, continue
-    // after a stop): the next paint clears it and paints every cell.
+    // after a stop): the next paint clears it and paints every cell. A
+    // screen of another size than the last paint's is painted so anyway.
     void invalidate() { valid_ = false; }
 
     // Appends to `out` what brings the terminal to the screen's cells in
@@ -76,11 +78,10 @@ public:
     void reset_colours(std::string& out);
 
 private:
-    static constexpr std::size_t cell_count = Screen::rows * Screen::columns;
-
-    static std::size_t index(int row, int column) {
-        return static_cast<std::size_t>(row * Screen::columns + column);
+    std::size_t index(int row, int column) const {
+        return static_cast<std::size_t>(row * columns_ + column);
     }
+    bool row_known(int row) const { return row_known_[static_cast<std::size_t>(row)] != 0; }
 
     void start_fresh(const Screen& screen, std::string& out);
     void replay_scrolls(const Screen& screen, std::string& out);
@@ -89,6 +90,7 @@ private:
     void paint_row(const Screen& screen, int row, std::string& out);
     void move_to(int terminal_row, int column, std::string& out);
     int resend_cost(int terminal_row, int from, int to) const;
+    int differing(const Cell* cells, const Cell* shown) const;
     void resend(int terminal_row, int from, int to, std::string& out) const;
     void set_colours(std::uint8_t attribute, std::string& out);
 
@@ -96,17 +98,19 @@ private:
     bool valid_ = false;
     bool background_erase_ = false;
     bool region_set_ = false;
-    std::array<Cell, cell_count> shown_{};
-    std::bitset<Screen::rows> row_known_{};  // rows whose shown cells are sure
-    bool cursor_row_known_ = false;          // where the terminal's cursor stands
-    bool cursor_column_known_ = false;       // (the row alone after the last column)
-    int cursor_row_ = 0;                     // terminal row, 0-based
+    ScreenSize size_{0, 0};  // of the screen last painted
+    int columns_ = 0;
+    std::vector<Cell> shown_;
+    std::vector<std::uint8_t> row_known_;  // rows whose shown cells are sure
+    bool cursor_row_known_ = false;        // where the terminal's cursor stands
+    bool cursor_column_known_ = false;     // (the row alone after the last column)
+    int cursor_row_ = 0;                   // terminal row, 0-based
     int cursor_column_ = 0;
     bool colours_known_ = false;
     std::uint8_t colours_ = 0;
 };
 
-// The UTF-8 bytes a cell's character is shown with.
+// The UTF-8 bytes a code page 437 byte's glyph is shown with.
 std::string glyph_utf8(std::uint8_t character);
 
 }  // namespace console

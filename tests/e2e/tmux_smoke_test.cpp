@@ -144,7 +144,7 @@ private:
 // A row of the viewer's screen as tmux prints it.
 std::string row_as_text(const console::Screen& screen, int row) {
     std::string text;
-    for (int column = 0; column < console::Screen::columns; ++column) {
+    for (int column = 0; column < console::ScreenSize{}.columns; ++column) {
         text += e2e::glyph(screen.cell(row, column).character);
     }
     while (!text.empty() && text.back() == ' ') {

@@ -49,25 +49,26 @@ private:
     console::Screen screen_;
 };
 
-inline std::string glyph(std::uint8_t character) {
-    return character == 0 ? " " : e2e::utf8(console::code_page_437_glyphs[character]);
+inline std::string glyph(char32_t character) {
+    return character == 0 ? " " : e2e::utf8(character);
 }
 
 // The terminal shows the model's rows from `first_row` on, glyphs and colours,
 // with the cursor on the model's cursor.
 inline ::testing::AssertionResult shows(const VtermScreen& terminal, const console::Screen& model,
                                         int first_row = 0, bool with_cursor = true) {
-    const int rows = std::min(terminal.rows(), console::Screen::rows - first_row);
+    const int rows = std::min(terminal.rows(), console::ScreenSize{}.rows - first_row);
     for (int row = 0; row < rows; ++row) {
-        for (int column = 0; column < console::Screen::columns; ++column) {
+        for (int column = 0; column < console::ScreenSize{}.columns; ++column) {
             const console::Cell want = model.cell(row + first_row, column);
             const e2e::ShownCell got = terminal.cell(row, column);
             if (got.glyph != glyph(want.character) || got.pc_attribute() != want.attribute) {
                 return ::testing::AssertionFailure()
                        << "terminal cell " << row << "," << column << " shows '" << got.glyph
                        << "' (colours " << got.foreground << "/" << got.background
-                       << ") where the screen holds byte " << int{want.character}
-                       << " in attribute " << int{want.attribute} << "\n"
+                       << ") where the screen holds U+" << std::hex
+                       << static_cast<std::uint32_t>(want.character) << std::dec << " in attribute "
+                       << int{want.attribute} << "\n"
                        << terminal.dump();
             }
         }

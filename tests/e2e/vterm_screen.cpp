@@ -95,6 +95,13 @@ ShownCell VtermScreen::cell(int row, int column) const {
     VTermScreenCell raw{};
     vterm_screen_get_cell(vterm_obtain_screen(vterm_), VTermPos{row, column}, &raw);
     ShownCell shown;
+    // libvterm marks the right half of a wide character so: it shows nothing
+    // of its own.
+    if (raw.chars[0] == static_cast<std::uint32_t>(-1)) {
+        shown.foreground = colour_index(raw.fg, true);
+        shown.background = colour_index(raw.bg, false);
+        return shown;
+    }
     for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && raw.chars[i] != 0; ++i) {
         console::append_utf8(shown.glyph, raw.chars[i]);
     }

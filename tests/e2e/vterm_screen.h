@@ -19,7 +19,7 @@ struct CursorPosition {
 // One cell as the emulator shows it. Colours are the terminal's palette
 // indices (0 to 15), or -1 for the terminal's default colour.
 struct ShownCell {
-    std::string glyph;  // UTF-8; a blank for an empty cell
+    std::string glyph;  // UTF-8; a blank for an empty cell, nothing for a wide one's right half
     int foreground = -1;
     int background = -1;
     bool blink = false;

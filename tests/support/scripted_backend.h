@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <initializer_list>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -11,26 +12,43 @@
 
 namespace test_support {
 
-// Hands out keys from a script; once the script runs out it answers Escape,
-// so that any prompt and then the viewer itself wind up.
+// Hands out keys and other events from a script; once the script runs out
+// it answers Escape, so that any prompt and then the program itself wind up.
+// A screen size in the script is taken by the screen as a window's would be.
 class ScriptedBackend : public console::Backend {
 public:
     ScriptedBackend() = default;
-    ScriptedBackend(std::initializer_list<console::Key> keys) : keys_(keys) {}
+    ScriptedBackend(std::initializer_list<console::Key> keys) {
+        for (const console::Key key : keys) {
+            add(key);
+        }
+    }
+    explicit ScriptedBackend(console::ScreenSize size) : size_(size) {}
 
-    void add(console::Key key) { keys_.push_back(key); }
+    void add(console::Key key) { events_.push_back(Scripted{console::Event::of(key), {}}); }
+    void add(console::Event event) { events_.push_back(Scripted{event, {}}); }
+    // The window takes this size: the screen follows and a resize is read.
+    void add_resize(console::ScreenSize size) {
+        events_.push_back(Scripted{console::Event::resized(), size});
+    }
 
-    console::Key read_key(console::Screen& screen) override {
+    console::ScreenSize screen_size() const override { return size_; }
+
+    console::Event read_event(console::Screen& screen,
+                              std::optional<std::chrono::milliseconds> /*wait*/) override {
         cells_written_at_read_.push_back(screen.cells_written());
         screen.clear_scroll_log();
-        if (keys_.empty()) {
+        if (events_.empty()) {
             screen_at_script_end_ = screen;
             ++reads_past_script_;
-            return console::escape_key;
+            return console::Event::of(console::escape_key);
         }
-        const console::Key key = keys_.front();
-        keys_.pop_front();
-        return key;
+        const Scripted next = events_.front();
+        events_.pop_front();
+        if (next.event.kind == console::Event::Kind::resize) {
+            screen.resize(next.size);
+        }
+        return next.event;
     }
 
     void terminate(console::Screen&) override { terminated_ = true; }
@@ -64,7 +82,12 @@ public:
     bool terminated() const { return terminated_; }
 
 private:
-    std::deque<console::Key> keys_;
+    struct Scripted {
+        console::Event event;
+        console::ScreenSize size;
+    };
+    console::ScreenSize size_{};
+    std::deque<Scripted> events_;
     std::vector<std::uint64_t> cells_written_at_read_;
     console::Screen screen_at_script_end_;
     int reads_past_script_ = 0;

@@ -12,6 +12,7 @@
 #include "document/document_builder.h"
 #include "main_loop.h"
 #include "memory_files.h"
+#include "screen_text.h"
 #include "scripted_backend.h"
 #include "viewer.h"
 
@@ -83,13 +84,7 @@ public:
     const console::Screen& screen() const { return console_.screen(); }
 
     // The characters of a row, as bytes.
-    std::string row_text(int row) const {
-        std::string text;
-        for (int column = 0; column < console::Screen::columns; ++column) {
-            text += static_cast<char>(screen().cell(row, column).character);
-        }
-        return text;
-    }
+    std::string row_text(int row) const { return screen_row_text(screen(), row); }
     std::uint8_t attribute(int row, int column) const {
         return screen().cell(row, column).attribute;
     }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "exchange/task_exchange.h"
+#include "exchange_strings.h"
 #include "task_file_fixture.h"
 
 namespace {
@@ -40,9 +41,16 @@ const BrokenFile broken_files[] = {
     {"CsvTextAfterQuote", ExchangeFormat::csv, "text\n\"first\"x\n", 2,
      "text after the closing quote of a field"},
     {"CsvFieldCount", ExchangeFormat::csv, "text,priority\nfirst,1\n\"two\nlines\",2\nthird\n", 5,
-     "1 fields where the header has 2"},
+     "1 fields where the header has 2 (the header is delimited by commas)"},
     {"CsvNoTextColumn", ExchangeFormat::csv, "title,priority\nfirst,1\n", 1,
-     "the header row names no \"text\" column"},
+     "the header row ('title', 'priority') names neither a \"text\" nor a \"uid\" column"},
+    {"CsvSemicolonsCountedAgainstTheHeader", ExchangeFormat::csv, "text;priority\nfirst;1;2\n", 2,
+     "3 fields where the header has 2 (the header is delimited by semicolons)"},
+    {"JsonNotClosed", ExchangeFormat::taskwarrior,
+     "[\n{\"description\":\"a\",\"status\":\"pending\"},\n{\"description\":\"b\"\n", 3,
+     "an object that is never closed"},
+    {"JsonNoObject", ExchangeFormat::taskwarrior, "[\n1\n]\n", 2,
+     "an element that is not a task object"},
     {"CsvNotUtf8", ExchangeFormat::csv, "text\nfine\nbad \xFF byte\n", 3,
      "bytes that are not UTF-8"},
     {"TodoNotUtf8", ExchangeFormat::todo_txt, "(A) fine\n(B) bad \xC3\n", 2,
@@ -66,7 +74,8 @@ TEST_P(BrokenImport, AddsNothingAndNamesTheLine) {
     test_support::TemporaryDirectory folder;
     auto store = tracker::TaskStore::open(folder / "tasks.tsk", tracker_test::day_one);
     store->add(tracker_test::make_task("already there"));
-    const tracker::ImportReport report = tracker::import_tasks(*store, file.format, file.bytes);
+    const tracker::ImportReport report =
+        tracker_test::import_string(*store, file.format, file.bytes);
     ASSERT_TRUE(report.broken);
     EXPECT_EQ(report.broken->line, file.line);
     EXPECT_EQ(report.broken->reason, file.reason);
@@ -92,18 +101,20 @@ TEST(Import, LeavesOutTasksThatCannotBeStoredAndSaysWhy) {
         std::string(71, 'a') +
         ",5,,\n"
         "Plant roses,9,ABOUT ELEVEN,\n";
-    const auto report = tracker::import_tasks(*store, ExchangeFormat::csv, csv);
+    tracker::ImportOptions options;
+    options.context.date_format = tracker::DateFormat::day_month_year;
+    const auto report = tracker_test::import_string(*store, ExchangeFormat::csv, csv, options);
     EXPECT_EQ(
         tracker::describe(report),
-        "Added 1, updated 0, unchanged 0, skipped 5.\n"
+        "Added 3, updated 0, unchanged 0, conflicts 0, skipped 3, kept aside 0, left out 0.\n"
         "line 3: skipped: Task: type what is to be done\n"
         "line 4: skipped: priority '12' is not a number from 1 to 9\n"
-        "line 5: skipped: due date '03/05/26' is not a date from 1980-01-01 to 2079-12-31\n"
         "line 6: skipped: Task: up to 70 columns (a wide character takes 2) and 70 characters\n"
-        "line 7: skipped: Category: letters only (of any script), without spaces, digits or "
-        "signs\n");
+        "line 7: category 'ABOUT ELEVEN' stored as ABOUTELEVE\n");
     const auto tasks = store->all_tasks();
-    ASSERT_EQ(tasks.size(), 1u);
+    ASSERT_EQ(tasks.size(), 3u);
+    EXPECT_EQ(tasks[1].text, "Fix the roof");
+    EXPECT_EQ(tasks[1].due, (tracker::Date{2026, 5, 3}));  // the user's day/month/year
     EXPECT_EQ(tasks[0].text, "Call the bank");
     EXPECT_EQ(tasks[0].category, "MONEY");
     EXPECT_EQ(tasks[0].due, (tracker::Date{2026, 3, 5}));
@@ -122,10 +133,10 @@ TEST_P(SecondImport, UpdatesTheTasksOfTheFirst) {
     first->add(tracker_test::make_task("Call the bank, today", 1, "MONEY"));
 
     auto second = tracker::TaskStore::open(folder / "second.tsk", tracker_test::day_one);
-    const std::string exported = tracker::export_tasks(*first, format, 1'772'000'000);
-    auto report = tracker::import_tasks(*second, format, exported);
+    const std::string exported = tracker_test::export_string(*first, format, 1'772'000'000);
+    auto report = tracker_test::import_string(*second, format, exported);
     EXPECT_EQ(report.added, 2u);
-    report = tracker::import_tasks(*second, format, exported);
+    report = tracker_test::import_string(*second, format, exported);
     EXPECT_EQ(report.added, 0u);
     EXPECT_EQ(report.unchanged, 2u);
     ASSERT_EQ(second->task_count(), 2u);
@@ -137,7 +148,8 @@ TEST_P(SecondImport, UpdatesTheTasksOfTheFirst) {
     finished.done = tracker_test::day(3);
     ASSERT_EQ(second->change(roof_copy, finished), tracker::ChangeOutcome::stored);
 
-    report = tracker::import_tasks(*first, format, tracker::export_tasks(*second, format, 0));
+    report = tracker_test::import_string(*first, format,
+                                         tracker_test::export_string(*second, format, 0));
     EXPECT_EQ(report.added, 0u);
     EXPECT_EQ(report.updated, 1u);
     EXPECT_EQ(report.unchanged, 1u);
@@ -147,6 +159,6 @@ TEST_P(SecondImport, UpdatesTheTasksOfTheFirst) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, SecondImport,
                          testing::Values(ExchangeFormat::csv, ExchangeFormat::icalendar,
-                                         ExchangeFormat::todo_txt));
+                                         ExchangeFormat::todo_txt, ExchangeFormat::taskwarrior));
 
 }  // namespace

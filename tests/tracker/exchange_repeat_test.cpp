@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "exchange/task_exchange.h"
+#include "exchange_strings.h"
 #include "repeat/series.h"
 #include "store/task_store.h"
 #include "temporary_directory.h"
@@ -71,9 +71,9 @@ protected:
 
 TEST_P(RepeatExchange, ASeriesComesBackWithItsRuleAndItsFinishedOccurrence) {
     auto source = file_with_series(folder / "A.TSK");
-    const std::string file = tracker::export_tasks(*source, GetParam(), now);
+    const std::string file = tracker_test::export_string(*source, GetParam(), now);
     auto target = TaskStore::open(folder / "B.TSK", today);
-    const auto report = tracker::import_tasks(*target, GetParam(), file);
+    const auto report = tracker_test::import_string(*target, GetParam(), file);
     EXPECT_EQ(report.added, 5u) << tracker::describe(report) << file;
 
     const auto tasks = target->all_tasks();
@@ -96,7 +96,7 @@ TEST_P(RepeatExchange, ASeriesComesBackWithItsRuleAndItsFinishedOccurrence) {
         EXPECT_EQ(finished->series, named(tasks, "Weekly report", false)->id);
     }
     // Imported again: each known by its identity, nothing added.
-    const auto again = tracker::import_tasks(*target, GetParam(), file);
+    const auto again = tracker_test::import_string(*target, GetParam(), file);
     EXPECT_EQ(again.added, 0u) << tracker::describe(again);
 }
 
@@ -114,13 +114,13 @@ TEST(RepeatExchangeTodoTxt, RecTagsReadAsTheirRules) {
         "Standup due:2027-01-04 rec:+1b\n"
         "Water the plants due:2027-01-04 rec:2x\n"
         "Stretch rec:1d\n";
-    const auto read = tracker::read_tasks(ExchangeFormat::todo_txt, file);
+    const auto read = tracker_test::read_string(ExchangeFormat::todo_txt, file);
     ASSERT_EQ(read.tasks.size(), 3u);
-    EXPECT_EQ(read.tasks[0].incoming.task.repeat, "FREQ=MONTHLY");
-    EXPECT_FALSE(read.tasks[0].incoming.task.repeat_after_done);
-    EXPECT_EQ(read.tasks[1].incoming.task.repeat, "FREQ=MONTHLY;INTERVAL=3");
-    EXPECT_TRUE(read.tasks[1].incoming.task.repeat_after_done);
-    EXPECT_EQ(read.tasks[2].incoming.task.repeat, "FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR");
+    EXPECT_EQ(read.tasks[0].incoming.repeat, "FREQ=MONTHLY");
+    EXPECT_EQ(read.tasks[0].incoming.repeat_after_done, false);
+    EXPECT_EQ(read.tasks[1].incoming.repeat, "FREQ=MONTHLY;INTERVAL=3");
+    EXPECT_EQ(read.tasks[1].incoming.repeat_after_done, true);
+    EXPECT_EQ(read.tasks[2].incoming.repeat, "FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR");
     ASSERT_EQ(read.skipped.size(), 2u);
     EXPECT_EQ(read.skipped[0].line, 4u);
     EXPECT_NE(read.skipped[0].reason.find("rec:2x"), std::string::npos);
@@ -143,7 +143,7 @@ TEST(RepeatExchangeICalendar, AnOccurrenceFinishedInACalendarProgramIsKept) {
         "END:VCALENDAR\r\n";
     test_support::TemporaryDirectory folder;
     auto store = TaskStore::open(folder / "A.TSK", today);
-    const auto report = tracker::import_tasks(*store, ExchangeFormat::icalendar, file);
+    const auto report = tracker_test::import_string(*store, ExchangeFormat::icalendar, file);
     EXPECT_EQ(report.added, 2u) << tracker::describe(report);
     ASSERT_EQ(report.skipped.size(), 1u);
     EXPECT_NE(report.skipped[0].reason.find("not a rule of days"), std::string::npos);
@@ -179,11 +179,14 @@ std::string output_of(const std::string& command) {
 TEST(RepeatExchangeICalendar, CalendarProgramsReadTheSeriesAndTheFinishedOccurrence) {
     test_support::TemporaryDirectory folder;
     auto store = file_with_series(folder / "A.TSK");
-    const auto uids = store->all_uids();
-    const auto tasks = store->all_tasks();
-    const Task series = *named(tasks, "Weekly report", false);
+    std::string series_uid;
+    store->each_outgoing_task("", [&series_uid](const tracker::OutgoingTask& task) {
+        if (task.task.text == "Weekly report" && !task.task.is_done()) {
+            series_uid = task.uid;
+        }
+    });
     std::ofstream(folder / "out.ics")
-        << tracker::export_tasks(*store, ExchangeFormat::icalendar, now);
+        << tracker_test::export_string(*store, ExchangeFormat::icalendar, now);
     std::filesystem::create_directories(folder / "vdir/tasks");
     // One VTODO to a file, as a calendar folder holds them.
     const std::string split =
@@ -208,8 +211,7 @@ TEST(RepeatExchangeICalendar, CalendarProgramsReadTheSeriesAndTheFinishedOccurre
     EXPECT_NE(python.find("Change the filter FREQ=MONTHLY;INTERVAL=3 - COMPLETION"),
               std::string::npos)
         << python;
-    EXPECT_NE(python.find("Weekly report - SIBLING:" + uids.at(series.id) + " -"),
-              std::string::npos)
+    EXPECT_NE(python.find("Weekly report - SIBLING:" + series_uid + " -"), std::string::npos)
         << python;
 
     std::ofstream(folder / "todoman.py")

@@ -9,12 +9,19 @@
 #include <gtest/gtest.h>
 
 #include "exchange/task_exchange.h"
+#include "exchange_strings.h"
 #include "rules/unicode_text.h"
+#include "store/task_identity.h"
 
 namespace {
 
-using tracker::ExchangedTask;
 using tracker::ExchangeFormat;
+
+struct ExchangedTask {
+    tracker::Task task;
+    std::string notes;
+    std::string uid;
+};
 
 // Letters that stress the formats: separators, quotes, escapes and code page
 // 437 letters (é ü ñ Ä £ ½ ░ and the smiley, byte 1).
@@ -65,7 +72,11 @@ public:
         }
         task.created = 1'700'000'000 + static_cast<std::int64_t>(below(100'000'000));
         exchanged.uid = below(5) == 0 ? "" : "uid-" + std::to_string(random_()) + "@example.org";
-        if (below(2) == 0) {
+        if (format == ExchangeFormat::taskwarrior) {
+            // Taskwarrior's identities are UUIDs; its notes are dated lines.
+            exchanged.uid =
+                tracker::made_uuid(static_cast<tracker::TaskId>(random_()), task.created);
+        } else if (below(2) == 0) {
             const std::size_t lines = 1 + below(4);
             for (std::size_t line = 0; line < lines; ++line) {
                 exchanged.notes += (line > 0 ? "\n" : "") + text(below(60));
@@ -132,8 +143,12 @@ TEST_P(RoundTrip, RandomTasksReadBackAsWritten) {
         for (int count = 0; count < 25; ++count) {
             tasks.push_back(random.next(format));
         }
-        const std::string file = tracker::write_tasks(format, tasks, 1'772'000'000);
-        const tracker::ReadTasks read = tracker::read_tasks(format, file);
+        std::vector<tracker::OutgoingTask> outgoing;
+        for (const auto& task : tasks) {
+            outgoing.push_back({task.task, task.notes, task.uid, 0, "", ""});
+        }
+        const std::string file = tracker_test::write_string(format, outgoing, 1'772'000'000);
+        const tracker::ReadTasks read = tracker_test::read_string(format, file);
         ASSERT_FALSE(read.broken) << read.broken->line << ": " << read.broken->reason << "\n"
                                   << file;
         ASSERT_TRUE(read.skipped.empty()) << read.skipped.front().reason;
@@ -142,12 +157,13 @@ TEST_P(RoundTrip, RandomTasksReadBackAsWritten) {
             const auto& in = tasks[index];
             const auto& out = read.tasks[index].incoming;
             SCOPED_TRACE("seed " + std::to_string(seed) + ", task " + std::to_string(index));
-            EXPECT_EQ(out.task.text, in.task.text);
-            EXPECT_EQ(out.task.priority, in.task.priority);
-            EXPECT_EQ(out.task.category, in.task.category);
-            EXPECT_EQ(out.task.due, in.task.due);
-            EXPECT_EQ(out.task.done, in.task.done);
-            EXPECT_EQ(out.notes, in.notes);
+            EXPECT_EQ(out.text, in.task.text);
+            // A done todo.txt line of the middle priority has no place to say it.
+            EXPECT_EQ(out.priority.value_or(tracker::default_priority), in.task.priority);
+            EXPECT_EQ(out.category.value_or(""), in.task.category);
+            EXPECT_EQ(out.due.value_or(std::nullopt), in.task.due);
+            EXPECT_EQ(out.done.value_or(std::nullopt), in.task.done);
+            EXPECT_EQ(out.notes.value_or(""), in.notes);
             EXPECT_EQ(out.uid, in.uid);
         }
     }
@@ -155,7 +171,7 @@ TEST_P(RoundTrip, RandomTasksReadBackAsWritten) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, RoundTrip,
                          testing::Values(ExchangeFormat::csv, ExchangeFormat::icalendar,
-                                         ExchangeFormat::todo_txt),
+                                         ExchangeFormat::todo_txt, ExchangeFormat::taskwarrior),
                          [](const testing::TestParamInfo<ExchangeFormat>& format) {
                              switch (format.param) {
                                  case ExchangeFormat::csv:
@@ -164,6 +180,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, RoundTrip,
                                      return std::string("ICalendar");
                                  case ExchangeFormat::todo_txt:
                                      return std::string("TodoTxt");
+                                 case ExchangeFormat::taskwarrior:
+                                     return std::string("Taskwarrior");
                              }
                              return std::string();
                          });

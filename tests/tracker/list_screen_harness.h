@@ -43,13 +43,17 @@ inline constexpr console::Key key_alt_f{0x21, 0};
 // script, before the Escapes answered there wind up any window.
 class FirstEndBackend : public test_support::ScriptedBackend {
 public:
-    console::Key read_key(console::Screen& screen) override {
+    FirstEndBackend() = default;
+    explicit FirstEndBackend(console::ScreenSize size) : ScriptedBackend(size) {}
+
+    console::Event read_event(console::Screen& screen,
+                              std::optional<std::chrono::milliseconds> wait) override {
         const int before = reads_past_script();
-        const console::Key key = ScriptedBackend::read_key(screen);
+        const console::Event event = ScriptedBackend::read_event(screen, wait);
         if (before == 0 && reads_past_script() == 1) {
             first_end = screen;
         }
-        return key;
+        return event;
     }
     // Other programs run for real, on the test's own standard streams.
     console::ProgramEnd run_program(console::Screen& /*screen*/,
@@ -97,14 +101,14 @@ public:
     std::string row(int number) const { return test_support::screen_row_text(shown, number); }
     std::string screen_text() const {
         std::string text;
-        for (int r = 0; r < console::Screen::rows; ++r) {
+        for (int r = 0; r < shown.rows(); ++r) {
             text += row(r) + "\n";
         }
         return text;
     }
     // The rows of the list holding `text`.
     int row_of(const std::string& text) const {
-        for (int r = 0; r < console::Screen::rows; ++r) {
+        for (int r = 0; r < shown.rows(); ++r) {
             if (row(r).find(text) != std::string::npos) {
                 return r;
             }

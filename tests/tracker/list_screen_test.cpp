@@ -1,11 +1,17 @@
 // The task list, its form and its menus, driven by scripted keys at a fixed
 // "today" against the in-memory screen and a task file in a fresh folder.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "list_screen_harness.h"
+#include "screens/list_view.h"
 
 namespace {
 
@@ -44,6 +50,23 @@ TEST(ListScreen, StartsWithTheCatalogsPicture) {
     EXPECT_EQ(h.shown.cell(4, 10).attribute & 0x80, 0);
     EXPECT_EQ(h.shown.get_cursor().row, 3);
     EXPECT_TRUE(h.terminated);
+}
+
+// Text the PC's code page lacks reaches the cells as its own characters: a
+// wide one in two cells, a combining mark on the letter before it.
+TEST(ListScreen, ShowsTextTheCodePageLacksAsItsCharacters) {
+    ListScreenHarness h;
+    h.add("\u20AC5 \u65E5\u672C x\u0301");
+    h.run({});
+    const int text = tracker::ListColumns(tracker::DateFormat{}).text;
+    const std::u32string expected = U"\u20AC5 \u65E5\u672C x";
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const int column = text + static_cast<int>(i) + (i > 3 ? 1 : 0) + (i > 4 ? 1 : 0);
+        EXPECT_EQ(h.shown.cell(3, column).character, expected[i]) << i;
+    }
+    EXPECT_EQ(h.shown.cell(3, text + 4).character, console::Cell::wide_tail);
+    EXPECT_EQ(h.shown.cell(3, text + 6).character, console::Cell::wide_tail);
+    EXPECT_EQ(h.shown.cell(3, text + 8).marks[0], U'\u0301');
 }
 
 TEST(ListScreen, AddsATaskThroughTheForm) {
@@ -186,13 +209,42 @@ TEST(ListScreen, TheMenuBarShowsEveryEntryWithItsShortcut) {
     h.run(keys(key_f10));
     EXPECT_EQ(h.row(0).substr(0, 52), " File  Task  View  Reports  Programs  Settings  Help");
     EXPECT_NE(h.row(2).find("Open another task file  Alt-F"), std::string::npos) << h.screen_text();
-    EXPECT_NE(h.row(3).find("Exit                    Alt-X"), std::string::npos);
+    EXPECT_NE(h.row(3).find("Synchronize"), std::string::npos);
+    EXPECT_NE(h.row(4).find("Exit                    Alt-X"), std::string::npos);
     h.run(keys(key_f10, key_right));
     EXPECT_NE(h.row(2).find("Add a task          F2"), std::string::npos) << h.screen_text();
     EXPECT_NE(h.row(7).find("Delete the task    Del"), std::string::npos);
     // The highlighted letter is drawn in its own colour.
     const int column = static_cast<int>(h.row(2).find("Add"));
     EXPECT_NE(h.shown.cell(2, column).attribute, h.shown.cell(2, column + 1).attribute);
+}
+
+TEST(ListScreen, SynchronizeWithoutAServerSaysHowToSetOne) {
+    ListScreenHarness h;
+    h.run(keys(key_f10) + typed("s"));
+    EXPECT_NE(h.row(23).find("No server to sync with: taskwright --file FILE sync --url"),
+              std::string::npos)
+        << h.screen_text();
+}
+
+TEST(ListScreen, ASyncThatFailsIsToldOnTheMessageRowAndTheListStays) {
+    ListScreenHarness h;
+    h.add("Kept when the server is away", 5);
+    // A port nothing listens on: bound, then closed.
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t size = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    ::close(fd);
+    h.store().set_setting(
+        "sync.url", "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/tasks/");
+    h.run(keys(key_f10) + typed("s"));
+    EXPECT_NE(h.row(23).find("Sync failed: cannot connect to http://127.0.0.1:"), std::string::npos)
+        << h.screen_text();
+    EXPECT_NE(h.screen_text().find("Kept when the server is away"), std::string::npos);
 }
 
 TEST(ListScreen, MenuEntriesChosenByEnterOrLetterAndEscapeBacksOut) {
@@ -249,11 +301,12 @@ class InterleavedBackend : public FirstEndBackend {
 public:
     InterleavedBackend(std::size_t at_read, std::function<void()> change)
         : at_read_(at_read), change_(std::move(change)) {}
-    console::Key read_key(console::Screen& screen) override {
+    console::Event read_event(console::Screen& screen,
+                              std::optional<std::chrono::milliseconds> wait) override {
         if (reads_++ == at_read_) {
             change_();
         }
-        return FirstEndBackend::read_key(screen);
+        return FirstEndBackend::read_event(screen, wait);
     }
 
 private:

@@ -277,11 +277,12 @@ class HookAtRead : public FirstEndBackend {
 public:
     HookAtRead(std::size_t at_read, std::function<void(const console::Screen&)> hook)
         : at_read_(at_read), hook_(std::move(hook)) {}
-    console::Key read_key(console::Screen& screen) override {
+    console::Event read_event(console::Screen& screen,
+                              std::optional<std::chrono::milliseconds> wait) override {
         if (reads_++ == at_read_) {
             hook_(screen);
         }
-        return FirstEndBackend::read_key(screen);
+        return FirstEndBackend::read_event(screen, wait);
     }
 
 private:

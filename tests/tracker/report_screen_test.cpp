@@ -83,8 +83,8 @@ TEST(ReportScreen, EscapeGivesTheListBackAsItWas) {
     h.run(keys(key_down, key_down));
     const console::Screen before = h.shown;
     h.run(keys(key_down, key_down) + list_report_to(0) + keys(key_page_down, key_escape));
-    for (int row = 0; row < console::Screen::rows; ++row) {
-        for (int column = 0; column < console::Screen::columns; ++column) {
+    for (int row = 0; row < console::ScreenSize{}.rows; ++row) {
+        for (int column = 0; column < console::ScreenSize{}.columns; ++column) {
             ASSERT_EQ(h.shown.cell(row, column), before.cell(row, column))
                 << "row " << row << ", column " << column << "\n"
                 << h.screen_text();

@@ -116,7 +116,7 @@ const Invocation invocations[] = {
     {"ExportsCsv",
      {"--file", "FILE", "export", "--format", "csv"},
      0,
-     "uid,text,priority,category,due,done,notes\r\n1-",
+     "uid,text,priority,category,due,done,notes,changed,sequence\r\n1-",
      ""},
     {"ExportsTodoTxt", {"--file", "FILE", "export", "--format", "todotxt"}, 0, "(A) ", ""},
     {"ExportsICalendar",
@@ -128,12 +128,12 @@ const Invocation invocations[] = {
      {"--file", "FILE", "export"},
      2,
      "",
-     "taskwright: export needs --format csv, ics or todotxt\n"},
+     "taskwright: export needs --format csv, ics, todotxt or taskwarrior\n"},
     {"ExportUnknownFormat",
      {"--file", "FILE", "export", "--format", "xls"},
      2,
      "",
-     "taskwright: unknown format 'xls': csv, ics or todotxt\n"},
+     "taskwright: unknown format 'xls': csv, ics, todotxt or taskwarrior\n"},
     {"ExportToAMissingFolder",
      {"--file", "FILE", "export", "--format", "csv", "--output", "/no such folder/out.csv"},
      1,
@@ -142,7 +142,7 @@ const Invocation invocations[] = {
     {"ImportsCsv",
      {"--file", "FILE", "import", "--format", "csv", "IMPORT"},
      0,
-     "Added 2, updated 0, unchanged 0, skipped 0.\n",
+     "Added 2, updated 0, unchanged 0, conflicts 0, skipped 0, kept aside 0, left out 0.\n",
      ""},
     {"ImportMissingFile",
      {"--file", "FILE", "import", "--format", "csv", "NONE.CSV"},
@@ -157,9 +157,9 @@ const Invocation invocations[] = {
     {"ImportSkips",
      {"--file", "FILE", "import", "--format", "todotxt", "SKIPS"},
      1,
-     "Added 1, updated 0, unchanged 0, skipped 1.\n",
-     "taskwright: SKIPS: line 2: skipped: due date 'soon' is not a date from 1980-01-01 to "
-     "2079-12-31\n"},
+     "Added 1, updated 0, unchanged 0, conflicts 0, skipped 1, kept aside 0, left out 0.\n",
+     "taskwright: SKIPS: line 2: skipped: due date 'soon' is no date from 1980 to 2079 (write "
+     "2026-12-20)\n"},
 };
 
 class CommandLine : public testing::TestWithParam<Invocation> {};

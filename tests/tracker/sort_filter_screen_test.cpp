@@ -35,8 +35,7 @@ void add_tasks(ListScreenHarness& h) {
 // The texts of the tasks listed, top to bottom.
 std::vector<std::string> listed(const ListScreenHarness& h) {
     std::vector<std::string> texts;
-    for (int r = tracker::ListScreen::first_list_row;
-         r < tracker::ListScreen::first_list_row + tracker::ListScreen::list_rows; ++r) {
+    for (int r = tracker::ListScreen::first_list_row; r < h.shown.rows() - 2; ++r) {
         std::string text = h.row(r).substr(36);
         text.erase(text.find_last_not_of(' ') + 1);
         if (!text.empty()) {

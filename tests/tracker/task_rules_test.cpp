@@ -16,6 +16,7 @@
 
 #include "cli/command_line.h"
 #include "exchange/task_exchange.h"
+#include "exchange_strings.h"
 #include "rules/task_operations.h"
 #include "rules/task_rules.h"
 #include "rules/unicode_text.h"
@@ -97,14 +98,30 @@ protected:
 
     Answer imported(ExchangeFormat format, const std::string& bytes) {
         auto store = tracker::TaskStore::open(folder / "import.tsk", tracker_test::day_one);
-        const auto report = tracker::import_tasks(*store, format, bytes);
+        const auto report = tracker_test::import_string(*store, format, bytes);
         if (report.broken) {
             return {false, report.broken->reason};
         }
         if (!report.skipped.empty()) {
             return {false, report.skipped.front().reason};
         }
-        return {report.added == 1, ""};
+        return {report.added == 1, tracker::describe(report)};
+    }
+
+    // An import keeps a task whose category breaks the rules: the category
+    // is made valid, and the report says so.
+    void expect_imported(const Answer& answer, const std::string& field_name,
+                         const char* way) const {
+        const RuleCase& c = GetParam();
+        if (c.broken != TaskField::category) {
+            expect_answer(answer, field_name, way);
+            return;
+        }
+        EXPECT_TRUE(answer.taken) << way << ": " << answer.message;
+        const std::string valid = tracker::valid_category(c.category);
+        EXPECT_NE(answer.message.find("stored as " + (valid.empty() ? "none" : valid)),
+                  std::string::npos)
+            << way << ": " << answer.message;
     }
 
     test_support::TemporaryDirectory folder;
@@ -142,22 +159,23 @@ TEST_P(RulesEverywhere, GetTheSameAnswer) {
                   c.broken == TaskField::category ? "--category" : "the task's text",
                   "command line");
 
-    expect_answer(imported(ExchangeFormat::csv, "text,category\r\n" + csv_field(c.text) + "," +
-                                                    csv_field(c.category) + "\r\n"),
-                  field, "CSV");
+    expect_imported(imported(ExchangeFormat::csv, "text,category\r\n" + csv_field(c.text) + "," +
+                                                      csv_field(c.category) + "\r\n"),
+                    field, "CSV");
     if (c.in_icalendar) {
-        expect_answer(imported(ExchangeFormat::icalendar,
-                               "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//test//EN\r\n"
-                               "BEGIN:VTODO\r\nUID:rule-case\r\nSUMMARY:" +
-                                   c.text + "\r\n" +
-                                   (c.category.empty() ? "" : "CATEGORIES:" + c.category + "\r\n") +
-                                   "END:VTODO\r\nEND:VCALENDAR\r\n"),
-                      field, "iCalendar");
+        expect_imported(
+            imported(ExchangeFormat::icalendar,
+                     "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//test//EN\r\n"
+                     "BEGIN:VTODO\r\nUID:rule-case\r\nSUMMARY:" +
+                         c.text + "\r\n" +
+                         (c.category.empty() ? "" : "CATEGORIES:" + c.category + "\r\n") +
+                         "END:VTODO\r\nEND:VCALENDAR\r\n"),
+            field, "iCalendar");
     }
     if (c.in_todo_txt) {
-        expect_answer(imported(ExchangeFormat::todo_txt,
-                               c.text + (c.category.empty() ? "" : " +" + c.category) + "\n"),
-                      field, "todo.txt");
+        expect_imported(imported(ExchangeFormat::todo_txt,
+                                 c.text + (c.category.empty() ? "" : " +" + c.category) + "\n"),
+                        field, "todo.txt");
     }
 
     auto store = tracker::TaskStore::open(folder / "store.tsk", tracker_test::day_one);
@@ -271,11 +289,11 @@ TEST(UnicodeText, IsStoredExportedAndImportedBackUnchanged) {
     expect_texts(*store, "stored");
     for (const ExchangeFormat format :
          {ExchangeFormat::csv, ExchangeFormat::icalendar, ExchangeFormat::todo_txt}) {
-        const std::string exported = tracker::export_tasks(*store, format, 1'772'400'000);
+        const std::string exported = tracker_test::export_string(*store, format, 1'772'400'000);
         const std::string other =
             folder / ("copy" + std::to_string(static_cast<int>(format)) + ".tsk");
         auto copy = tracker::TaskStore::open(other, tracker_test::day_one);
-        const auto report = tracker::import_tasks(*copy, format, exported);
+        const auto report = tracker_test::import_string(*copy, format, exported);
         EXPECT_TRUE(report.skipped.empty() && !report.broken) << tracker::describe(report);
         expect_texts(*copy, exported.c_str());
     }
@@ -334,8 +352,9 @@ TEST(EarlierFile, OpensUnchangedAndRoundTrips) {
     EXPECT_EQ(store->change(older, changed), tracker::ChangeOutcome::stored);
     EXPECT_EQ(store->task(2)->category, "HO ME 42");
 
-    const std::string exported = tracker::export_tasks(*store, ExchangeFormat::csv, 1'772'400'000);
-    const auto report = tracker::import_tasks(*store, ExchangeFormat::csv, exported);
+    const std::string exported =
+        tracker_test::export_string(*store, ExchangeFormat::csv, 1'772'400'000);
+    const auto report = tracker_test::import_string(*store, ExchangeFormat::csv, exported);
     EXPECT_EQ(report.unchanged, 1u)
         << tracker::describe(report);  // the category breaks today's rules
     EXPECT_EQ(store->task(1)->text, "Caf\u00e9 \u00a3 \u2554");

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <cstring>
+#include <fstream>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -22,6 +26,9 @@
 #include "rules/task_rules.h"
 #include "rules/unicode_text.h"
 #include "store/task_store.h"
+#include "sync/http_client.h"
+#include "sync/sync_run.h"
+#include "sync/sync_settings.h"
 #include "view/view_settings.h"
 
 namespace tracker {
@@ -31,14 +38,18 @@ const std::string_view script_usage =
     "       taskwright [--file FILE] list [REPORT] [--notes] [--from DATE] [--to DATE]\n"
     "                                [--output FILE | --print]\n"
     "       taskwright [--file FILE] done ID\n"
-    "       taskwright [--file FILE] export --format csv|ics|todotxt [--output FILE]\n"
-    "       taskwright [--file FILE] import --format csv|ics|todotxt FILE\n"
+    "       taskwright [--file FILE] export --format FORMAT [--output FILE]\n"
+    "       taskwright [--file FILE] import [--format FORMAT] [--force] FILE|-\n"
+    "       taskwright [--file FILE] sync [--url ADDRESS] [--user NAME]\n"
+    "                                [--password-command COMMAND | --netrc] [--ca-file FILE]\n"
+    "                                [--timeout SECONDS] [--every MINUTES]\n"
+    "                                [--on-open yes|no] [--on-close yes|no]\n"
     "REPORT: list (the list as it stands), today, week, month, overdue, finished,\n"
-    "category, priority, digest, summary, or the name of a report of your own.\n";
+    "category, priority, digest, summary, or the name of a report of your own.\n"
+    "FORMAT: csv, ics, todotxt or taskwarrior (an import takes it from the file's\n"
+    "extension when not given).\n";
 
 namespace {
-
-constexpr std::size_t max_import_bytes = std::size_t{1} << 30;
 
 // A wrongly given command (status 2) or refused input (status 1).
 struct Refusal {
@@ -53,13 +64,30 @@ Refusal refused(std::string message) {
     return {1, std::move(message)};
 }
 
-constexpr std::array<std::string_view, 5> command_names = {"add", "list", "done", "export",
-                                                           "import"};
+constexpr std::array<std::string_view, 6> command_names = {"add",    "list",   "done",
+                                                           "export", "import", "sync"};
 // Options and whether each takes a value.
 const std::map<std::string_view, bool> known_options = {
-    {"--file", true},   {"--priority", true}, {"--due", true},  {"--category", true},
-    {"--format", true}, {"--notes", false},   {"--from", true}, {"--to", true},
-    {"--output", true}, {"--print", false},
+    {"--file", true},
+    {"--priority", true},
+    {"--due", true},
+    {"--category", true},
+    {"--format", true},
+    {"--notes", false},
+    {"--from", true},
+    {"--to", true},
+    {"--output", true},
+    {"--print", false},
+    {"--url", true},
+    {"--user", true},
+    {"--password-command", true},
+    {"--netrc", false},
+    {"--ca-file", true},
+    {"--timeout", true},
+    {"--every", true},
+    {"--on-open", true},
+    {"--on-close", true},
+    {"--force", false},
 };
 
 // Which options each command takes besides --file.
@@ -68,7 +96,10 @@ const std::map<std::string_view, std::vector<std::string_view>> command_options 
     {"list", {"--notes", "--from", "--to", "--output", "--print"}},
     {"done", {}},
     {"export", {"--format", "--output"}},
-    {"import", {"--format"}},
+    {"import", {"--format", "--force"}},
+    {"sync",
+     {"--url", "--user", "--password-command", "--netrc", "--ca-file", "--timeout", "--every",
+      "--on-open", "--on-close"}},
 };
 
 struct Parsed {
@@ -136,6 +167,32 @@ public:
     }
 };
 
+// An output file as a stream, so that an export writes it as it goes.
+class OutputStream final : private std::streambuf, public std::ostream {
+public:
+    explicit OutputStream(console::OutputFile& file) : std::ostream(this), file_(file) {
+        setp(buffer_, buffer_ + sizeof buffer_);
+    }
+
+private:
+    int overflow(int byte) override {
+        sync();
+        if (byte != std::char_traits<char>::eof()) {
+            *pptr() = static_cast<char>(byte);
+            pbump(1);
+        }
+        return 0;
+    }
+    int sync() override {
+        file_.write(std::string_view(pbase(), static_cast<std::size_t>(pptr() - pbase())));
+        setp(buffer_, buffer_ + sizeof buffer_);
+        return 0;
+    }
+
+    console::OutputFile& file_;
+    char buffer_[65536];
+};
+
 class Command {
 public:
     Command(Parsed parsed, std::ostream& out, std::ostream& err,
@@ -155,6 +212,9 @@ public:
         }
         if (command == "export") {
             return export_tasks();
+        }
+        if (command == "sync") {
+            return sync();
         }
         return import_tasks();
     }
@@ -236,8 +296,7 @@ private:
                 }
             }
         }
-        IncomingTask incoming;
-        Task& task = incoming.task;
+        Task task;
         task.text = in_nfc(parsed_.words[0]);
         if (priority) {
             const auto [end, error] = std::from_chars(
@@ -370,14 +429,21 @@ private:
         return std::nullopt;
     }
 
-    std::optional<Refusal> format(ExchangeFormat& format) const {
+    std::optional<Refusal> format(ExchangeFormat& format, std::string_view file) const {
         const auto name = option("--format");
         if (!name) {
-            return usage(std::string(parsed_.command) + " needs --format csv, ics or todotxt");
+            if (const auto found = exchange_format_of_file(file)) {
+                format = *found;
+                return std::nullopt;
+            }
+            return usage(std::string(parsed_.command) +
+                         " needs --format csv, ics, todotxt or taskwarrior" +
+                         (file.empty() ? "" : " (the file's name does not tell)"));
         }
         const auto found = exchange_format_named(*name);
         if (!found) {
-            return usage("unknown format '" + std::string(*name) + "': csv, ics or todotxt");
+            return usage("unknown format '" + std::string(*name) +
+                         "': csv, ics, todotxt or taskwarrior");
         }
         format = *found;
         return std::nullopt;
@@ -388,54 +454,107 @@ private:
         if (auto problem = words(0, "no words, only options")) {
             return problem;
         }
-        if (auto problem = format(chosen)) {
+        if (auto problem = format(chosen, "")) {
             return problem;
         }
         if (auto problem = open_store(Access::read)) {
             return problem;
         }
-        const std::string text = tracker::export_tasks(*store_, chosen, environment_.now);
+        const auto write = [&](std::ostream& out) {
+            tracker::export_tasks(*store_, chosen, out, environment_.now);
+        };
         if (const auto output = option("--output")) {
-            if (const auto failure = console::write_output(std::string(*output), text, 0600)) {
-                return refused(*failure);
+            console::OutputFile file(std::string(*output), 0600);
+            if (file.error() != 0) {
+                return refused(console::failure_at(std::string(*output), file.error()));
+            }
+            OutputStream stream(file);
+            write(stream);
+            stream.flush();
+            if (const int error = file.error() != 0 ? file.error() : file.finish()) {
+                return refused(console::failure_at(std::string(*output), error));
             }
             return std::nullopt;
         }
-        out_ << text;
+        write(out_);
         return std::nullopt;
     }
 
     std::optional<Refusal> import_tasks() {
         ExchangeFormat chosen{};
-        if (auto problem = words(1, "the file to import")) {
-            return problem;
-        }
-        if (auto problem = format(chosen)) {
+        if (auto problem = words(1, "the file to import (- for standard input)")) {
             return problem;
         }
         const std::string path(parsed_.words[0]);
-        const auto contents = console::read_whole_file(path, max_import_bytes);
-        if (contents.status != console::FileContents::Status::read) {
-            return refused(path + ": " +
-                           (contents.status == console::FileContents::Status::missing
-                                ? std::string("no such file")
-                                : contents.reason));
+        const bool standard_input = path == "-";
+        if (auto problem = format(chosen, standard_input ? "" : path)) {
+            return problem;
+        }
+        std::ifstream file;
+        if (!standard_input) {
+            file.open(path, std::ios::binary);
+            if (!file) {
+                return refused(
+                    path + ": " +
+                    (errno == ENOENT ? std::string("no such file") : std::strerror(errno)));
+            }
         }
         if (auto problem = open_store(Access::create)) {
             return problem;
         }
-        const ImportReport report = tracker::import_tasks(*store_, chosen, contents.bytes);
-        if (report.broken) {
-            return refused(path + ": " + describe(report).substr(0, describe(report).size() - 1));
-        }
+        const std::string name = standard_input ? "standard input" : path;
+        ImportOptions options;
+        options.context.date_format = environment_.format;
+        options.older_wins = option("--force").has_value();
+        const ImportReport report = tracker::import_tasks(
+            *store_, chosen, standard_input ? std::cin : static_cast<std::istream&>(file), options);
         const std::string text = describe(report);
+        if (report.broken) {
+            return refused(name + ": " + text.substr(0, text.size() - 1));
+        }
         const std::size_t first_line = text.find('\n') + 1;
         out_ << text.substr(0, first_line);
-        for (const auto& skipped : report.skipped) {
-            err_ << "taskwright: " << path << ": line " << skipped.line
-                 << ": skipped: " << skipped.reason << "\n";
+        std::string_view rest = std::string_view(text).substr(first_line);
+        while (!rest.empty()) {
+            const std::size_t end = rest.find('\n');
+            err_ << "taskwright: " << name << ": " << rest.substr(0, end) << "\n";
+            rest.remove_prefix(end + 1);
         }
-        return report.skipped.empty() ? std::nullopt : std::optional(Refusal{1, ""});
+        // Refused input is what was not taken: tasks left out, or older
+        // copies that lost.
+        return report.skipped.empty() && report.conflicts.empty() ? std::nullopt
+                                                                  : std::optional(Refusal{1, ""});
+    }
+
+    // The settings given are kept in the task file, then the file is synced.
+    std::optional<Refusal> sync() {
+        if (auto problem = words(0, "no words, only options")) {
+            return problem;
+        }
+        if (auto problem = open_store(Access::write)) {
+            return problem;
+        }
+        SyncSettingChanges changes;
+        for (const auto& [name, value] : parsed_.options) {
+            if (name != "--file") {
+                changes.emplace_back(std::string(name.substr(2)), std::string(value));
+            }
+        }
+        const std::filesystem::path path = store_->path();
+        store_.reset();
+        if (auto problem = change_sync_settings(path, changes)) {
+            return usage(*problem);
+        }
+        const std::string last = last_sync_result(path);
+        if (last.find(" failed: ") != std::string::npos) {
+            out_ << "The last sync, " << last << "\n";
+        }
+        try {
+            out_ << describe(synchronize(path, environment_.today)) << "\n";
+        } catch (const SyncError& error) {
+            return refused(std::string("sync failed: ") + error.what());
+        }
+        return std::nullopt;
     }
 
     Parsed parsed_;

@@ -22,7 +22,7 @@ struct CommandEnvironment {
 };
 
 // True when the arguments (the program's name left out) are for the commands
-// for scripts: they start with one (add, list, done, export, import) or
+// for scripts: they start with one (add, list, done, export, import, sync) or
 // with --file.
 bool is_script_command(const std::vector<std::string_view>& arguments);
 

@@ -5,16 +5,17 @@
 #include <charconv>
 #include <optional>
 
+#include "exchange/line_input.h"
 #include "exchange/task_fields.h"
 
 namespace tracker {
 
 namespace {
 
-enum class Column { uid, text, priority, category, due, done, notes, unknown };
+enum class Column { uid, text, priority, category, due, done, notes, changed, sequence, unknown };
 
-constexpr std::array<std::string_view, 7> column_names = {"uid", "text", "priority", "category",
-                                                          "due", "done", "notes"};
+constexpr std::array<std::string_view, 9> column_names = {
+    "uid", "text", "priority", "category", "due", "done", "notes", "changed", "sequence"};
 
 Column column_named(std::string_view name) {
     std::string lowered(name);
@@ -31,238 +32,314 @@ Column column_named(std::string_view name) {
     return Column::unknown;
 }
 
-void append_field(std::string& out, std::string_view field) {
+bool looks_like_formula(std::string_view field) {
+    return !field.empty() &&
+           std::string_view("=+-@\t\r").find(field.front()) != std::string_view::npos;
+}
+
+void write_field(std::ostream& out, std::string_view field) {
+    const bool formula = looks_like_formula(field);
     if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
-        out += field;
+        if (formula) {
+            out << '\'';
+        }
+        out << field;
         return;
     }
-    out += '"';
+    out << '"';
+    if (formula) {
+        out << '\'';
+    }
     for (const char byte : field) {
         if (byte == '"') {
-            out += '"';
+            out << '"';
         }
-        out += byte;
+        out << byte;
     }
-    out += '"';
+    out << '"';
 }
+
+class CsvWriter final : public TaskWriter {
+public:
+    explicit CsvWriter(std::ostream& out) : out_(out) {
+        out_ << "uid,text,priority,category,due,done,notes,changed,sequence\r\n";
+    }
+
+    void write(const OutgoingTask& outgoing) override {
+        const Task& task = outgoing.task;
+        write_field(out_, outgoing.uid);
+        out_ << ',';
+        write_field(out_, task.text);
+        out_ << ',' << task.priority << ',';
+        write_field(out_, task.category);
+        out_ << ',' << (task.due ? to_iso(*task.due) : "") << ','
+             << (task.done ? to_iso(*task.done) : "") << ',';
+        write_field(out_, outgoing.notes);
+        out_ << ',' << (task.changed != 0 ? utc_timestamp(task.changed) : "") << ','
+             << outgoing.sequence << "\r\n";
+    }
+
+    void finish() override {}
+
+private:
+    std::ostream& out_;
+};
 
 struct Record {
     std::vector<std::string> fields;
     std::size_t line = 0;
 };
 
-// Splits the text into records; the first problem found makes it broken.
+// The delimiter the header row uses: the one of comma, semicolon and tab
+// that it holds most of outside quotes.
+char delimiter_of(std::string_view header) {
+    std::size_t counts[3] = {};
+    bool quoted = false;
+    for (const char byte : header) {
+        if (byte == '"') {
+            quoted = !quoted;
+        } else if (!quoted) {
+            counts[0] += byte == ',';
+            counts[1] += byte == ';';
+            counts[2] += byte == '\t';
+        }
+    }
+    if (counts[1] > counts[0] && counts[1] >= counts[2]) {
+        return ';';
+    }
+    if (counts[2] > counts[0] && counts[2] > counts[1]) {
+        return '\t';
+    }
+    return ',';
+}
+
+// Splits the lines into records; the first problem found breaks the file.
 class RecordReader {
 public:
-    explicit RecordReader(std::string_view bytes) : bytes_(bytes) {}
+    explicit RecordReader(std::istream& in) : lines_(in) {}
 
-    // The next record, or nothing at the end or on a problem (then `broken`).
-    std::optional<Record> next(std::optional<FileProblem>& broken) {
-        if (pos_ >= bytes_.size()) {
+    std::optional<Record> next() {
+        std::string line;
+        if (!lines_.next(line)) {
             return std::nullopt;
         }
+        if (lines_.number() == 1) {
+            delimiter_ = delimiter_of(line);
+        }
         Record record;
-        record.line = line_;
+        record.line = lines_.number();
         std::string field;
+        std::size_t pos = 0;
         while (true) {
-            if (pos_ < bytes_.size() && bytes_[pos_] == '"') {
-                const std::size_t opened_on = line_;
-                ++pos_;
+            if (pos < line.size() && line[pos] == '"') {
+                const std::size_t opened_on = lines_.number();
+                ++pos;
                 while (true) {
-                    if (pos_ >= bytes_.size()) {
-                        broken = FileProblem{opened_on, "a quoted field is not closed"};
-                        return std::nullopt;
+                    if (pos >= line.size()) {
+                        // The quoted field goes on over a line break.
+                        if (!lines_.next(line)) {
+                            throw BrokenFile{{opened_on, "a quoted field is not closed"}};
+                        }
+                        field += '\n';
+                        pos = 0;
+                        continue;
                     }
-                    const char byte = bytes_[pos_++];
+                    const char byte = line[pos++];
                     if (byte == '"') {
-                        if (pos_ < bytes_.size() && bytes_[pos_] == '"') {
+                        if (pos < line.size() && line[pos] == '"') {
                             field += '"';
-                            ++pos_;
+                            ++pos;
                             continue;
                         }
                         break;
                     }
-                    if (byte == '\n') {
-                        ++line_;
-                    }
                     field += byte;
                 }
-                if (pos_ < bytes_.size() && !is_field_end(pos_)) {
-                    broken = FileProblem{line_, "text after the closing quote of a field"};
-                    return std::nullopt;
+                if (pos < line.size() && line[pos] != delimiter_) {
+                    throw BrokenFile{{lines_.number(), "text after the closing quote of a field"}};
                 }
             } else {
-                while (pos_ < bytes_.size() && !is_field_end(pos_)) {
-                    if (bytes_[pos_] == '"') {
-                        broken = FileProblem{line_, "a quote inside a field that is not quoted"};
-                        return std::nullopt;
+                while (pos < line.size() && line[pos] != delimiter_) {
+                    if (line[pos] == '"') {
+                        throw BrokenFile{
+                            {lines_.number(), "a quote inside a field that is not quoted"}};
                     }
-                    field += bytes_[pos_++];
+                    field += line[pos++];
                 }
             }
             record.fields.push_back(std::move(field));
             field.clear();
-            if (pos_ >= bytes_.size()) {
+            if (pos >= line.size()) {
                 return record;
             }
-            if (bytes_[pos_] == ',') {
-                ++pos_;
-                continue;
-            }
-            // A record ends at CR LF or LF.
-            pos_ += bytes_[pos_] == '\r' ? 2u : 1u;
-            ++line_;
-            return record;
+            ++pos;  // the delimiter
         }
     }
 
-private:
-    bool is_field_end(std::size_t at) const {
-        const char byte = bytes_[at];
-        return byte == ',' || byte == '\n' ||
-               (byte == '\r' && at + 1 < bytes_.size() && bytes_[at + 1] == '\n');
-    }
+    char delimiter() const { return delimiter_; }
 
-    std::string_view bytes_;
-    std::size_t pos_ = 0;
-    std::size_t line_ = 1;
+private:
+    LineInput lines_;
+    char delimiter_ = ',';
 };
 
-std::optional<std::string> read_priority(std::string_view text, int& priority) {
-    if (text.empty()) {
-        priority = default_priority;
-        return std::nullopt;
+// A cell written with the spreadsheet's defence, read back without it.
+std::string_view without_formula_guard(std::string_view field) {
+    if (field.size() >= 2 && field.front() == '\'' && looks_like_formula(field.substr(1))) {
+        field.remove_prefix(1);
     }
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), priority);
-    if (error != std::errc() || end != text.data() + text.size() || priority < highest_priority ||
-        priority > lowest_priority) {
+    return field;
+}
+
+std::optional<std::string> read_priority(std::string_view text, std::optional<int>& priority) {
+    if (text.empty()) {
+        return std::nullopt;  // left as it is
+    }
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < highest_priority ||
+        value > lowest_priority) {
         return "priority '" + std::string(text) + "' is not a number from 1 to 9";
     }
+    priority = value;
     return std::nullopt;
 }
 
-// The task in a record, or the reason it is left out.
-std::optional<std::string> read_record(const Record& record, const std::vector<Column>& columns,
-                                       IncomingTask& incoming) {
-    Task& task = incoming.task;
-    for (std::size_t index = 0; index < columns.size(); ++index) {
-        const std::string& field = record.fields[index];
-        std::optional<std::string> problem;
-        switch (columns[index]) {
-            case Column::uid:
-                incoming.uid = field;
-                break;
-            case Column::text:
-                task.text = from_file_text(field);
-                break;
-            case Column::priority:
-                problem = read_priority(field, task.priority);
-                break;
-            case Column::category:
-                task.category = from_file_text(field);
-                break;
-            case Column::due:
-                problem = read_iso_date(field, "due date", task.due);
-                break;
-            case Column::done:
-                problem = read_iso_date(field, "completion date", task.done);
-                break;
-            case Column::notes:
-                incoming.notes = notes_from_file(field);
-                break;
-            case Column::unknown:
-                break;
+std::optional<std::string> read_sequence(std::string_view text,
+                                         std::optional<std::int64_t>& sequence) {
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < 0) {
+        return "sequence '" + std::string(text) + "' is not a count of changes";
+    }
+    sequence = value;
+    return std::nullopt;
+}
+
+class CsvReader final : public TaskReader {
+public:
+    CsvReader(std::istream& in, const ReadContext& context) : records_(in), context_(context) {}
+
+    std::optional<FileItem> next() override {
+        if (columns_.empty()) {
+            read_header();
         }
-        if (problem) {
-            return problem;
+        while (auto record = records_.next()) {
+            if (record->fields.size() == 1 && record->fields.front().empty()) {
+                continue;  // an empty line
+            }
+            if (record->fields.size() != columns_.size()) {
+                throw BrokenFile{{record->line, std::to_string(record->fields.size()) +
+                                                    " fields where the header has " +
+                                                    std::to_string(columns_.size()) +
+                                                    delimiter_hint()}};
+            }
+            FileItem item;
+            item.task.line = item.note.line = record->line;
+            if (auto problem = read_record(*record, item.task.incoming)) {
+                item.kind = FileItem::Kind::skipped;
+                item.note.reason = std::move(*problem);
+            }
+            return item;
+        }
+        return std::nullopt;
+    }
+
+private:
+    void read_header() {
+        const auto header = records_.next();
+        if (!header) {
+            throw BrokenFile{{1, "no header row"}};
+        }
+        for (const auto& name : header->fields) {
+            columns_.push_back(column_named(name));
+        }
+        if (std::find(columns_.begin(), columns_.end(), Column::text) == columns_.end() &&
+            std::find(columns_.begin(), columns_.end(), Column::uid) == columns_.end()) {
+            std::string names;
+            for (const auto& name : header->fields) {
+                names += (names.empty() ? "" : ", ") + ("'" + name + "'");
+            }
+            throw BrokenFile{{1, "the header row (" + names +
+                                     ") names neither a \"text\" nor a \"uid\" column"}};
         }
     }
-    return refusal_of(incoming);
-}
+
+    std::string delimiter_hint() const {
+        const char* name = records_.delimiter() == ','   ? "commas"
+                           : records_.delimiter() == ';' ? "semicolons"
+                                                         : "tabs";
+        return std::string(" (the header is delimited by ") + name + ")";
+    }
+
+    // The task in a record, or the reason it is left out.
+    std::optional<std::string> read_record(const Record& record, IncomingTask& incoming) const {
+        for (std::size_t index = 0; index < columns_.size(); ++index) {
+            const std::string_view field = without_formula_guard(record.fields[index]);
+            std::optional<std::string> problem;
+            std::optional<Date> date;
+            switch (columns_[index]) {
+                case Column::uid:
+                    incoming.uid = field;
+                    break;
+                case Column::text:
+                    incoming.text = from_file_text(field);
+                    break;
+                case Column::priority:
+                    problem = read_priority(field, incoming.priority);
+                    break;
+                case Column::category:
+                    incoming.category = from_file_text(field);
+                    break;
+                case Column::due:
+                    problem = read_file_date(field, "due date", context_.date_format, date);
+                    incoming.due = date;
+                    break;
+                case Column::done:
+                    problem = read_file_date(field, "completion date", context_.date_format, date);
+                    incoming.done = date;
+                    break;
+                case Column::notes:
+                    incoming.notes = notes_from_file(field);
+                    break;
+                case Column::changed:
+                    if (!field.empty()) {
+                        incoming.changed = from_utc_timestamp(field);
+                        if (!incoming.changed) {
+                            problem = "changed '" + std::string(field) +
+                                      "' is not a time such as 2026-12-20T14:30:00Z";
+                        }
+                    }
+                    break;
+                case Column::sequence:
+                    problem = read_sequence(field, incoming.sequence);
+                    break;
+                case Column::unknown:
+                    break;
+            }
+            if (problem) {
+                return problem;
+            }
+        }
+        return refusal_of(incoming);
+    }
+
+    RecordReader records_;
+    ReadContext context_;
+    std::vector<Column> columns_;
+};
 
 }  // namespace
 
-const std::string_view csv_header = "uid,text,priority,category,due,done,notes\r\n";
-
-void append_csv_record(std::string& out, const CsvRecord& record) {
-    append_field(out, record.uid);
-    out += ',';
-    append_field(out, record.text);
-    out += ',';
-    out += std::to_string(record.priority);
-    out += ',';
-    append_field(out, record.category);
-    out += ',';
-    out += record.due ? to_iso(*record.due) : "";
-    out += ',';
-    out += record.done ? to_iso(*record.done) : "";
-    out += ',';
-    append_field(out, record.notes);
-    out += "\r\n";
+std::unique_ptr<TaskWriter> csv_writer(std::ostream& out) {
+    return std::make_unique<CsvWriter>(out);
 }
 
-std::string write_csv(const std::vector<ExchangedTask>& tasks) {
-    std::string out(csv_header);
-    for (const auto& exchanged : tasks) {
-        const Task& task = exchanged.task;
-        append_csv_record(out, {exchanged.uid, task.text, task.priority, task.category, task.due,
-                                task.done, exchanged.notes});
-    }
-    return out;
-}
-
-ReadTasks read_csv(std::string_view bytes) {
-    ReadTasks result;
-    if (bytes.starts_with("\xEF\xBB\xBF")) {
-        bytes.remove_prefix(3);
-    }
-    RecordReader reader(bytes);
-    const auto header = reader.next(result.broken);
-    if (!header) {
-        if (!result.broken) {
-            result.broken = FileProblem{1, "no header row"};
-        }
-        return result;
-    }
-    std::vector<Column> columns;
-    for (const auto& name : header->fields) {
-        columns.push_back(column_named(name));
-    }
-    if (std::find(columns.begin(), columns.end(), Column::text) == columns.end()) {
-        result.broken = FileProblem{1, "the header row names no \"text\" column"};
-        return result;
-    }
-    while (const auto record = reader.next(result.broken)) {
-        if (record->fields.size() == 1 && record->fields.front().empty()) {
-            continue;  // an empty line
-        }
-        if (record->fields.size() != columns.size()) {
-            result.broken = FileProblem{record->line, std::to_string(record->fields.size()) +
-                                                          " fields where the header has " +
-                                                          std::to_string(columns.size())};
-            break;
-        }
-        for (const auto& field : record->fields) {
-            if (!is_utf8(field)) {
-                result.broken = FileProblem{record->line, "bytes that are not UTF-8"};
-                break;
-            }
-        }
-        if (result.broken) {
-            break;
-        }
-        IncomingTask incoming;
-        if (const auto problem = read_record(*record, columns, incoming)) {
-            result.skipped.push_back({record->line, *problem});
-        } else {
-            result.tasks.push_back({std::move(incoming), record->line});
-        }
-    }
-    if (result.broken) {
-        result.tasks.clear();
-        result.skipped.clear();
-    }
-    return result;
+std::unique_ptr<TaskReader> csv_reader(std::istream& in, const ReadContext& context) {
+    return std::make_unique<CsvReader>(in, context);
 }
 
 }  // namespace tracker

@@ -1,24 +1,26 @@
 #pragma once
 
-#include <string>
-#include <string_view>
-#include <vector>
+#include <cstdint>
+#include <istream>
+#include <memory>
+#include <ostream>
 
 #include "exchange/exchanged_tasks.h"
 
 namespace tracker {
 
-// iCalendar (RFC 5545): one VCALENDAR of VTODO components, through libical.
-// SUMMARY is the text, PRIORITY 1 to 9 the priority (0 or none is 5), the
-// first of CATEGORIES the category, DUE and COMPLETED the dates (a date and
-// time counts by its date), DESCRIPTION the notes and UID the identity.
-// `now` (seconds since the epoch) stamps the file. libical reads values
-// without the white space at either end.
-std::string write_icalendar(const std::vector<ExchangedTask>& tasks, std::int64_t now);
+// iCalendar (RFC 5545), through libical: a VCALENDAR of VTODO components,
+// read and written one component at a time. The fields are mapped in
+// vtodo_fields.h. Each task keeps the VTODO it came in (with the definitions
+// of the zones it names), and is written back in it. Events, journals and
+// other components are kept aside; a line that is no property, BEGIN and END
+// that do not pair, or a property libical cannot read break the file.
+std::unique_ptr<TaskReader> icalendar_reader(std::istream& in);
 
-// Components other than VTODO are passed over. A line that is no property,
-// BEGIN and END that do not pair, or anything libical cannot read make the
-// file broken.
-ReadTasks read_icalendar(std::string_view bytes);
+// `now` (seconds since the epoch) is each component's DTSTAMP.
+std::unique_ptr<TaskWriter> icalendar_writer(std::ostream& out, std::int64_t now);
+
+// The name under which a task keeps its VTODO.
+inline constexpr std::string_view vtodo_original = "VTODO";
 
 }  // namespace tracker

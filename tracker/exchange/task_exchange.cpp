@@ -1,121 +1,125 @@
 #include "exchange/task_exchange.h"
 
-#include <numeric>
-
 #include "exchange/csv_file.h"
 #include "exchange/icalendar_file.h"
+#include "exchange/task_fields.h"
+#include "exchange/taskwarrior_file.h"
 #include "exchange/todo_txt_file.h"
-#include "view/sort_spec.h"
-#include "view/task_order.h"
-#include "view/task_table.h"
 
 namespace tracker {
 
-ReadTasks read_tasks(ExchangeFormat format, std::string_view bytes) {
+std::unique_ptr<TaskReader> task_reader(ExchangeFormat format, std::istream& in,
+                                        const ReadContext& context) {
     switch (format) {
         case ExchangeFormat::csv:
-            return read_csv(bytes);
+            return csv_reader(in, context);
         case ExchangeFormat::icalendar:
-            return read_icalendar(bytes);
+            return icalendar_reader(in);
         case ExchangeFormat::todo_txt:
-            return read_todo_txt(bytes);
+            return todo_txt_reader(in);
+        case ExchangeFormat::taskwarrior:
+            return taskwarrior_reader(in);
     }
-    return {};
+    return nullptr;
 }
 
-std::string write_tasks(ExchangeFormat format, const std::vector<ExchangedTask>& tasks,
-                        std::int64_t now) {
+std::unique_ptr<TaskWriter> task_writer(ExchangeFormat format, std::ostream& out,
+                                        std::int64_t now) {
     switch (format) {
         case ExchangeFormat::csv:
-            return write_csv(tasks);
+            return csv_writer(out);
         case ExchangeFormat::icalendar:
-            return write_icalendar(tasks, now);
+            return icalendar_writer(out, now);
         case ExchangeFormat::todo_txt:
-            return write_todo_txt(tasks);
+            return todo_txt_writer(out);
+        case ExchangeFormat::taskwarrior:
+            return taskwarrior_writer(out);
     }
-    return {};
-}
-
-ImportReport import_tasks(TaskStore& store, ExchangeFormat format, std::string_view bytes) {
-    ReadTasks read = read_tasks(format, bytes);
-    ImportReport report;
-    report.skipped = std::move(read.skipped);
-    report.broken = std::move(read.broken);
-    if (report.broken) {
-        return report;
-    }
-    std::vector<IncomingTask> incoming;
-    incoming.reserve(read.tasks.size());
-    for (auto& task : read.tasks) {
-        incoming.push_back(std::move(task.incoming));
-    }
-    for (const ImportAction action : store.import_tasks(incoming)) {
-        switch (action) {
-            case ImportAction::added:
-                ++report.added;
-                break;
-            case ImportAction::updated:
-                ++report.updated;
-                break;
-            case ImportAction::unchanged:
-                ++report.unchanged;
-                break;
-        }
-    }
-    return report;
+    return nullptr;
 }
 
 namespace {
 
-// A CSV file needs only what the scan of the rows hands over: the rows are
-// read unordered and put in the default order here, far less work than the
-// task file's own sort.
-std::string export_csv(TaskStore& store) {
-    TaskTable table;
-    store.scan_tasks([&table](const TaskFields& fields) {
-        table.add(fields.id, fields.priority, fields.category, fields.due, fields.done,
-                  fields.text);
-    });
-    std::vector<std::uint32_t> order(table.size());
-    std::iota(order.begin(), order.end(), 0u);
-    TaskOrder(table, default_sort()).sort(order);
-    const auto notes = store.all_notes();
-    const auto uids = store.all_uids();
-    static const std::string none;
-    std::string out(csv_header);
-    out.reserve(table.size() * 96);
-    for (const std::uint32_t position : order) {
-        const TaskId id = table.id(position);
-        const auto note = notes.find(id);
-        const auto uid = uids.find(id);
-        append_csv_record(out,
-                          {uid != uids.end() ? uid->second : none, table.text(position),
-                           table.priority(position), table.category(position), table.due(position),
-                           table.done(position), note != notes.end() ? note->second : none});
+std::string_view original_format_of(ExchangeFormat format) {
+    switch (format) {
+        case ExchangeFormat::icalendar:
+            return vtodo_original;
+        case ExchangeFormat::taskwarrior:
+            return taskwarrior_original;
+        case ExchangeFormat::csv:
+        case ExchangeFormat::todo_txt:
+            break;
     }
-    return out;
+    return {};
+}
+
+void apply(TaskImport& import, ReadTask& read, ImportReport& report) {
+    fit_category(read);
+    for (auto& change : read.changes) {
+        report.changes.push_back({read.line, std::move(change)});
+    }
+    const ImportResult result = import.apply(read.incoming);
+    switch (result.action) {
+        case ImportAction::added:
+            ++report.added;
+            break;
+        case ImportAction::updated:
+            ++report.updated;
+            break;
+        case ImportAction::unchanged:
+            ++report.unchanged;
+            break;
+        case ImportAction::conflict:
+            report.conflicts.push_back(
+                {read.line, "the task changed here since this copy was made; left as it is"});
+            break;
+        case ImportAction::incomplete:
+            report.skipped.push_back({read.line, "a new task without its text"});
+            break;
+    }
+    if (result.matched_by_text) {
+        report.changes.push_back(
+            {read.line, "no uid: taken for the task of the same text made the same day"});
+    }
 }
 
 }  // namespace
 
-std::string export_tasks(TaskStore& store, ExchangeFormat format, std::int64_t now) {
-    if (format == ExchangeFormat::csv) {
-        return export_csv(store);
+ImportReport import_tasks(TaskStore& store, ExchangeFormat format, std::istream& in,
+                          const ImportOptions& options) {
+    ImportReport report;
+    try {
+        const auto reader = task_reader(format, in, options.context);
+        const auto import = store.begin_import(options.older_wins);
+        while (auto item = reader->next()) {
+            switch (item->kind) {
+                case FileItem::Kind::task:
+                    apply(*import, item->task, report);
+                    break;
+                case FileItem::Kind::skipped:
+                    report.skipped.push_back(std::move(item->note));
+                    break;
+                case FileItem::Kind::kept_aside:
+                    report.kept_aside.push_back(std::move(item->note));
+                    break;
+                case FileItem::Kind::left_out:
+                    report.left_out.push_back(std::move(item->note));
+                    break;
+            }
+        }
+        import->commit();
+    } catch (const BrokenFile& broken) {
+        report = {};
+        report.broken = broken.problem;
     }
-    std::vector<Task> tasks = store.all_tasks();
-    auto notes = store.all_notes();
-    auto uids = store.all_uids();
-    std::vector<ExchangedTask> exchanged;
-    exchanged.reserve(tasks.size());
-    for (auto& task : tasks) {
-        const TaskId id = task.id;
-        const auto note = notes.find(id);
-        const auto series = task.series != 0 ? uids.find(task.series) : uids.end();
-        std::string series_uid = series != uids.end() ? series->second : "";
-        exchanged.push_back({std::move(task), note != notes.end() ? std::move(note->second) : "",
-                             uids[id], std::move(series_uid)});
-    }
-    return write_tasks(format, exchanged, now);
+    return report;
+}
+
+void export_tasks(TaskStore& store, ExchangeFormat format, std::ostream& out, std::int64_t now) {
+    const auto writer = task_writer(format, out, now);
+    store.each_outgoing_task(original_format_of(format),
+                             [&writer](const OutgoingTask& task) { writer->write(task); });
+    writer->finish();
 }
 
 std::string describe(const ImportReport& report) {
@@ -125,11 +129,21 @@ std::string describe(const ImportReport& report) {
     }
     std::string text = "Added " + std::to_string(report.added) + ", updated " +
                        std::to_string(report.updated) + ", unchanged " +
-                       std::to_string(report.unchanged) + ", skipped " +
-                       std::to_string(report.skipped.size()) + ".\n";
-    for (const auto& skipped : report.skipped) {
-        text += "line " + std::to_string(skipped.line) + ": skipped: " + skipped.reason + "\n";
-    }
+                       std::to_string(report.unchanged) + ", conflicts " +
+                       std::to_string(report.conflicts.size()) + ", skipped " +
+                       std::to_string(report.skipped.size()) + ", kept aside " +
+                       std::to_string(report.kept_aside.size()) + ", left out " +
+                       std::to_string(report.left_out.size()) + ".\n";
+    const auto list = [&text](const std::vector<FileProblem>& problems, const char* what) {
+        for (const auto& problem : problems) {
+            text += "line " + std::to_string(problem.line) + ": " + what + problem.reason + "\n";
+        }
+    };
+    list(report.conflicts, "conflict: ");
+    list(report.skipped, "skipped: ");
+    list(report.kept_aside, "kept aside: ");
+    list(report.left_out, "left out: ");
+    list(report.changes, "");
     return text;
 }
 

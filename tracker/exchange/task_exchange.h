@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <istream>
+#include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "exchange/exchanged_tasks.h"
@@ -11,30 +13,45 @@
 
 namespace tracker {
 
-ReadTasks read_tasks(ExchangeFormat format, std::string_view bytes);
+// Each format's reader and writer.
+std::unique_ptr<TaskReader> task_reader(ExchangeFormat format, std::istream& in,
+                                        const ReadContext& context);
 // `now` (seconds since the epoch) stamps an iCalendar file.
-std::string write_tasks(ExchangeFormat format, const std::vector<ExchangedTask>& tasks,
-                        std::int64_t now);
+std::unique_ptr<TaskWriter> task_writer(ExchangeFormat format, std::ostream& out, std::int64_t now);
 
-// What an import did: counts, the tasks left out and why, or why the file
-// was refused whole (then nothing was stored).
+struct ImportOptions {
+    ReadContext context;
+    bool older_wins = false;  // apply a copy older than the stored task too
+};
+
+// What an import did, in one form for every format: counts, and each
+// conflict, task left out, thing kept aside and change, with its line; or
+// why the file was refused whole (then nothing was stored).
 struct ImportReport {
     std::size_t added = 0;
     std::size_t updated = 0;
     std::size_t unchanged = 0;
+    std::vector<FileProblem> conflicts;
     std::vector<FileProblem> skipped;
+    std::vector<FileProblem> kept_aside;
+    std::vector<FileProblem> left_out;
+    std::vector<FileProblem> changes;  // what was made to fit, how tasks were found
     std::optional<FileProblem> broken;
 };
 
-// Reads the file's bytes and stores its tasks in one transaction: a task
-// whose identity the task file knows is updated, the others are added.
-ImportReport import_tasks(TaskStore& store, ExchangeFormat format, std::string_view bytes);
+// Reads the file item by item and stores its tasks in one transaction: a
+// task whose identity the task file knows is updated with what the file
+// carries, the others are added.
+ImportReport import_tasks(TaskStore& store, ExchangeFormat format, std::istream& in,
+                          const ImportOptions& options);
 
-// Every task of the file with its notes and identity, in the default order.
-std::string export_tasks(TaskStore& store, ExchangeFormat format, std::int64_t now);
+// Every task of the file with its notes and identity, in the default order,
+// written one at a time.
+void export_tasks(TaskStore& store, ExchangeFormat format, std::ostream& out, std::int64_t now);
 
-// "Added 3, updated 1, unchanged 0, skipped 1." and a line for each task
-// left out ("line 7: no task text"); for a broken file, its one line.
+// "Added 3, updated 1, unchanged 0, conflicts 1, skipped 1, kept aside 0,
+// left out 0." and a line for each ("line 7: skipped: no task text"); for
+// a broken file, its one line.
 std::string describe(const ImportReport& report);
 
 }  // namespace tracker

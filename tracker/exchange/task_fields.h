@@ -10,10 +10,15 @@
 
 namespace tracker {
 
-// The checks every format makes of a task read from a file, the task's own
-// rules (rules/task_rules.h): the reason to leave it out, or nothing when the
-// task can be stored. A reader checks first that each field is UTF-8.
+// The checks every format makes of the fields a file carries, the task's own
+// rules (rules/task_rules.h): the reason to leave the task out, or nothing
+// when it can be stored. A reader checks first that each field is UTF-8. A category that
+// breaks the rules is made valid instead (fit_category).
 std::optional<std::string> refusal_of(const IncomingTask& incoming);
+
+// A category that breaks the rules made valid, the change noted in `read`:
+// the task is kept, and the original travels on in what the file wrote.
+void fit_category(ReadTask& read);
 
 // Text from a file (UTF-8) as the program holds it: in NFC.
 std::string from_file_text(std::string_view utf8);
@@ -22,14 +27,20 @@ std::string from_file_text(std::string_view utf8);
 // become the line feed the notes end their lines with.
 std::string notes_from_file(std::string_view utf8);
 
-// A date from a file ("YYYY-MM-DD"), with the reason when it is not one.
-std::optional<std::string> read_iso_date(std::string_view text, std::string_view field,
-                                         std::optional<Date>& date);
+// A date from a file: "YYYY-MM-DD", or a full date in the user's format;
+// the reason, naming the field and the forms taken, when it is neither.
+// Empty text is no date.
+std::optional<std::string> read_file_date(std::string_view text, std::string_view field,
+                                          DateFormat format, std::optional<Date>& date);
 
-// The UTC day of a time in seconds since the epoch, as "YYYY-MM-DD".
-std::string iso_day_of(std::int64_t seconds);
+// The local day of a time in seconds since the epoch (TZ honoured), and the
+// time of that day's local noon.
+Date local_day_of(std::int64_t seconds);
+std::int64_t local_noon(Date day);
 
-// Takes the first line off `bytes`, without its LF or CR LF.
-std::string_view take_line(std::string_view& bytes);
+// A time in UTC as "2026-12-17T21:46:27Z", and back (nothing when it is not
+// one).
+std::string utc_timestamp(std::int64_t seconds);
+std::optional<std::int64_t> from_utc_timestamp(std::string_view text);
 
 }  // namespace tracker

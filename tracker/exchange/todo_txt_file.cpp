@@ -1,10 +1,15 @@
 #include "exchange/todo_txt_file.h"
 
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <ctime>
 #include <optional>
+#include <vector>
 
+#include "exchange/line_input.h"
 #include "exchange/task_fields.h"
 #include "repeat/rec_tag.h"
-#include "repeat/series.h"
 
 namespace tracker {
 
@@ -64,239 +69,306 @@ std::optional<int> priority_of_letter(char letter) {
     return std::min(letter - 'A' + 1, lowest_priority);
 }
 
-bool starts_with_date(std::string_view text) {
+// A date and the space after it at the start of `text`, taken off; the date
+// when it is one the task file holds.
+std::optional<Date> take_date(std::string_view& text) {
     if (text.size() < 11 || text[10] != ' ') {
-        return false;
+        return std::nullopt;
     }
     for (std::size_t at = 0; at < 10; ++at) {
         const bool digit = text[at] >= '0' && text[at] <= '9';
         if ((at == 4 || at == 7) ? text[at] != '-' : !digit) {
-            return false;
+            return std::nullopt;
         }
     }
-    return true;
+    // A date out of the task file's range is still the line's date, taken
+    // off so that it does not become part of the text.
+    const auto date = from_iso(text.substr(0, 10));
+    text.remove_prefix(11);
+    return date;
 }
 
-// The tags read from the end of a line.
-struct Tags {
-    std::optional<std::string> category;
-    std::optional<std::string> due;
-    std::optional<std::string> priority;
-    std::optional<std::string> uid;
-    std::optional<std::string> note;
-    std::optional<std::string> rec;    // todo.txt's repeat: "+1w", "3m"
-    std::optional<std::string> rrule;  // the whole rule, when rec: says less
+enum class Tag { category, due, priority, uid, sequence, note, rec, rrule, none };
+
+// The tag a word is, and its value.
+Tag tag_of(std::string_view word, std::string_view& value) {
+    if (word.starts_with('+')) {
+        value = word.substr(1);
+        return Tag::category;
+    }
+    const std::size_t colon = word.find(':');
+    if (colon == std::string_view::npos) {
+        return Tag::none;
+    }
+    const std::string_view key = word.substr(0, colon);
+    value = word.substr(colon + 1);
+    if (key == "due") {
+        return Tag::due;
+    }
+    if (key == "pri") {
+        return Tag::priority;
+    }
+    if (key == "uid") {
+        return Tag::uid;
+    }
+    if (key == "seq") {
+        return Tag::sequence;
+    }
+    if (key == "note") {
+        return Tag::note;
+    }
+    if (key == "rec") {
+        return Tag::rec;
+    }
+    if (key == "rrule") {
+        return Tag::rrule;
+    }
+    return Tag::none;
+}
+
+constexpr std::size_t tag_count = 8;
+
+// The words of a line's text split into the text (with the words that are
+// no tag of ours, in place) and the last value of each of our tags.
+struct SplitLine {
+    std::string text;
+    std::array<std::optional<std::string>, tag_count> tags;
 };
 
-// Takes one tag off the end of `rest` when its last word is one not yet
-// seen; false when it is none (or one seen already), which ends the tags.
-// A tag may be empty ("+", "due:"): it holds its place, so that a text whose
-// last word looks like a tag is not read as one.
-bool take_tag(std::string_view& rest, Tags& tags) {
-    const std::size_t space = rest.rfind(' ');
-    if (space == std::string_view::npos || space == 0) {
-        return false;
-    }
-    const std::string_view word = rest.substr(space + 1);
-    std::optional<std::string>* slot = nullptr;
-    std::string_view value;
-    if (!word.empty() && word.front() == '+') {
-        slot = &tags.category;
-        value = word.substr(1);
-    } else {
-        const std::size_t colon = word.find(':');
-        if (colon == std::string_view::npos) {
-            return false;
+SplitLine split(std::string_view line) {
+    SplitLine result;
+    // The last of each tag is the one; earlier ones stay in the text.
+    std::array<std::size_t, tag_count> last{};
+    std::vector<std::pair<std::string_view, Tag>> words;
+    std::size_t start = 0;
+    while (start <= line.size()) {
+        const std::size_t end = std::min(line.find(' ', start), line.size());
+        const std::string_view word = line.substr(start, end - start);
+        std::string_view value;
+        const Tag tag = tag_of(word, value);
+        words.emplace_back(word, tag);
+        if (tag != Tag::none) {
+            last[static_cast<std::size_t>(tag)] = words.size();
         }
-        const std::string_view key = word.substr(0, colon);
-        value = word.substr(colon + 1);
-        if (key == "due") {
-            slot = &tags.due;
-        } else if (key == "pri") {
-            slot = &tags.priority;
-        } else if (key == "uid") {
-            slot = &tags.uid;
-        } else if (key == "note") {
-            slot = &tags.note;
-        } else if (key == "rec") {
-            slot = &tags.rec;
-        } else if (key == "rrule") {
-            slot = &tags.rrule;
+        start = end + 1;
+    }
+    bool kept_any = false;
+    for (std::size_t index = 0; index < words.size(); ++index) {
+        const auto [word, tag] = words[index];
+        if (tag != Tag::none && last[static_cast<std::size_t>(tag)] == index + 1) {
+            std::string_view value;
+            tag_of(word, value);
+            result.tags[static_cast<std::size_t>(tag)] = unescaped(value);
+            continue;
         }
+        // The text's own spaces stay; only the tags' places close up.
+        if (kept_any) {
+            result.text += ' ';
+        }
+        result.text += word;
+        kept_any = true;
     }
-    if (slot == nullptr || slot->has_value()) {
-        return false;
-    }
-    *slot = unescaped(value);
-    rest = rest.substr(0, space);
-    return true;
+    return result;
 }
 
-// True when the text's last word would be read as a tag.
-bool ends_like_a_tag(std::string_view text) {
-    Tags tags;
-    return take_tag(text, tags);
+const std::optional<std::string>& tag(const SplitLine& line, Tag which) {
+    return line.tags[static_cast<std::size_t>(which)];
 }
 
-// The rule of rec: ("+" counts from the due date, else from the day it is
-// done), or the whole rule of rrule: with rec: saying where it counts from.
-std::optional<std::string> read_repeat_tags(const Tags& tags, Task& task) {
-    const bool has_rec = tags.rec && !tags.rec->empty();
-    const bool has_rrule = tags.rrule && !tags.rrule->empty();
-    if (!has_rec && !has_rrule) {
+// The rule of rec: (from the day the task is done, or with "+" from its due
+// date), or the whole rule of rrule: with rec: saying where it counts from;
+// an empty rec: is no rule.
+std::optional<std::string> read_repeat_tags(const SplitLine& line, IncomingTask& incoming) {
+    const auto& rec = tag(line, Tag::rec);
+    const auto& rrule = tag(line, Tag::rrule);
+    if (!rec && !rrule) {
         return std::nullopt;
     }
     std::optional<RepeatRule> rule;
-    if (has_rec) {
-        rule = rule_of_rec(*tags.rec);
+    if (rec && !rec->empty()) {
+        rule = rule_of_rec(*rec);
         if (!rule) {
-            return "repeat 'rec:" + *tags.rec + "' is not a count and d, w, m, y or 1b";
+            return "repeat 'rec:" + *rec + "' is not a count and d, w, m, y or 1b";
         }
     }
-    if (has_rrule) {
-        const auto canonical = canonical_rrule(*tags.rrule);
+    if (rrule && !rrule->empty()) {
+        const auto canonical = canonical_rrule(*rrule);
         if (!canonical) {
-            return "'rrule:" + *tags.rrule + "' is not a rule of days";
+            return "'rrule:" + *rrule + "' is not a rule of days";
         }
         rule = RepeatRule{*canonical, rule && rule->after_done};
     }
-    if (!task.due) {
+    if (rule && !incoming.due.value_or(std::nullopt)) {
         return "a repeating task without a due date to count from";
     }
-    task.repeat = rule->rrule;
-    task.repeat_after_done = rule->after_done;
+    incoming.repeat = rule ? rule->rrule : "";
+    incoming.repeat_after_done = rule && rule->after_done;
     return std::nullopt;
 }
 
 std::optional<std::string> read_line(std::string_view line, IncomingTask& incoming) {
-    Task& task = incoming.task;
     std::optional<int> priority;
     bool done = false;
-    std::optional<std::string> problem;
+    std::optional<Date> completed;
     if (line.starts_with("x ")) {
         done = true;
         line.remove_prefix(2);
-        if (starts_with_date(line)) {
-            problem = read_iso_date(line.substr(0, 10), "completion date", task.done);
-            line.remove_prefix(11);
-        }
+        completed = take_date(line);
     } else if (line.size() > 4 && line[0] == '(' && line[2] == ')' && line[3] == ' ' &&
                priority_of_letter(line[1])) {
         priority = priority_of_letter(line[1]);
         line.remove_prefix(4);
     }
-    if (starts_with_date(line)) {
-        line.remove_prefix(11);  // the creation date: the task file keeps its own
+    if (const auto created = take_date(line)) {
+        incoming.created = local_noon(*created);
     }
-    Tags tags;
-    while (take_tag(line, tags)) {
-    }
-    if (problem) {
-        return problem;
-    }
-    if (done && !task.done) {
-        return "a finished task without its completion date";
-    }
-    if (tags.due && !tags.due->empty()) {
-        if (auto refused = read_iso_date(*tags.due, "due date", task.due)) {
+    const SplitLine split_line = split(line);
+    const auto& due = tag(split_line, Tag::due);
+    if (due) {
+        std::optional<Date> date;
+        if (auto refused = read_file_date(*due, "due date", DateFormat::iso, date)) {
             return refused;
         }
+        incoming.due = date;
     }
-    if (tags.priority && !tags.priority->empty()) {
-        priority =
-            tags.priority->size() == 1 ? priority_of_letter(tags.priority->front()) : std::nullopt;
+    if (const auto& letter = tag(split_line, Tag::priority); letter && !letter->empty()) {
+        priority = letter->size() == 1 ? priority_of_letter(letter->front()) : std::nullopt;
         if (!priority) {
-            return "priority 'pri:" + *tags.priority + "' is not a letter from A to Z";
+            return "priority 'pri:" + *letter + "' is not a letter from A to Z";
         }
     }
-    for (const auto* tag : {&tags.category, &tags.uid, &tags.note}) {
-        if (tag->has_value() && !is_utf8(**tag)) {
+    if (const auto& sequence = tag(split_line, Tag::sequence); sequence && !sequence->empty()) {
+        std::int64_t value = 0;
+        const auto [end, error] =
+            std::from_chars(sequence->data(), sequence->data() + sequence->size(), value);
+        if (error != std::errc() || end != sequence->data() + sequence->size() || value < 0) {
+            return "'seq:" + *sequence + "' is not a count of changes";
+        }
+        incoming.sequence = value;
+    }
+    if (auto refused = read_repeat_tags(split_line, incoming)) {
+        return refused;
+    }
+    for (const Tag text_tag : {Tag::category, Tag::uid, Tag::note}) {
+        if (tag(split_line, text_tag) && !is_utf8(*tag(split_line, text_tag))) {
             return "a tag whose %XX escapes are not UTF-8";
         }
     }
-    if (auto refused = read_repeat_tags(tags, task)) {
-        return refused;
+    // An open line without a letter has no priority: 5, the middle.
+    if (priority) {
+        incoming.priority = priority;
+    } else if (!done) {
+        incoming.priority = default_priority;
     }
-    task.priority = priority.value_or(default_priority);
-    task.text = from_file_text(line);
-    task.category = from_file_text(tags.category.value_or(""));
-    incoming.uid = tags.uid.value_or("");
-    incoming.notes = notes_from_file(tags.note.value_or(""));
+    // A task marked done without the day is done today.
+    incoming.done =
+        done ? std::optional(completed.value_or(local_day_of(std::time(nullptr)))) : std::nullopt;
+    incoming.text = from_file_text(split_line.text);
+    if (const auto& category = tag(split_line, Tag::category)) {
+        incoming.category = from_file_text(*category);
+    }
+    incoming.uid = tag(split_line, Tag::uid).value_or("");
+    if (const auto& note = tag(split_line, Tag::note)) {
+        incoming.notes = notes_from_file(*note);
+    }
     return refusal_of(incoming);
 }
 
-}  // namespace
-
-std::string write_todo_txt(const std::vector<ExchangedTask>& tasks) {
-    std::string out;
-    for (const auto& exchanged : tasks) {
-        const Task& task = exchanged.task;
-        if (task.done) {
-            out += "x " + to_iso(*task.done) + " ";
-        } else {
-            out += '(';
-            out += priority_letter(task.priority);
-            out += ") ";
+// True when a word of the text would be read as the tag.
+bool text_holds(const std::string& text, Tag which) {
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find(' ', start), text.size());
+        std::string_view value;
+        if (tag_of(std::string_view(text).substr(start, end - start), value) == which) {
+            return true;
         }
-        // The creation date is always written, so that a text that starts
-        // with a date is not read as one; every tag is written, if need be
-        // empty, when the text ends with a word that looks like one.
-        const std::string text = task.text;
-        const bool every_tag = ends_like_a_tag(" " + text);
-        out += iso_day_of(task.created) + " " + text;
-        if (!task.category.empty() || every_tag) {
-            out += " +" + escaped(task.category);
-        }
-        if (task.due || every_tag) {
-            out += " due:" + (task.due ? to_iso(*task.due) : "");
-        }
-        const auto rec = task.repeats() ? rec_value(rule_of(task)) : std::nullopt;
-        if (rec || every_tag) {
-            out += " rec:" + (rec ? rec->value : "");
-        }
-        if ((task.repeats() && (!rec || !rec->whole)) || every_tag) {
-            out += " rrule:" + (task.repeats() ? escaped(task.repeat) : "");
-        }
-        if (task.done || every_tag) {
-            out += " pri:";
-            out += priority_letter(task.priority);
-        }
-        if (!exchanged.uid.empty() || every_tag) {
-            out += " uid:" + escaped(exchanged.uid);
-        }
-        if (!exchanged.notes.empty() || every_tag) {
-            out += " note:" + escaped(exchanged.notes);
-        }
-        out += '\n';
+        start = end + 1;
     }
-    return out;
+    return false;
 }
 
-ReadTasks read_todo_txt(std::string_view bytes) {
-    ReadTasks result;
-    if (bytes.starts_with("\xEF\xBB\xBF")) {
-        bytes.remove_prefix(3);
+class TodoTxtWriter final : public TaskWriter {
+public:
+    explicit TodoTxtWriter(std::ostream& out) : out_(out) {}
+
+    void write(const OutgoingTask& outgoing) override {
+        const Task& task = outgoing.task;
+        std::string line;
+        if (task.done) {
+            line += "x " + to_iso(*task.done) + " ";
+        } else if (task.priority != default_priority) {
+            line += '(';
+            line += priority_letter(task.priority);
+            line += ") ";
+        }
+        // The creation date is always written, so that a text that starts
+        // with a date is not read as one; a tag of ours is written, if need
+        // be empty, when a word of the text would be read as it.
+        const std::string& text = task.text;
+        line += to_iso(local_day_of(task.created)) + " " + text;
+        const auto add = [&](Tag which, const char* prefix, const std::string& value) {
+            if (!value.empty() || text_holds(text, which)) {
+                line += ' ';
+                line += prefix;
+                line += escaped(value);
+            }
+        };
+        add(Tag::category, "+", task.category);
+        add(Tag::due, "due:", task.due ? to_iso(*task.due) : "");
+        add(Tag::priority, "pri:",
+            task.done && task.priority != default_priority
+                ? std::string(1, priority_letter(task.priority))
+                : "");
+        const auto rec = task.repeats() ? rec_value(RepeatRule{task.repeat, task.repeat_after_done})
+                                        : std::nullopt;
+        add(Tag::rec, "rec:", rec ? rec->value : "");
+        add(Tag::rrule, "rrule:", task.repeats() && (!rec || !rec->whole) ? task.repeat : "");
+        add(Tag::uid, "uid:", std::string(outgoing.uid));
+        add(Tag::sequence, "seq:", std::to_string(outgoing.sequence));
+        add(Tag::note, "note:", std::string(outgoing.notes));
+        out_ << line << '\n';
     }
-    std::size_t number = 0;
-    while (!bytes.empty()) {
-        ++number;
-        const std::string_view line = take_line(bytes);
-        if (!is_utf8(line)) {
-            result = {};
-            result.broken = FileProblem{number, "bytes that are not UTF-8"};
-            return result;
+
+    void finish() override {}
+
+private:
+    std::ostream& out_;
+};
+
+class TodoTxtReader final : public TaskReader {
+public:
+    explicit TodoTxtReader(std::istream& in) : lines_(in) {}
+
+    std::optional<FileItem> next() override {
+        std::string line;
+        while (lines_.next(line)) {
+            if (line.find_first_not_of(" \t") == std::string::npos) {
+                continue;
+            }
+            FileItem item;
+            item.task.line = item.note.line = lines_.number();
+            if (auto problem = read_line(line, item.task.incoming)) {
+                item.kind = FileItem::Kind::skipped;
+                item.note.reason = std::move(*problem);
+            }
+            return item;
         }
-        if (line.find_first_not_of(" \t") == std::string_view::npos) {
-            continue;
-        }
-        IncomingTask incoming;
-        if (const auto problem = read_line(line, incoming)) {
-            result.skipped.push_back({number, *problem});
-        } else {
-            result.tasks.push_back({std::move(incoming), number});
-        }
+        return std::nullopt;
     }
-    return result;
+
+private:
+    LineInput lines_;
+};
+
+}  // namespace
+
+std::unique_ptr<TaskWriter> todo_txt_writer(std::ostream& out) {
+    return std::make_unique<TodoTxtWriter>(out);
+}
+
+std::unique_ptr<TaskReader> todo_txt_reader(std::istream& in) {
+    return std::make_unique<TodoTxtReader>(in);
 }
 
 }  // namespace tracker

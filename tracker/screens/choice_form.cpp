@@ -21,7 +21,7 @@ public:
           palette_(palette),
           title_(title),
           rows_(rows),
-          top_((console::Screen::rows - static_cast<int>(rows.size()) - 5) / 2) {}
+          top_((form_screen_rows - static_cast<int>(rows.size()) - 5) / 2) {}
 
     bool run() {
         draw_frame();

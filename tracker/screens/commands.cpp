@@ -43,6 +43,7 @@ constexpr std::array commands = {
             [](ListScreen& s) { s.open_notes(); }},
     Command{by_scan(scan::f), "Alt-F", Menu::file, "&Open another task file",
             "open another task file", [](ListScreen& s) { s.open_other_file(); }},
+    Command{{}, "", Menu::file, "&Synchronize", "", [](ListScreen& s) { s.synchronize_now(); }},
     Command{by_scan(scan::x), "Alt-X", Menu::file, "E&xit", "quit",
             [](ListScreen& s) { s.quit(); }},
     Command{by_scan(scan::r), "Alt-R", Menu::programs, "&Run a command",
@@ -72,9 +73,9 @@ constexpr std::array commands = {
     Command{by_scan(scan::down), "Down", Menu::none, "", "",
             [](ListScreen& s) { s.move_selection(+1); }},
     Command{by_scan(scan::page_up), "PgUp", Menu::none, "", "",
-            [](ListScreen& s) { s.move_selection(-ListScreen::list_rows); }},
+            [](ListScreen& s) { s.move_selection(-s.list_rows()); }},
     Command{by_scan(scan::page_down), "PgDn", Menu::none, "", "",
-            [](ListScreen& s) { s.move_selection(+ListScreen::list_rows); }},
+            [](ListScreen& s) { s.move_selection(+s.list_rows()); }},
     Command{by_scan(scan::f5), "F5", Menu::view, "&Sort the list",
             "sort the list (up to three keys)", [](ListScreen& s) { s.sort_list(); }},
     Command{by_scan(scan::f6), "F6", Menu::view, "F&ilter the list",
@@ -100,15 +101,19 @@ constexpr std::array key_labels = {
     KeyLabel{"F7", "Notes"}, KeyLabel{"F8", "Print"}, KeyLabel{"F10", "Menu"},
 };
 
-bool is_letter(std::uint8_t character) {
-    return std::isalpha(character) != 0;
+bool is_letter(char32_t character) {
+    return character < 0x80 && std::isalpha(static_cast<int>(character)) != 0;
+}
+
+int lower_case(char32_t character) {
+    return character < 0x80 ? std::tolower(static_cast<int>(character)) : -1;
 }
 
 }  // namespace
 
 bool CommandKey::matches(console::Key key) const {
     if (character != 0) {
-        return std::tolower(key.character) == std::tolower(character);
+        return lower_case(key.character) == std::tolower(character);
     }
     // Alt with a letter reports the letter's scan code without its character.
     return scan_code != 0 && key.scan_code == scan_code && !is_letter(key.character);

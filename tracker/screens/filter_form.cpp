@@ -244,7 +244,7 @@ private:
             return;
         }
         if (current_ == Part::bound && key.character >= '1' && key.character <= '9') {
-            filter_.priority_bound = key.character - '0';
+            filter_.priority_bound = static_cast<int>(key.character - '0');
             return;
         }
         if (current_ == Part::categories && plain && key.scan_code == console::scan::del) {

@@ -1,6 +1,5 @@
 #include "filtered_top_row.h"
 
-#include "console/screen/screen.h"
 #include "rules/unicode_text.h"
 #include "screen_writer.h"
 #include "view/filter_title.h"
@@ -9,15 +8,14 @@ namespace tracker {
 
 namespace {
 
-constexpr std::size_t row_width = console::Screen::columns;
 constexpr std::size_t longest_name = 12;
 const std::string gap(2, ' ');
 
 }  // namespace
 
 std::string filtered_top_row(const std::string& file_name, Date today, DateFormat format,
-                             TaskCounts counts, const FilterSpec& filter,
-                             const SavedFilters& saved) {
+                             TaskCounts counts, const FilterSpec& filter, const SavedFilters& saved,
+                             std::size_t row_width) {
     const std::string name(within_columns(file_name, longest_name));
     const std::string label = "Filter: ";
     const std::string right = format_day_and_date(today, format) + gap +

@@ -14,7 +14,7 @@ namespace tracker {
 // 23 open, 4 due". The filter gets the room the rest leaves (a long file
 // name is cut to twelve characters), a saved filter by its name.
 std::string filtered_top_row(const std::string& file_name, Date today, DateFormat format,
-                             TaskCounts counts, const FilterSpec& filter,
-                             const SavedFilters& saved);
+                             TaskCounts counts, const FilterSpec& filter, const SavedFilters& saved,
+                             std::size_t row_width = 80);
 
 }  // namespace tracker

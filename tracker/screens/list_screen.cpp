@@ -49,18 +49,39 @@ void ListScreen::read_view() {
 }
 
 void ListScreen::run() {
+    if (sync_settings().on_open) {
+        synchronize_now();
+    }
     while (!quitting_) {
         reload_if_changed();
+        if (window_rows_ != list_rows()) {
+            select_index(selected_);  // the window changed size meanwhile
+        }
         draw();
-        const console::Key key = console_.read_key();
+        console::Event event = console::Event::timed_out();
+        if (const auto wait = until_timed_sync()) {
+            event = console_.read_event_within(*wait);
+            if (event.kind == console::Event::Kind::time_out && !console_.input_ended()) {
+                synchronize_now();
+                continue;
+            }
+        } else {
+            event = console_.read_event();
+        }
         if (console_.input_ended()) {
             break;
         }
+        if (!event.is_key()) {
+            continue;
+        }
         message_.clear();
-        act_on(key);
+        act_on(event.key);
     }
-    clear_row(console_, message_row, console_.screen().cell(message_row, 0).attribute);
-    console_.set_cursor(message_row, 0);
+    if (sync_settings().on_close) {
+        synchronize_now();
+    }
+    clear_row(console_, message_row(), console_.screen().cell(message_row(), 0).attribute);
+    console_.set_cursor(message_row(), 0);
     console_.terminate();
 }
 
@@ -145,13 +166,14 @@ void ListScreen::show_own_change(const FileMark& mark, const std::optional<Task>
 
 void ListScreen::select_index(std::size_t index) {
     selected_ = count_ == 0 ? 0 : std::min(index, count_ - 1);
-    const auto rows = static_cast<std::size_t>(list_rows);
+    const auto rows = static_cast<std::size_t>(list_rows());
     if (selected_ < top_) {
         top_ = selected_;
     } else if (selected_ >= top_ + rows) {
         top_ = selected_ - rows + 1;
     }
     top_ = count_ <= rows ? 0 : std::min(top_, count_ - rows);
+    window_rows_ = list_rows();
     window_ = in_view_order_ ? rows_.rows(*store_, top_, rows) : store_->tasks(top_, rows);
 }
 
@@ -176,17 +198,19 @@ const Task* ListScreen::selected_task() const {
 
 void ListScreen::draw() {
     const std::string name = store_->path().filename().string();
+    const int width = console_.columns();
     write_text(console_, top_row, 0,
                is_empty(view_.filter)
-                   ? tracker::top_row(name, today_, format_, counts_)
-                   : filtered_top_row(name, today_, format_, counts_, view_.filter, view_.saved),
+                   ? tracker::top_row(name, today_, format_, counts_, width)
+                   : filtered_top_row(name, today_, format_, counts_, view_.filter, view_.saved,
+                                      static_cast<std::size_t>(width)),
                palette_.top_row);
-    for (const int row : {1, int{message_row}}) {
+    for (const int row : {1, message_row()}) {
         console_.set_cursor(row, 0);
-        console_.put_cell(separator, palette_.list, console::Screen::columns);
+        console_.put_cell(separator, palette_.list, width);
     }
-    write_text(console_, heads_row, 0, column_heads(ListColumns(format_)), palette_.heads);
-    for (int i = 0; i < list_rows; ++i) {
+    write_text(console_, heads_row, 0, column_heads(ListColumns(format_), width), palette_.heads);
+    for (int i = 0; i < list_rows(); ++i) {
         const auto place = static_cast<std::size_t>(i);
         const int row = first_list_row + i;
         if (place < window_.size()) {
@@ -196,16 +220,17 @@ void ListScreen::draw() {
         }
     }
     if (!message_.empty()) {
-        clear_row(console_, message_row, palette_.message);
-        write_text(console_, message_row, 1, fitted(message_, console::Screen::columns - 2),
+        clear_row(console_, message_row(), palette_.message);
+        write_text(console_, message_row(), 1,
+                   fitted(message_, static_cast<std::size_t>(console_.columns() - 2)),
                    palette_.message);
     }
-    clear_row(console_, key_line_row, palette_.key_line);
+    clear_row(console_, key_line_row(), palette_.key_line);
     int column = 0;
     for (const KeyLabel& label : key_line()) {
-        write_text(console_, key_line_row, column, label.key_name, palette_.key_name);
+        write_text(console_, key_line_row(), column, label.key_name, palette_.key_name);
         column += static_cast<int>(label.key_name.size()) + 1;
-        write_text(console_, key_line_row, column, label.label, palette_.key_line);
+        write_text(console_, key_line_row(), column, label.label, palette_.key_line);
         column += static_cast<int>(label.label.size()) + 1;
     }
     const int cursor_row =
@@ -221,7 +246,7 @@ void ListScreen::draw_task(int row, const Task& task, bool selected) {
     if (is_due_today(task, today_)) {
         attribute |= blink_bit;
     }
-    const std::string text = task_row(task, today_, format_);
+    const std::string text = task_row(task, today_, format_, console_.columns());
     write_text(console_, row, 0, text, attribute);
     if (!selected && is_overdue(task, today_)) {
         const ListColumns columns(format_);
@@ -234,7 +259,7 @@ void ListScreen::draw_task(int row, const Task& task, bool selected) {
 
 bool ListScreen::ask(const std::string& question) {
     draw();
-    return ask_yes_no(console_, palette_, message_row, question, false);
+    return ask_yes_no(console_, palette_, message_row(), question, false);
 }
 
 void ListScreen::show_help() {
@@ -427,7 +452,7 @@ void ListScreen::delete_task() {
 
 void ListScreen::delete_from_series(const Task& task) {
     draw();
-    const auto answer = ask_letter(console_, palette_, message_row,
+    const auto answer = ask_letter(console_, palette_, message_row(),
                                    "Delete \"" + std::string(within_columns(task.text, 30)) +
                                        "\": T this one, W the whole series (Esc neither)",
                                    "TW");
@@ -491,7 +516,7 @@ void ListScreen::rename_category() {
     const std::string current = selected ? selected->category : std::string();
     draw();
     const auto from =
-        ask_text(console_, palette_, message_row, "Rename the category:", current,
+        ask_text(console_, palette_, message_row(), "Rename the category:", current,
                  static_cast<int>(max_category_length), insert_mode_, store_->categories());
     if (!from || from->empty()) {
         return;
@@ -504,7 +529,7 @@ void ListScreen::rename_category() {
         return;
     }
     draw();
-    const auto to = ask_text(console_, palette_, message_row, "Rename " + *found + " to:", *found,
+    const auto to = ask_text(console_, palette_, message_row(), "Rename " + *found + " to:", *found,
                              static_cast<int>(max_category_length), insert_mode_);
     if (!to) {
         return;
@@ -518,7 +543,7 @@ void ListScreen::open_other_file() {
     const std::vector<std::string> offered =
         console::files_with_extension(folder.empty() ? "." : folder, ".tsk");
     draw();
-    const auto name = ask_text(console_, palette_, message_row, "Open the task file:", "", 64,
+    const auto name = ask_text(console_, palette_, message_row(), "Open the task file:", "", 64,
                                insert_mode_, offered);
     if (!name || name->empty()) {
         return;
@@ -539,6 +564,9 @@ void ListScreen::open_other_file() {
     read_view();
     reload(std::nullopt);
     message_ = store_->notice();
+    if (sync_settings().on_open) {
+        synchronize_now();
+    }
 }
 
 namespace {
@@ -605,8 +633,8 @@ void ListScreen::apply_view(const SortSpec& sort, const FilterSpec& filter) {
         // in it once, as a list in memory would.
         rows_.compute(*store_, store_->data_version(), view_.sort, view_.filter, today_);
         selected_ = rows_.index_of(*keep).value_or(0);
-        top_ = selected_ >= static_cast<std::size_t>(list_rows) / 2
-                   ? selected_ - static_cast<std::size_t>(list_rows) / 2
+        top_ = selected_ >= static_cast<std::size_t>(list_rows()) / 2
+                   ? selected_ - static_cast<std::size_t>(list_rows()) / 2
                    : 0;
     }
     reload(keep);
@@ -649,7 +677,7 @@ void ListScreen::save_filter() {
         return;
     }
     draw();
-    const auto name = ask_text(console_, palette_, message_row, "Save the filter as:", "",
+    const auto name = ask_text(console_, palette_, message_row(), "Save the filter as:", "",
                                static_cast<int>(max_filter_name_length), insert_mode_);
     if (!name) {
         return;
@@ -671,7 +699,7 @@ void ListScreen::rename_saved_filter() {
     }
     draw();
     const auto name =
-        ask_text(console_, palette_, message_row, "New name:", view_.saved.find(*key)->name,
+        ask_text(console_, palette_, message_row(), "New name:", view_.saved.find(*key)->name,
                  static_cast<int>(max_filter_name_length), insert_mode_);
     if (!name) {
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "palette.h"
 #include "settings/settings.h"
 #include "store/task_store.h"
+#include "sync/sync_settings.h"
 #include "view/view_settings.h"
 #include "view_rows.h"
 
@@ -26,9 +28,11 @@ public:
     static constexpr int top_row = 0;
     static constexpr int heads_row = 2;
     static constexpr int first_list_row = 3;
-    static constexpr int list_rows = 20;
-    static constexpr int message_row = 23;  // the lower separator, or a message in its place
-    static constexpr int key_line_row = 24;
+    // The list takes every row the window has between the heads and the
+    // lower separator: 20 at 25 rows, and at 24 one of them gives way.
+    int list_rows() const { return console_.rows() - 5; }
+    int message_row() const { return console_.rows() - 2; }  // the lower separator, or a message
+    int key_line_row() const { return console_.rows() - 1; }
 
     // The screens take their colours and date format from `settings`; a
     // change made in the Settings menu is written to `settings_file`.
@@ -50,6 +54,8 @@ public:
     void undo();
     void rename_category();
     void open_other_file();
+    // Syncs the task file with its server now; the result on the message row.
+    void synchronize_now();
     void open_menu();
     void sort_list();
     void filter_list();
@@ -82,6 +88,9 @@ public:
 
 private:
     void act_on(console::Key key);
+    SyncSettings sync_settings();
+    // How long until the timed sync is due; nothing when none is set.
+    std::optional<std::chrono::milliseconds> until_timed_sync();
     void draw();
     void draw_task(int row, const Task& task, bool selected);
     void reload_if_changed();
@@ -143,10 +152,12 @@ private:
     TaskCounts counts_;
     std::size_t selected_ = 0;
     std::size_t top_ = 0;  // the first task shown
+    int window_rows_ = 0;  // the list rows `window_` was read for
     std::int64_t seen_version_ = 0;
     std::string message_;
     bool insert_mode_ = false;  // one insert flag for every field, as in the viewer's prompts
     bool quitting_ = false;
+    std::chrono::steady_clock::time_point last_sync_ = std::chrono::steady_clock::now();
 };
 
 }  // namespace tracker

@@ -1,13 +1,11 @@
 #include "list_view.h"
 
-#include "console/screen/screen.h"
 #include "rules/unicode_text.h"
 
 namespace tracker {
 
 namespace {
 
-constexpr int row_width = console::Screen::columns;
 constexpr int column_gap = 2;
 
 // Puts `text` at `column` of a row built from the left (UTF-8, measured in
@@ -28,14 +26,14 @@ ListColumns::ListColumns(DateFormat format)
     text = category + static_cast<int>(max_category_length) + 1;
 }
 
-std::string column_heads(const ListColumns& columns) {
+std::string column_heads(const ListColumns& columns, int width) {
     std::string row;
     put(row, 0, "Pri");
     put(row, columns.due, "Due");
     put(row, columns.done, "Done");
     put(row, columns.category, "Category");
     put(row, columns.text, "Task");
-    return fitted_to_width(row, static_cast<std::size_t>(row_width));
+    return fitted_to_width(row, static_cast<std::size_t>(width));
 }
 
 bool is_overdue(const Task& task, Date today) {
@@ -46,7 +44,7 @@ bool is_due_today(const Task& task, Date today) {
     return !task.is_done() && task.due && *task.due == today;
 }
 
-std::string task_row(const Task& task, Date today, DateFormat format) {
+std::string task_row(const Task& task, Date today, DateFormat format, int width) {
     const ListColumns columns(format);
     std::string row;
     put(row, 1, std::to_string(task.priority));
@@ -62,17 +60,18 @@ std::string task_row(const Task& task, Date today, DateFormat format) {
     }
     put(row, columns.category, task.category);
     if (task.is_done()) {
-        const auto room = static_cast<std::size_t>(done_mark_column - 1 - columns.text);
+        const auto room = static_cast<std::size_t>(done_mark_column(width) - 1 - columns.text);
         put(row, columns.text, task.text.substr(0, bytes_within_width(task.text, room)));
-        put(row, done_mark_column, "(done)");
+        put(row, done_mark_column(width), "(done)");
     } else {
         put(row, columns.text, task.text);
     }
-    return fitted_to_width(row, static_cast<std::size_t>(row_width));
+    return fitted_to_width(row, static_cast<std::size_t>(width));
 }
 
-std::string top_row(const std::string& file_name, Date today, DateFormat format,
-                    TaskCounts counts) {
+std::string top_row(const std::string& file_name, Date today, DateFormat format, TaskCounts counts,
+                    int width) {
+    const auto row_width = static_cast<std::size_t>(width);
     const std::string gap(6, ' ');
     const std::string day = format_day_and_date(today, format);
     const std::string tally =

@@ -60,7 +60,10 @@ public:
                 move(key.scan_code, entries.size());
                 continue;
             }
-            const char letter = static_cast<char>(std::toupper(key.character));
+            const char letter =
+                key.character < 0x80
+                    ? static_cast<char>(std::toupper(static_cast<int>(key.character)))
+                    : char{0};
             for (const Command* entry : entries) {
                 if (marked_letter(entry->menu_entry) == letter) {
                     restore(saved);
@@ -100,12 +103,13 @@ private:
 
     // Puts back what the menus covered, cell by cell.
     void restore(const console::Screen& saved) {
-        for (int row = 0; row < console::Screen::rows; ++row) {
-            for (int column = 0; column < console::Screen::columns; ++column) {
+        const int rows = std::min(saved.rows(), console_.rows());
+        const int columns = std::min(saved.columns(), console_.columns());
+        for (int row = 0; row < rows; ++row) {
+            for (int column = 0; column < columns; ++column) {
                 const console::Cell& cell = saved.cell(row, column);
                 if (!(console_.screen().cell(row, column) == cell)) {
-                    console_.set_cursor(row, column);
-                    console_.put_cell(cell.character, cell.attribute, 1);
+                    console_.restore_cell(row, column, cell);
                 }
             }
         }
@@ -139,7 +143,7 @@ private:
             key_width = std::max(key_width, entry->key_name.size());
         }
         const int width = static_cast<int>(label_width + key_width) + 6;
-        const int left = std::min(title_column(menu_) - 1, console::Screen::columns - width);
+        const int left = std::min(title_column(menu_) - 1, console_.columns() - width);
         const int right = left + width - 1;
         const int bottom = 1 + static_cast<int>(entries.size()) + 1;
         draw_window(console_, 1, left, bottom, right, palette_.menu, "");

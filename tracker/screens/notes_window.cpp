@@ -13,6 +13,7 @@
 #include "console/files/printer_name.h"
 #include "console/files/private_temporary_file.h"
 #include "console/files/whole_file.h"
+#include "console/text/code_page_437.h"
 #include "notes/stored_notes.h"
 #include "notes/text_import.h"
 #include "program_runs.h"
@@ -29,6 +30,9 @@ constexpr std::uint8_t shift_f5 = console::scan::shift_f1 + 4;
 constexpr std::string_view margins_setting = "notes margins";
 constexpr int narrowest = 10;  // the fewest columns between the margins
 constexpr std::size_t largest_file = 4 * 1024 * 1024;
+// The margins and a printout's width on the screen are of an 80-column page,
+// whatever the window's width.
+constexpr int page_columns = 80;
 
 bool plain_key(console::Key key, std::uint8_t scan_code) {
     return key.scan_code == scan_code && (key.character == 0 || key.character == 0xE0);
@@ -167,7 +171,7 @@ NotesWindow::NotesWindow(console::Console& console, TaskStore& store, Task task,
         const auto left = number_in(text.substr(0, blank));
         const auto right =
             blank == std::string_view::npos ? std::nullopt : number_in(text.substr(blank + 1));
-        if (left && right && *left >= 0 && *right <= console::Screen::columns - 2 &&
+        if (left && right && *left >= 0 && *right <= page_columns - 2 &&
             *right - *left + 1 >= narrowest) {
             left_margin_ = *left;
             right_margin_ = *right;
@@ -198,14 +202,14 @@ Task NotesWindow::run() {
     }
     save_if_changed();
     if (conflict_ && !console_.input_ended()) {
-        if (ask_yes_no(console_, palette_, key_line_row,
+        if (ask_yes_no(console_, palette_, key_line_row(),
                        "Another program changed this task. Keep your notes over its?", false)) {
             if (const auto current = store_.task(task_.id)) {
                 task_ = *current;
                 conflict_ = false;
                 save();
             }
-        } else if (ask_yes_no(console_, palette_, key_line_row,
+        } else if (ask_yes_no(console_, palette_, key_line_row(),
                               "Its notes stay. Write yours to a file?", false)) {
             write_notes_to_file();
         }
@@ -220,7 +224,7 @@ void NotesWindow::settle_unstored() {
     while (!conflict_ && unstored() && !store_failure_.empty() && !console_.input_ended()) {
         draw();
         const auto choice =
-            ask_letter(console_, palette_, key_line_row,
+            ask_letter(console_, palette_, key_line_row(),
                        "Notes not stored. R try again, W write to a file, T throw away", "RWT");
         if (choice == 'R') {
             save();
@@ -228,8 +232,8 @@ void NotesWindow::settle_unstored() {
             if (write_notes_to_file()) {
                 return;
             }
-        } else if (choice == 'T' &&
-                   ask_yes_no(console_, palette_, key_line_row, "Throw your notes away?", false)) {
+        } else if (choice == 'T' && ask_yes_no(console_, palette_, key_line_row(),
+                                               "Throw your notes away?", false)) {
             return;
         }
     }
@@ -282,7 +286,13 @@ void NotesWindow::act_on_editor(console::Key key) {
         const std::size_t column = editor_.cursor() - editor_.text().line_start(line);
         tell(editor_.insert_text(std::string(8 - column % 8, ' ')));
     } else if (key.character >= 0x20 && key.character != 0x7F) {
-        tell(editor_.type(key.character));
+        // The notes hold code page 437: a character it lacks is not typed.
+        const std::optional<std::uint8_t> byte =
+            key.character < 0x80 ? std::optional(static_cast<std::uint8_t>(key.character))
+                                 : console::code_page_437_byte(key.character);
+        if (byte) {
+            tell(editor_.type(*byte));
+        }
     }
 }
 
@@ -291,15 +301,15 @@ void NotesWindow::tell(Outcome outcome) {
 }
 
 void NotesWindow::page(int direction) {
-    editor_.move_lines(direction * (text_rows - 1));
-    const auto rows = static_cast<std::size_t>(text_rows - 1);
+    editor_.move_lines(direction * (text_rows() - 1));
+    const auto rows = static_cast<std::size_t>(text_rows() - 1);
     top_line_ = direction < 0 ? (top_line_ > rows ? top_line_ - rows : 0) : top_line_ + rows;
 }
 
 void NotesWindow::scroll_to_cursor() {
     const NotesText& text = editor_.text();
     const std::size_t line = text.line_of(editor_.cursor());
-    const auto rows = static_cast<std::size_t>(text_rows);
+    const auto rows = static_cast<std::size_t>(text_rows());
     top_line_ = std::min(top_line_, text.line_count() > rows ? text.line_count() - rows : 0);
     if (line < top_line_) {
         top_line_ = line;
@@ -312,7 +322,7 @@ void NotesWindow::draw() {
     draw_top_row();
     const NotesText& text = editor_.text();
     const auto block = editor_.block();
-    for (int row = 0; row < text_rows; ++row) {
+    for (int row = 0; row < text_rows(); ++row) {
         const std::size_t line = top_line_ + static_cast<std::size_t>(row);
         const int screen_row = first_text_row + row;
         clear_row(console_, screen_row, palette_.notes);
@@ -332,7 +342,7 @@ void NotesWindow::draw() {
     const std::size_t line = text.line_of(editor_.cursor());
     const int column =
         std::min(left_margin_ + static_cast<int>(editor_.cursor() - text.line_start(line)),
-                 console::Screen::columns - 1);
+                 console_.columns() - 1);
     console_.set_cursor(first_text_row + static_cast<int>(line - top_line_), column);
 }
 
@@ -345,7 +355,7 @@ void NotesWindow::draw_top_row() {
                               std::to_string(editor_.cursor() - text.line_start(line) + 1) + "  " +
                               (editor_.insert_mode() ? "Ins" : "Ovr") + "  " +
                               std::to_string(text.size()) + "/65536";
-    write_text(console_, 0, console::Screen::columns - 1 - static_cast<int>(where.size()), where,
+    write_text(console_, 0, console_.columns() - 1 - static_cast<int>(where.size()), where,
                palette_.top_row);
 }
 
@@ -356,17 +366,18 @@ void NotesWindow::draw_key_line() {
                                   ? "Not stored yet: " + store_failure_
                                   : std::string();
     if (!shown.empty()) {
-        clear_row(console_, key_line_row, palette_.message);
-        write_text(console_, key_line_row, 1, fitted(shown, console::Screen::columns - 2),
+        clear_row(console_, key_line_row(), palette_.message);
+        write_text(console_, key_line_row(), 1,
+                   fitted(shown, static_cast<std::size_t>(console_.columns() - 2)),
                    palette_.message);
         return;
     }
-    clear_row(console_, key_line_row, palette_.key_line);
+    clear_row(console_, key_line_row(), palette_.key_line);
     int column = 0;
     for (const KeyLabel& label : notes_key_line) {
-        write_text(console_, key_line_row, column, label.key_name, palette_.key_name);
+        write_text(console_, key_line_row(), column, label.key_name, palette_.key_name);
         column += static_cast<int>(label.key_name.size()) + 1;
-        write_text(console_, key_line_row, column, label.label, palette_.key_line);
+        write_text(console_, key_line_row(), column, label.label, palette_.key_line);
         column += static_cast<int>(label.label.size()) + 1;
     }
 }
@@ -396,12 +407,12 @@ void NotesWindow::save() {
 }
 
 std::optional<std::string> NotesWindow::ask(std::string_view prompt, std::string_view initial) {
-    const int capacity = console::Screen::columns - 3 - static_cast<int>(prompt.size());
-    return ask_text(console_, palette_, key_line_row, prompt, initial, capacity, prompt_insert_);
+    const int capacity = console_.columns() - 3 - static_cast<int>(prompt.size());
+    return ask_text(console_, palette_, key_line_row(), prompt, initial, capacity, prompt_insert_);
 }
 
 bool NotesWindow::ask_capitals() {
-    return ask_yes_no(console_, palette_, key_line_row, "Capitals must match?", false);
+    return ask_yes_no(console_, palette_, key_line_row(), "Capitals must match?", false);
 }
 
 void NotesWindow::show_help() {
@@ -440,8 +451,8 @@ void NotesWindow::block_menu() {
         tell(Outcome::no_block);
         return;
     }
-    clear_row(console_, key_line_row, palette_.message);
-    write_text(console_, key_line_row, 1,
+    clear_row(console_, key_line_row(), palette_.message);
+    write_text(console_, key_line_row(), 1,
                "Block: C copy here, M move here, D delete, W write to a file, U unmark, Esc",
                palette_.message);
     for (;;) {
@@ -513,7 +524,7 @@ void NotesWindow::replace() {
     }
     last_phrase_ = *phrase;
     last_match_case_ = ask_capitals();
-    if (ask_yes_no(console_, palette_, key_line_row, "Replace all at once?", false)) {
+    if (ask_yes_no(console_, palette_, key_line_row(), "Replace all at once?", false)) {
         std::size_t replaced = 0;
         const Outcome outcome = editor_.replace_all(*phrase, *with, last_match_case_, 0, replaced);
         tell(outcome);
@@ -542,11 +553,11 @@ void NotesWindow::replace_one_at_a_time(const std::string& phrase, const std::st
         }
         scroll_to_cursor();
         draw();
-        clear_row(console_, key_line_row, palette_.message);
-        write_text(console_, key_line_row, 1, "Replace this one? Y yes, N no, A all the rest, Esc",
-                   palette_.message);
+        clear_row(console_, key_line_row(), palette_.message);
+        write_text(console_, key_line_row(), 1,
+                   "Replace this one? Y yes, N no, A all the rest, Esc", palette_.message);
         const console::Key key = console_.read_key();
-        const int answer = key.character | 0x20;
+        const auto answer = static_cast<int>(key.character | 0x20);
         if (answer == 'y') {
             if (editor_.replace_found(with) != Outcome::done) {
                 tell(Outcome::full);
@@ -595,8 +606,8 @@ void NotesWindow::read_file() {
 }
 
 void NotesWindow::print() {
-    clear_row(console_, key_line_row, palette_.message);
-    write_text(console_, key_line_row, 1,
+    clear_row(console_, key_line_row(), palette_.message);
+    write_text(console_, key_line_row(), 1,
                "Print: N the notes alone, T the task with its notes, Esc", palette_.message);
     bool with_task = false;
     for (;;) {
@@ -619,9 +630,8 @@ void NotesWindow::print() {
     const Date today{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
     const std::string name = *target;
     const bool printer = console::is_printer_name(name.c_str());
-    const PageHeading heading{
-        store_.path().filename().string(), today, format_,
-        printer ? line_width_at(printer_pitch_) : std::size_t{console::Screen::columns}};
+    const PageHeading heading{store_.path().filename().string(), today, format_,
+                              printer ? line_width_at(printer_pitch_) : std::size_t{page_columns}};
     const std::string pages =
         notes_printout(task_, notes_text(), right_margin_ - left_margin_ + 1, with_task, heading);
     const auto failure = printer ? print_report(pages, printer_pitch_, console_.cancel_watch())
@@ -663,7 +673,7 @@ void NotesWindow::use_own_editor() {
             return;
         }
         if (console_.input_ended() ||
-            !ask_yes_no(console_, palette_, key_line_row, *refusal + ". Edit again?", false)) {
+            !ask_yes_no(console_, palette_, key_line_row(), *refusal + ". Edit again?", false)) {
             message_ = *refusal + "; the notes are unchanged";
             return;
         }
@@ -740,7 +750,7 @@ void NotesWindow::set_margins() {
     }
     const auto l = number_in(*left);
     const auto r = number_in(*right);
-    const int widest = console::Screen::columns - 2;
+    const int widest = page_columns - 2;
     if (!l || !r || *l < 0 || *r > widest || *r - *l + 1 < narrowest) {
         message_ = "Margins run from column 0 to " + std::to_string(widest) + ", at least " +
                    std::to_string(narrowest) + " columns apart";

@@ -23,8 +23,6 @@ namespace tracker {
 class NotesWindow {
 public:
     static constexpr int first_text_row = 1;
-    static constexpr int text_rows = 23;
-    static constexpr int key_line_row = 24;
     static constexpr std::chrono::seconds autosave_interval{3};
 
     // The time a stamp shows; the real clock unless a test fixes it.
@@ -56,6 +54,9 @@ public:
     void page(int direction);
 
 private:
+    // The text fills the window between the top row and the key line.
+    int text_rows() const { return console_.rows() - 2; }
+    int key_line_row() const { return console_.rows() - 1; }
     void act_on(console::Key key);
     void draw();
     void draw_top_row();

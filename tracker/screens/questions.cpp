@@ -61,7 +61,9 @@ std::optional<char> ask_letter(console::Console& console, const Palette& palette
         if (console.input_ended() || key.character == console::character::escape) {
             return std::nullopt;
         }
-        const char typed = static_cast<char>(std::toupper(key.character));
+        const char typed = key.character < 0x80
+                               ? static_cast<char>(std::toupper(static_cast<int>(key.character)))
+                               : char{0};
         if (key.character != 0 && letters.find(typed) != std::string_view::npos) {
             return typed;
         }
@@ -120,14 +122,18 @@ std::optional<std::string> ask_text(console::Console& console, const Palette& pa
 
 void show_lines(console::Console& console, const Palette& palette, std::string_view title,
                 const std::vector<std::string>& lines) {
-    const int rows = static_cast<int>(std::min<std::size_t>(lines.size(), 20));
-    const int top = (console::Screen::rows - rows - 2) / 2;
-    draw_window(console, top, 4, top + rows + 1, 75, palette.window, title);
+    // As tall and as wide as the window allows, with a margin round it.
+    const int rows = static_cast<int>(
+        std::min<std::size_t>(lines.size(), static_cast<std::size_t>(console.rows() - 5)));
+    const int top = (console.rows() - rows - 2) / 2;
+    const int right = console.columns() - 5;
+    const auto width = static_cast<std::size_t>(right - 7);
+    draw_window(console, top, 4, top + rows + 1, right, palette.window, title);
     for (int i = 0; i < rows; ++i) {
-        write_text(console, top + 1 + i, 6, within_columns(lines[static_cast<std::size_t>(i)], 68),
-                   palette.window);
+        write_text(console, top + 1 + i, 6,
+                   within_columns(lines[static_cast<std::size_t>(i)], width), palette.window);
     }
-    console.set_cursor(top + rows + 1, 75);
+    console.set_cursor(top + rows + 1, right);
     console.read_key();
 }
 

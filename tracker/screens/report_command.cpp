@@ -136,7 +136,7 @@ void ListScreen::open_reports() {
         for (const auto& [prompt, date] : {std::pair{"Finished from:", &request.finished_from},
                                            std::pair{"Finished to:", &request.finished_to}}) {
             draw();
-            const auto typed = ask_text(console_, palette_, message_row, prompt,
+            const auto typed = ask_text(console_, palette_, message_row(), prompt,
                                         format_date(*date, format_), 12, insert_mode_);
             if (!typed) {
                 return;
@@ -157,7 +157,7 @@ void ListScreen::open_reports() {
     if (destination == Destination::text_file) {
         draw();
         const auto typed =
-            ask_text(console_, palette_, message_row, "Write the report to the file:", "",
+            ask_text(console_, palette_, message_row(), "Write the report to the file:", "",
                      file_name_capacity, insert_mode_);
         if (!typed || typed->empty()) {
             return;
@@ -200,7 +200,7 @@ void ListScreen::design_report() {
         names.push_back(design.name);
     }
     draw();
-    const auto name = ask_text(console_, palette_, message_row, "Name of the report:", "",
+    const auto name = ask_text(console_, palette_, message_row(), "Name of the report:", "",
                                design_name_capacity, insert_mode_, names);
     if (!name || name->empty()) {
         return;
@@ -220,7 +220,7 @@ void ListScreen::design_report() {
                palette_.window);
     write_text(console_, 21, 6, "Such as: priority:3,due:8,category:10,text:50", palette_.window);
     const auto fields =
-        ask_text(console_, palette_, message_row, "Fields:", columns_to_text(design.columns),
+        ask_text(console_, palette_, message_row(), "Fields:", columns_to_text(design.columns),
                  fields_capacity, insert_mode_);
     if (!fields) {
         return;
@@ -251,7 +251,7 @@ void ListScreen::design_report() {
     design.filter = normalized(*filter);
     draw();
     design.with_notes =
-        ask_yes_no(console_, palette_, message_row, "Notes under each task?", design.with_notes);
+        ask_yes_no(console_, palette_, message_row(), "Notes under each task?", design.with_notes);
     save_report_design(*store_, design);
     message_ = "The report " + design.name + " is saved: F8 lists it";
 }

@@ -39,7 +39,7 @@ std::optional<ReportEntry> choose_report(console::Console& console, const Palett
                                          const std::vector<ReportDesign>& designs) {
     const std::vector<Line> lines = report_lines(designs);
     const std::size_t shown = std::min(lines.size(), most_rows_shown);
-    const int top = (console::Screen::rows - static_cast<int>(shown) - 2) / 2;
+    const int top = (form_screen_rows - static_cast<int>(shown) - 2) / 2;
     draw_window(console, top, window_left, top + static_cast<int>(shown) + 1, window_right,
                 palette.window, "Reports");
     std::size_t chosen = 0;

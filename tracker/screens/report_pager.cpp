@@ -12,9 +12,6 @@ namespace tracker {
 namespace {
 
 constexpr int text_top = 1;
-constexpr int text_rows = 23;
-constexpr int key_row = 24;
-constexpr std::size_t page_step = text_rows - 1;
 constexpr std::size_t column_step = 20;
 constexpr std::uint8_t page_rule = 0xC4;
 
@@ -76,7 +73,7 @@ public:
 
 private:
     std::size_t last_top() const {
-        const auto rows = static_cast<std::size_t>(text_rows);
+        const auto rows = static_cast<std::size_t>(text_rows());
         return lines_.size() > rows ? lines_.size() - rows : 0;
     }
 
@@ -89,10 +86,10 @@ private:
                 top_ = std::min(top_ + 1, last_top());
                 return;
             case console::scan::page_up:
-                top_ = top_ > page_step ? top_ - page_step : 0;
+                top_ = top_ > page_step() ? top_ - page_step() : 0;
                 return;
             case console::scan::page_down:
-                top_ = std::min(top_ + page_step, last_top());
+                top_ = std::min(top_ + page_step(), last_top());
                 return;
             case console::scan::home:
                 top_ = 0;
@@ -106,7 +103,7 @@ private:
                 column_ = column_ > column_step ? column_ - column_step : 0;
                 return;
             case console::scan::right:
-                if (column_ + static_cast<std::size_t>(console::Screen::columns) < longest_) {
+                if (column_ + static_cast<std::size_t>(console_.columns()) < longest_) {
                     column_ += column_step;
                 }
                 return;
@@ -122,9 +119,9 @@ private:
             "Line " + std::to_string(lines_.empty() ? 0 : top_ + 1) + " of " +
             std::to_string(lines_.size()) +
             (column_ > 0 ? "  Column " + std::to_string(column_ + 1) : std::string());
-        write_text(console_, 0, console::Screen::columns - 1 - static_cast<int>(place.size()),
-                   place, palette_.top_row);
-        for (int i = 0; i < text_rows; ++i) {
+        write_text(console_, 0, console_.columns() - 1 - static_cast<int>(place.size()), place,
+                   palette_.top_row);
+        for (int i = 0; i < text_rows(); ++i) {
             const std::size_t index = top_ + static_cast<std::size_t>(i);
             const int row = text_top + i;
             clear_row(console_, row, palette_.list);
@@ -134,7 +131,7 @@ private:
             const PagerLine& line = lines_[index];
             if (line.page_break) {
                 console_.set_cursor(row, 0);
-                console_.put_cell(page_rule, palette_.heads, console::Screen::columns);
+                console_.put_cell(page_rule, palette_.heads, console_.columns());
             } else if (column_ < text_width(line.text)) {
                 // Scrolled by columns, never into the middle of a character.
                 const std::string_view text = line.text;
@@ -142,19 +139,24 @@ private:
                            palette_.list);
             }
         }
-        clear_row(console_, key_row, palette_.key_line);
+        clear_row(console_, key_row(), palette_.key_line);
         int column = 0;
         for (const auto& [key, label] :
              {std::pair{"Esc", "Back"}, std::pair{"Up Down", "Line"},
               std::pair{"PgUp PgDn", "Page"}, std::pair{"Home End", "First, last"},
               std::pair{"Left Right", "Across"}}) {
-            write_text(console_, key_row, column, key, palette_.key_name);
+            write_text(console_, key_row(), column, key, palette_.key_name);
             column += static_cast<int>(std::string_view(key).size()) + 1;
-            write_text(console_, key_row, column, label, palette_.key_line);
+            write_text(console_, key_row(), column, label, palette_.key_line);
             column += static_cast<int>(std::string_view(label).size()) + 2;
         }
-        console_.set_cursor(key_row, 0);
+        console_.set_cursor(key_row(), 0);
     }
+
+    // The pages fill the window between the top row and the key line.
+    int text_rows() const { return console_.rows() - 2; }
+    int key_row() const { return console_.rows() - 1; }
+    std::size_t page_step() const { return static_cast<std::size_t>(text_rows() - 1); }
 
     console::Console& console_;
     const Palette& palette_;

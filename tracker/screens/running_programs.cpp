@@ -27,7 +27,7 @@ void ListScreen::hand_over(const console::ProgramRun& run, const std::string& na
 void ListScreen::run_command() {
     draw();
     const auto typed =
-        ask_text(console_, palette_, message_row, "Command:", "", command_capacity, insert_mode_);
+        ask_text(console_, palette_, message_row(), "Command:", "", command_capacity, insert_mode_);
     if (!typed) {
         return;
     }
@@ -45,7 +45,7 @@ void ListScreen::run_program(std::size_t slot) {
     std::string command = entry.command;
     if (entry.asks) {
         draw();
-        const auto typed = ask_text(console_, palette_, message_row, "Command:", command,
+        const auto typed = ask_text(console_, palette_, message_row(), "Command:", command,
                                     command_capacity, insert_mode_);
         if (!typed) {
             return;
@@ -64,8 +64,8 @@ void ListScreen::set_up_program() {
         choices.push_back(std::to_string(slot + 1) + "  " + entry.label);
     }
     draw();
-    const auto chosen = ask_text(console_, palette_, message_row, "Set up the entry (1 to 12):", "",
-                                 2, insert_mode_, choices);
+    const auto chosen = ask_text(console_, palette_, message_row(),
+                                 "Set up the entry (1 to 12):", "", 2, insert_mode_, choices);
     if (!chosen || chosen->empty()) {
         return;
     }
@@ -84,10 +84,10 @@ void ListScreen::set_up_program() {
         }
     }
     draw();
-    const bool asks =
-        ask_yes_no(console_, palette_, message_row, "Ask for the command line when chosen?", false);
+    const bool asks = ask_yes_no(console_, palette_, message_row(),
+                                 "Ask for the command line when chosen?", false);
     draw();
-    const bool passes = ask_yes_no(console_, palette_, message_row,
+    const bool passes = ask_yes_no(console_, palette_, message_row(),
                                    "Pass the selected task's text to the program?", false);
     set_setting(changed, prefix + "ask", asks ? "yes" : "no");
     set_setting(changed, prefix + "pass_task", passes ? "yes" : "no");

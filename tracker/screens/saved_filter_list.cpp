@@ -20,7 +20,7 @@ std::optional<char> choose_saved_filter(console::Console& console, const Palette
         return std::nullopt;
     }
     const int rows = static_cast<int>(entries.size());
-    const int top = (console::Screen::rows - rows - 2) / 2;
+    const int top = (form_screen_rows - rows - 2) / 2;
     draw_window(console, top, window_left, top + rows + 1, window_right, palette.window, title);
     std::size_t chosen = 0;
     for (;;) {

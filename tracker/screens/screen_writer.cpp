@@ -65,12 +65,13 @@ std::string_view within_columns(std::string_view text, std::size_t columns) {
 
 void write_text(console::Console& console, int row, int column, std::string_view text,
                 std::uint8_t attribute) {
-    for (const char byte : cells_of(text)) {
-        if (column >= console::Screen::columns) {
-            return;
-        }
-        console.set_cursor(row, column++);
-        console.put_cell(static_cast<std::uint8_t>(byte), attribute, 1);
+    if (column >= console.columns()) {
+        return;
+    }
+    console.set_cursor(row, column);
+    const int used = console.put_text(text, attribute, console.columns() - column);
+    if (used > 0) {
+        console.set_cursor(row, column + used - 1);
     }
 }
 
@@ -93,7 +94,7 @@ std::string fitted(std::string_view text, std::size_t width) {
 
 void clear_row(console::Console& console, int row, std::uint8_t attribute, int column) {
     console.set_cursor(row, column);
-    console.put_cell(' ', attribute, console::Screen::columns - column);
+    console.put_cell(' ', attribute, console.columns() - column);
 }
 
 void draw_window(console::Console& console, int top, int left, int bottom, int right,

@@ -10,10 +10,15 @@
 
 namespace tracker {
 
-// The program holds text as UTF-8; the screen's cells hold code page 437.
-// Every text reaches the cells through cells_of(), one cell per column: a
-// character the cells cannot hold is shown as `unshown_mark` (twice for a
-// wide one) on the screen alone, never stored.
+// Forms and menus keep the size and the place they have on the PC's screen of
+// 25 rows, whatever the window's size.
+inline constexpr int form_screen_rows = 25;
+
+// The program holds text as UTF-8, and write_text() puts it into the screen's
+// cells as Unicode characters. The field editor still edits code page 437:
+// a field shows its text through cells_of(), one cell per column, where a
+// character the field cannot hold is shown as `unshown_mark` (twice for a
+// wide one), never stored.
 inline constexpr char unshown_mark = '\xFE';  // a small square
 std::string cells_of(std::string_view text);
 // Whether every character of `text` has a cell of its own.
@@ -27,8 +32,8 @@ std::optional<std::string> edited_text(std::string_view original, std::string_vi
 // The longest start of `text` that takes at most `columns` columns.
 std::string_view within_columns(std::string_view text, std::size_t columns);
 
-// Text (UTF-8) at a cell, cut at the row's end; the cursor is left where it
-// was put last.
+// Text (UTF-8) at a cell, cut at the row's end; the cursor is left on the
+// last cell written.
 void write_text(console::Console& console, int row, int column, std::string_view text,
                 std::uint8_t attribute);
 // A message cut to `width` cells where it does not fit: at the last space

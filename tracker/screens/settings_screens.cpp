@@ -48,7 +48,7 @@ std::optional<std::string> ListScreen::ask_setting(std::string_view prompt, std:
                                                    const std::vector<std::string>& choices) {
     draw();
     const auto typed =
-        ask_text(console_, palette_, message_row, prompt, setting_value(settings_, key),
+        ask_text(console_, palette_, message_row(), prompt, setting_value(settings_, key),
                  setting_capacity, insert_mode_, choices);
     if (!typed) {
         return std::nullopt;
@@ -89,7 +89,7 @@ void ListScreen::choose_colours() {
 
 void ListScreen::choose_own_colour() {
     draw();
-    const auto element = ask_text(console_, palette_, message_row, "Colour of the part:", "",
+    const auto element = ask_text(console_, palette_, message_row(), "Colour of the part:", "",
                                   setting_capacity, insert_mode_, element_choices());
     if (!element || element->empty()) {
         return;

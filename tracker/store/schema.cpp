@@ -66,7 +66,41 @@ constexpr std::array schema_patches = {
        UPDATE notes SET body = nfc(body) WHERE body <> nfc(body);
        UPDATE notes_deletions
            SET body = nfc(replace(replace(body, char(13, 10), char(10)), char(13), char(10)));)",
-    // 6: repeating tasks: the rule (an iCalendar RRULE value) and whether it
+    // 6: two-way sync with a calendar server. Each item of the collection
+    // and the task it is (none for an item that holds no task), its ETag,
+    // the task's version and the item's text as last synced: the base both
+    // sides are merged against. A task deleted here leaves its item among
+    // the deletions until the server has been told.
+    R"(CREATE TABLE sync_items (
+           href TEXT PRIMARY KEY,
+           task_id INTEGER UNIQUE,
+           etag TEXT NOT NULL,
+           synced_version INTEGER NOT NULL,
+           base TEXT NOT NULL
+       );
+       CREATE TABLE sync_deletions (
+           href TEXT PRIMARY KEY,
+           etag TEXT NOT NULL,
+           base TEXT NOT NULL
+       );
+       CREATE TRIGGER tasks_deleted_for_sync AFTER DELETE ON tasks BEGIN
+           INSERT OR REPLACE INTO sync_deletions (href, etag, base)
+               SELECT href, etag, base FROM sync_items WHERE task_id = old.id;
+           DELETE FROM sync_items WHERE task_id = old.id;
+       END;)",
+    // 7: what other programs wrote of a task beyond its fields, kept whole for
+    // the next export in their form; the count of changes another program
+    // had seen when the task came in (its own count goes on from there); the
+    // text and creation time that find a task whose identity was lost.
+    R"(ALTER TABLE tasks ADD COLUMN sequence_base INTEGER NOT NULL DEFAULT 0;
+       CREATE TABLE kept_originals (
+           task_id INTEGER NOT NULL REFERENCES tasks (id) ON DELETE CASCADE,
+           format TEXT NOT NULL,
+           body TEXT NOT NULL,
+           PRIMARY KEY (task_id, format)
+       );
+       CREATE INDEX tasks_by_text_and_created ON tasks (text, created);)",
+    // 8: repeating tasks: the rule (an iCalendar RRULE value) and whether it
     // counts from the day each occurrence is done; a finished occurrence,
     // kept as a task of its own, names the repeating task it was one of.
     R"(ALTER TABLE tasks ADD COLUMN repeat TEXT;

@@ -22,6 +22,7 @@
 #include "store/backups.h"
 #include "store/schema.h"
 #include "store/sqlite.h"
+#include "store/task_identity.h"
 #include "store/task_store.h"
 
 namespace tracker {
@@ -206,6 +207,25 @@ void move_version(UndoStep& step, const VersionMove& move) {
         },
         step);
 }
+
+// A page cache of 16 MB (still bounded, whatever the file's size) for the
+// length of a whole-file export or import, then the one set before.
+class LargerPageCache {
+public:
+    explicit LargerPageCache(sqlite::Database& database)
+        : database_(database), pages_(database.integer("PRAGMA cache_size")) {
+        database_.execute("PRAGMA cache_size = -16384");
+    }
+    ~LargerPageCache() {
+        database_.execute(("PRAGMA cache_size = " + std::to_string(pages_)).c_str());
+    }
+    LargerPageCache(const LargerPageCache&) = delete;
+    LargerPageCache& operator=(const LargerPageCache&) = delete;
+
+private:
+    sqlite::Database& database_;
+    std::int64_t pages_;
+};
 
 class SqliteTaskStore final : public TaskStore {
 public:
@@ -476,86 +496,50 @@ public:
         return result;
     }
 
-    std::unordered_map<TaskId, std::string> all_uids() override {
-        sqlite::Statement query(*database_, "SELECT id, uid, created FROM tasks");
-        std::unordered_map<TaskId, std::string> result;
+    void each_outgoing_task(std::string_view original_format,
+                            const std::function<void(const OutgoingTask&)>& each) override {
+        // The rows come in the order of the urgency index, one at a time:
+        // an export holds one task however large the file. The index visits
+        // the rows out of their order on disk: the larger page cache spares
+        // most pages a second read.
+        const LargerPageCache cache(*database_);
+        sqlite::Statement query(
+            *database_,
+            "SELECT id, text, priority, category, due, done, created, changed, version,"
+            " notes.body IS NOT NULL, repeat, repeat_after_done, series,"
+            " coalesce(notes.body, ''), uid, sequence_base, coalesce(kept_originals.body, ''),"
+            " (SELECT uid FROM tasks AS kin WHERE kin.id = tasks.series),"
+            " (SELECT created FROM tasks AS kin WHERE kin.id = tasks.series) FROM tasks"
+            " LEFT JOIN notes ON notes.task_id = tasks.id"
+            " LEFT JOIN kept_originals ON kept_originals.task_id = tasks.id"
+            " AND kept_originals.format = ?1" +
+                std::string(default_order));
+        query.bind(1, original_format);
+        OutgoingTask outgoing;
+        std::string notes;
+        std::string uid;
+        std::string series_uid;
         while (query.step()) {
-            const TaskId id = query.integer(0);
-            result.emplace(id, query.is_null(1) ? made_uid(id, query.integer(2)) : query.text(1));
+            outgoing.task = read_task(query);
+            notes = query.text(13);
+            uid = query.is_null(14) ? made_uid(outgoing.task.id, outgoing.task.created)
+                                    : query.text(14);
+            outgoing.notes = notes;
+            outgoing.uid = uid;
+            outgoing.sequence = outgoing.task.version - 1 + query.integer(15);
+            outgoing.original = query.text_view(16);
+            series_uid.clear();
+            if (outgoing.task.series != 0) {
+                series_uid = query.is_null(17) ? made_uid(outgoing.task.series, query.integer(18))
+                                               : query.text(17);
+            }
+            outgoing.series_uid = series_uid;
+            each(outgoing);
         }
-        return result;
     }
 
-    std::vector<ImportAction> import_tasks(const std::vector<IncomingTask>& tasks) override {
-        sqlite::Transaction transaction(*database_);
-        sqlite::Statement by_uid(*database_, std::string(task_columns) + " WHERE uid = ?1");
-        sqlite::Statement by_made_uid(
-            *database_,
-            std::string(task_columns) + " WHERE id = ?1 AND created = ?2 AND uid IS NULL");
-        sqlite::Statement insert(*database_,
-                                 "INSERT INTO tasks (text, priority, category, due, done, created,"
-                                 " changed, version, uid, repeat, repeat_after_done)"
-                                 " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6, 1, ?7, ?8, ?9)");
-        const std::int64_t time = now();
-        std::vector<ImportAction> actions;
-        actions.reserve(tasks.size());
-        std::vector<TaskId> ids;
-        ids.reserve(tasks.size());
-        for (const auto& incoming : tasks) {
-            const auto existing = find_by_uid(by_uid, by_made_uid, incoming.uid);
-            const Task& task = incoming.task;
-            check_rules(task, incoming.notes);
-            if (!existing) {
-                insert.bind(1, stored(task.text))
-                    .bind(2, task.priority)
-                    .bind(3, stored(normal_category(task.category)))
-                    .bind(4, stored(task.due))
-                    .bind(5, stored(task.done))
-                    .bind(6, time)
-                    .bind(7, incoming.uid.empty() ? std::optional<std::string>()
-                                                  : std::optional(incoming.uid))
-                    .bind(8, stored_rule(task.repeat))
-                    .bind(9, std::int64_t{task.repeat_after_done});
-                insert.run();
-                if (!incoming.notes.empty()) {
-                    write_notes(database_->last_insert_id(), stored_notes_text(incoming.notes));
-                }
-                ids.push_back(database_->last_insert_id());
-                actions.push_back(ImportAction::added);
-                continue;
-            }
-            const bool notes_differ = notes(existing->id) != stored_notes_text(incoming.notes);
-            const auto version = write_fields(existing->id, *existing, task, existing->version);
-            if (notes_differ) {
-                write_notes(existing->id, incoming.notes.empty()
-                                              ? std::nullopt
-                                              : std::optional(stored_notes_text(incoming.notes)));
-                if (version == existing->version) {
-                    raise_version(existing->id, existing->version);
-                }
-            }
-            ids.push_back(existing->id);
-            actions.push_back(notes_differ || version != existing->version
-                                  ? ImportAction::updated
-                                  : ImportAction::unchanged);
-        }
-        // The series last: a repeating task may come after its occurrences.
-        sqlite::Statement link(*database_,
-                               "UPDATE tasks SET series = ?1 WHERE id = ?2 AND series IS NOT ?1");
-        for (std::size_t index = 0; index < tasks.size(); ++index) {
-            if (tasks[index].series_uid.empty()) {
-                continue;
-            }
-            if (const auto series = find_by_uid(by_uid, by_made_uid, tasks[index].series_uid);
-                series && series->id != ids[index]) {
-                link.bind(1, series->id).bind(2, ids[index]);
-                link.run();
-                link.reset();
-            }
-        }
-        transaction.commit();
-        committed();
-        return actions;
+    std::unique_ptr<TaskImport> begin_import(bool older_wins) override {
+        return std::make_unique<Import>(*this, older_wins);
     }
 
     std::optional<std::string> setting(const std::string& name) override {
@@ -663,41 +647,6 @@ private:
             insert.run();
             insert.reset();
         }
-    }
-
-    // A task without an identity of its own is known to other programs by
-    // its id and creation time, which no other task of any file shares.
-    static std::string made_uid(TaskId id, std::int64_t created) {
-        return std::to_string(id) + "-" + std::to_string(created) + "@taskwright";
-    }
-
-    std::optional<Task> find_by_uid(sqlite::Statement& by_uid, sqlite::Statement& by_made_uid,
-                                    const std::string& uid) {
-        if (uid.empty()) {
-            return std::nullopt;
-        }
-        std::optional<Task> found;
-        by_uid.bind(1, uid);
-        if (by_uid.step()) {
-            found = read_task(by_uid);
-        }
-        by_uid.reset();
-        if (found) {
-            return found;
-        }
-        long long id = 0;
-        long long created = 0;
-        char end = 0;
-        if (std::sscanf(uid.c_str(), "%lld-%lld@taskwright%c", &id, &created, &end) == 2 &&
-            made_uid(id, created) == uid) {
-            by_made_uid.bind(1, static_cast<std::int64_t>(id))
-                .bind(2, static_cast<std::int64_t>(created));
-            if (by_made_uid.step()) {
-                found = read_task(by_made_uid);
-            }
-            by_made_uid.reset();
-        }
-        return found;
     }
 
     std::optional<std::string> stored_notes(TaskId id) {
@@ -866,6 +815,258 @@ private:
         }
         return true;
     }
+
+    // An import in one transaction, its statements prepared once.
+    class Import final : public TaskImport {
+    public:
+        Import(SqliteTaskStore& store, bool older_wins)
+            : store_(store),
+              older_wins_(older_wins),
+              cache_(*store.database_),
+              transaction_(*store.database_),
+              by_uid_(*store.database_, std::string(import_columns) + " WHERE uid = ?1"),
+              by_made_uid_(*store.database_, std::string(import_columns) +
+                                                 " WHERE id = ?1 AND created = ?2 AND uid IS NULL"),
+              by_text_and_day_(*store.database_,
+                               std::string(import_columns) +
+                                   " WHERE text = ?1 AND created BETWEEN ?2 - 86400 AND ?2 + 86400"
+                                   " AND date(created, 'unixepoch', 'localtime') ="
+                                   " date(?2, 'unixepoch', 'localtime') ORDER BY id LIMIT 1"),
+              insert_(*store.database_,
+                      "INSERT INTO tasks (text, priority, category, due, done, created, changed,"
+                      " version, uid, sequence_base, repeat, repeat_after_done)"
+                      " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 1, ?8, ?9, ?10, ?11)"),
+              original_(*store.database_,
+                        "SELECT body FROM kept_originals WHERE task_id = ?1 AND format = ?2"),
+              keep_original_(
+                  *store.database_,
+                  "INSERT INTO kept_originals (task_id, format, body) VALUES (?1, ?2, ?3)"
+                  " ON CONFLICT (task_id, format) DO UPDATE SET body = excluded.body"),
+              set_sequence_base_(*store.database_,
+                                 "UPDATE tasks SET sequence_base = ?1 WHERE id = ?2"),
+              time_(now()) {}
+
+        // A finished occurrence names its repeating task, which may come later.
+        struct SeriesLink {
+            TaskId occurrence;
+            std::string series_uid;
+        };
+
+        ImportResult apply(const IncomingTask& incoming) override {
+            ImportResult result;
+            std::int64_t sequence_base = 0;
+            auto existing = find(incoming, sequence_base, result.matched_by_text);
+            if (!existing) {
+                result.action = add(incoming);
+                if (result.action == ImportAction::added && !incoming.series_uid.empty()) {
+                    links_.push_back({store_.database_->last_insert_id(), incoming.series_uid});
+                }
+                return result;
+            }
+            if (!incoming.series_uid.empty()) {
+                links_.push_back({existing->id, incoming.series_uid});
+            }
+            Task after = *existing;
+            after.text = incoming.text.value_or(after.text);
+            after.priority = incoming.priority.value_or(after.priority);
+            after.category = incoming.category.value_or(after.category);
+            after.due = incoming.due.value_or(after.due);
+            after.done = incoming.done.value_or(after.done);
+            after.repeat = incoming.repeat.value_or(after.repeat);
+            after.repeat_after_done = incoming.repeat_after_done.value_or(after.repeat_after_done);
+            check_changed_fields(*existing, after);
+            if (incoming.notes) {
+                refuse(notes_rule_break(stored_notes_text(*incoming.notes)));
+            }
+            const bool notes_differ =
+                incoming.notes && store_.notes(existing->id) != stored_notes_text(*incoming.notes);
+            const bool original_differs =
+                incoming.original_format &&
+                original_of(existing->id, *incoming.original_format) != incoming.original;
+            const bool fields_differ =
+                after.text != existing->text || after.priority != existing->priority ||
+                normal_category(after.category) != normal_category(existing->category) ||
+                after.due != existing->due || after.done != existing->done ||
+                after.repeat != existing->repeat ||
+                after.repeat_after_done != existing->repeat_after_done;
+            if (!fields_differ && !notes_differ) {
+                // What the other program wrote beyond the task's fields is
+                // kept as it now stands, the task itself unchanged.
+                if (original_differs) {
+                    keep_original(existing->id, incoming);
+                    raise_sequence(*existing, sequence_base, incoming.sequence, existing->version);
+                }
+                result.action = ImportAction::unchanged;
+                return result;
+            }
+            const std::int64_t stored_sequence = existing->version - 1 + sequence_base;
+            const bool older = (incoming.sequence && *incoming.sequence < stored_sequence) ||
+                               (incoming.changed && *incoming.changed < existing->changed);
+            if (older && !older_wins_) {
+                result.action = ImportAction::conflict;
+                return result;
+            }
+            auto version = store_.write_fields(existing->id, *existing, after, existing->version);
+            if (notes_differ) {
+                store_.write_notes(existing->id,
+                                   incoming.notes->empty()
+                                       ? std::nullopt
+                                       : std::optional(stored_notes_text(*incoming.notes)));
+            }
+            if (version == existing->version) {
+                version = store_.raise_version(existing->id, existing->version);
+            }
+            if (original_differs) {
+                keep_original(existing->id, incoming);
+            }
+            if (version) {
+                raise_sequence(*existing, sequence_base, incoming.sequence, *version);
+            }
+            result.action = ImportAction::updated;
+            return result;
+        }
+
+        void commit() override {
+            link_series();
+            transaction_.commit();
+            store_.committed();
+        }
+
+    private:
+        static constexpr const char* import_columns =
+            "SELECT id, text, priority, category, due, done, created, changed, version,"
+            " EXISTS (SELECT 1 FROM notes WHERE task_id = tasks.id), repeat, repeat_after_done,"
+            " series, sequence_base FROM tasks";
+
+        std::optional<Task> find(const IncomingTask& incoming, std::int64_t& sequence_base,
+                                 bool& matched_by_text) {
+            if (!incoming.uid.empty()) {
+                if (auto found = first_row(by_uid_.bind(1, incoming.uid), sequence_base)) {
+                    return found;
+                }
+                if (const auto made = made_identity_in(incoming.uid)) {
+                    return first_row(by_made_uid_.bind(1, made->id).bind(2, made->created),
+                                     sequence_base);
+                }
+                return std::nullopt;
+            }
+            if (incoming.text && incoming.created) {
+                auto found = first_row(
+                    by_text_and_day_.bind(1, stored(*incoming.text)).bind(2, *incoming.created),
+                    sequence_base);
+                matched_by_text = found.has_value();
+                return found;
+            }
+            return std::nullopt;
+        }
+
+        static std::optional<Task> first_row(sqlite::Statement& query,
+                                             std::int64_t& sequence_base) {
+            std::optional<Task> found;
+            if (query.step()) {
+                found = read_task(query);
+                sequence_base = query.integer(13);
+            }
+            query.reset();
+            return found;
+        }
+
+        ImportAction add(const IncomingTask& incoming) {
+            if (!incoming.text) {
+                return ImportAction::incomplete;
+            }
+            Task task;
+            task.text = *incoming.text;
+            task.priority = incoming.priority.value_or(default_priority);
+            task.category = incoming.category.value_or("");
+            task.due = incoming.due.value_or(std::nullopt);
+            task.done = incoming.done.value_or(std::nullopt);
+            task.repeat = incoming.repeat.value_or("");
+            task.repeat_after_done = incoming.repeat_after_done.value_or(false);
+            check_rules(task, incoming.notes.value_or(""));
+            insert_.bind(1, stored(*incoming.text))
+                .bind(2, incoming.priority.value_or(default_priority))
+                .bind(3, stored(normal_category(incoming.category.value_or(""))))
+                .bind(4, stored(incoming.due.value_or(std::nullopt)))
+                .bind(5, stored(incoming.done.value_or(std::nullopt)))
+                .bind(6, incoming.created.value_or(time_))
+                .bind(7, time_)
+                .bind(8, incoming.uid.empty() ? std::optional<std::string>()
+                                              : std::optional(incoming.uid))
+                .bind(9, incoming.sequence.value_or(0))
+                .bind(10, stored_rule(incoming.repeat.value_or("")))
+                .bind(11, std::int64_t{incoming.repeat_after_done.value_or(false)});
+            insert_.run();
+            insert_.reset();
+            const TaskId id = store_.database_->last_insert_id();
+            if (incoming.notes && !incoming.notes->empty()) {
+                store_.write_notes(id, stored_notes_text(*incoming.notes));
+            }
+            if (incoming.original_format) {
+                keep_original(id, incoming);
+            }
+            return ImportAction::added;
+        }
+
+        void link_series() {
+            sqlite::Statement link(
+                *store_.database_,
+                "UPDATE tasks SET series = ?1 WHERE id = ?2 AND series IS NOT ?1");
+            for (const SeriesLink& pending : links_) {
+                IncomingTask named;
+                named.uid = pending.series_uid;
+                std::int64_t sequence_base = 0;
+                bool matched_by_text = false;
+                if (const auto series = find(named, sequence_base, matched_by_text);
+                    series && series->id != pending.occurrence) {
+                    link.bind(1, series->id).bind(2, pending.occurrence);
+                    link.run();
+                    link.reset();
+                }
+            }
+        }
+
+        // The other program's count of changes goes on from what it had seen.
+        void raise_sequence(const Task& task, std::int64_t sequence_base,
+                            const std::optional<std::int64_t>& sequence, std::int64_t version) {
+            if (sequence && *sequence > version - 1 + sequence_base) {
+                set_sequence_base_.bind(1, *sequence - (version - 1)).bind(2, task.id);
+                set_sequence_base_.run();
+                set_sequence_base_.reset();
+            }
+        }
+
+        std::string original_of(TaskId id, const std::string& format) {
+            original_.bind(1, id).bind(2, format);
+            std::string body = original_.step() ? original_.text(0) : std::string();
+            original_.reset();
+            return body;
+        }
+
+        void keep_original(TaskId id, const IncomingTask& incoming) {
+            keep_original_.bind(1, id)
+                .bind(2, *incoming.original_format)
+                .bind(3, incoming.original);
+            keep_original_.run();
+            keep_original_.reset();
+        }
+
+        SqliteTaskStore& store_;
+        bool older_wins_;
+        // A transaction that outgrows the cache writes its pages out again
+        // and again.
+        LargerPageCache cache_;
+        sqlite::Transaction transaction_;
+        sqlite::Statement by_uid_;
+        sqlite::Statement by_made_uid_;
+        sqlite::Statement by_text_and_day_;
+        sqlite::Statement insert_;
+        sqlite::Statement original_;
+        sqlite::Statement keep_original_;
+        sqlite::Statement set_sequence_base_;
+        std::int64_t time_;
+        std::vector<SeriesLink> links_;
+    };
 
     std::int64_t commits_made() const override { return own_commits_; }
 

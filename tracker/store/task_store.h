@@ -59,21 +59,71 @@ struct TaskFields {
     TaskId series = 0;  // a finished occurrence: its repeating task
 };
 
-// A task read from another program's file: the task, its notes, and the
-// identity it came with ("" for none).
+// A task as another program's file carries it. A field the file does not
+// carry is left as stored (a new task takes its default). Text, category and
+// notes are UTF-8 in NFC.
 struct IncomingTask {
-    Task task;
-    std::string notes;
-    std::string uid;
-    // A finished occurrence of a repeating task: that task's identity.
+    std::string uid;  // the identity it came with; "" for none
+    std::optional<std::string> text;
+    std::optional<int> priority;
+    std::optional<std::string> category;
+    std::optional<std::optional<Date>> due;
+    std::optional<std::optional<Date>> done;
+    std::optional<std::string> notes;
+    // The repeat rule (an RRULE value, "" for none) and where it counts from.
+    std::optional<std::string> repeat;
+    std::optional<bool> repeat_after_done;
+    // A finished occurrence of a repeating task: that task's identity, which
+    // may come later in the same import.
     std::string series_uid;
+    // When the file's copy was last changed (seconds since the epoch) and how
+    // many changes it has seen: a copy older than the stored task loses.
+    std::optional<std::int64_t> changed;
+    std::optional<std::int64_t> sequence;
+    // When it was made (seconds since the epoch). A task without identity
+    // is taken for the stored one of the same text made on the same day.
+    std::optional<std::int64_t> created;
+    // The task as the other program wrote it ("VTODO", "taskwarrior"), kept
+    // whole so that the next export in that form loses nothing of it.
+    std::optional<std::string> original_format;
+    std::string original;
 };
 
 // What an import did with one incoming task.
 enum class ImportAction {
     added,
-    updated,    // a task of the same identity was there, and differed
-    unchanged,  // a task of the same identity was there, as it stands
+    updated,     // a task of the same identity was there, and differed
+    unchanged,   // a task of the same identity was there, as it stands
+    conflict,    // the stored task changed after the file's copy: left as it is
+    incomplete,  // a new task without its text: not added
+};
+
+struct ImportResult {
+    ImportAction action = ImportAction::added;
+    bool matched_by_text = false;  // found by its text and day, not its identity
+};
+
+// One import: every task applied in one transaction, stored on commit() and
+// not at all when the import is dropped before. Not undone by undo(). A
+// finished occurrence is linked to its repeating task on commit(), wherever
+// in the import that came.
+class TaskImport {
+public:
+    virtual ~TaskImport() = default;
+    virtual ImportResult apply(const IncomingTask& incoming) = 0;
+    virtual void commit() = 0;
+};
+
+// A task as an export writes it: the fields, notes, identity, count of
+// changes, and the original kept in the export's form ("" for none). The
+// views are valid only during the call that hands them over.
+struct OutgoingTask {
+    Task task;
+    std::string_view notes;
+    std::string_view uid;
+    std::int64_t sequence = 0;
+    std::string_view original;
+    std::string_view series_uid;  // a finished occurrence: its repeating task's identity
 };
 
 // A task file: one SQLite database. Every call that changes something is one
@@ -164,16 +214,17 @@ public:
                                     const std::vector<NotesDeletion>& deletions) = 0;
     virtual std::vector<NotesDeletion> notes_deletions(TaskId id) = 0;
 
-    // Every task's notes, and every task's identity for other programs: the
-    // one it was imported with, else one made of its id and creation time.
+    // Every task's notes.
     virtual std::unordered_map<TaskId, std::string> all_notes() = 0;
-    virtual std::unordered_map<TaskId, std::string> all_uids() = 0;
-    // Adds or updates the tasks in one transaction: a task whose identity
-    // the file knows is updated in place, the others are added. Either all
-    // are stored or, on an error, none. A finished occurrence is linked to
-    // the repeating task of its series identity, wherever in `tasks` that
-    // comes. Not undone by undo().
-    virtual std::vector<ImportAction> import_tasks(const std::vector<IncomingTask>& tasks) = 0;
+    // Every task in the default order, one at a time, for an export: its
+    // identity is the one it was imported with, else one made of its id and
+    // creation time; its original is the one kept in `original_format`.
+    virtual void each_outgoing_task(std::string_view original_format,
+                                    const std::function<void(const OutgoingTask&)>& each) = 0;
+    // Starts an import: a task whose identity the file knows is updated in
+    // place, the others are added. With `older_wins`, a copy older than the
+    // stored task is applied too.
+    virtual std::unique_ptr<TaskImport> begin_import(bool older_wins) = 0;
 
     // Values kept in the task file for the program (sort order, saved filters,
     // report designs), by name.

@@ -1,0 +1,15 @@
+// Bytes read as Taskwarrior's JSON: broken with a line named, or tasks that
+// round-trip through the writer.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "exchange/taskwarrior_file.h"
+#include "exchange_round_trip.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzz::check_round_trip(
+        data, size, [](std::istream& in) { return tracker::taskwarrior_reader(in); },
+        [](std::ostream& out) { return tracker::taskwarrior_writer(out); });
+    return 0;
+}

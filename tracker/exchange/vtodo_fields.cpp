@@ -1,0 +1,408 @@
+#include "exchange/vtodo_fields.h"
+
+#include <ctime>
+
+#include "exchange/task_fields.h"
+#include "exchange/vtodo_repeat.h"
+#include "rules/task_rules.h"
+
+namespace tracker {
+
+namespace {
+
+icaltimezone* utc() {
+    return icaltimezone_get_utc_timezone();
+}
+
+icaltimetype time_value(icalproperty* property) {
+    return icalvalue_get_datetime(icalproperty_get_value(property));
+}
+
+const char* tzid_of(icalproperty* property) {
+    icalparameter* parameter = icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER);
+    return parameter != nullptr ? icalparameter_get_tzid(parameter) : nullptr;
+}
+
+// The user's local day of a date or time as a property gives it.
+std::optional<Date> local_day(icalproperty* property, icaltimetype time, const TimeZones& zones) {
+    if (icaltime_is_null_time(time)) {
+        return std::nullopt;
+    }
+    Date day{time.year, time.month, time.day};
+    if (!time.is_date) {
+        icaltimezone* zone = icaltime_is_utc(time) ? utc() : nullptr;
+        if (zone == nullptr) {
+            if (const char* tzid = tzid_of(property)) {
+                zone = zones.find(tzid);
+            }
+        }
+        // A floating time, or one in a zone nobody defined, is the day written.
+        if (zone != nullptr) {
+            day = local_day_of(icaltime_as_timet_with_zone(time, zone));
+        }
+    }
+    return is_valid(day) ? std::optional(day) : std::nullopt;
+}
+
+std::optional<Date> property_day(icalcomponent* todo, icalproperty_kind kind,
+                                 const TimeZones& zones) {
+    icalproperty* property = icalcomponent_get_first_property(todo, kind);
+    return property != nullptr ? local_day(property, time_value(property), zones) : std::nullopt;
+}
+
+std::int64_t seconds_of(icalproperty* property) {
+    icaltimetype time = time_value(property);
+    return static_cast<std::int64_t>(
+        icaltime_as_timet_with_zone(time, icaltime_is_utc(time) ? utc() : nullptr));
+}
+
+icaltimetype utc_time(std::int64_t seconds) {
+    return icaltime_from_timet_with_zone(static_cast<time_t>(seconds), 0, utc());
+}
+
+// Every value of every CATEGORIES property, in order.
+std::vector<std::string> categories_of(icalcomponent* todo) {
+    std::vector<std::string> values;
+    for (icalproperty* property = icalcomponent_get_first_property(todo, ICAL_CATEGORIES_PROPERTY);
+         property != nullptr;
+         property = icalcomponent_get_next_property(todo, ICAL_CATEGORIES_PROPERTY)) {
+        const char* value = icalproperty_get_categories(property);
+        std::string_view rest = value != nullptr ? value : "";
+        while (true) {
+            const std::size_t comma = rest.find(',');
+            if (!rest.substr(0, comma).empty()) {
+                values.emplace_back(rest.substr(0, comma));
+            }
+            if (comma == std::string_view::npos) {
+                break;
+            }
+            rest.remove_prefix(comma + 1);
+        }
+    }
+    return values;
+}
+
+void remove_all(icalcomponent* todo, icalproperty_kind kind) {
+    while (icalproperty* property = icalcomponent_get_first_property(todo, kind)) {
+        icalcomponent_remove_property(todo, property);
+        icalproperty_free(property);
+    }
+}
+
+void replace(icalcomponent* todo, icalproperty* property) {
+    remove_all(todo, icalproperty_isa(property));
+    icalcomponent_add_property(todo, property);
+}
+
+std::string text_of(icalcomponent* todo, icalproperty_kind kind) {
+    icalproperty* property = icalcomponent_get_first_property(todo, kind);
+    const char* value = property != nullptr ? icalproperty_get_value_as_string(property) : nullptr;
+    if (value == nullptr) {
+        return {};
+    }
+    // The value as the file escapes it, read back as text.
+    icalvalue* text = icalproperty_get_value(property);
+    const char* plain = icalvalue_get_text(text);
+    return plain != nullptr ? plain : "";
+}
+
+// The due time of a task whose due date moved: a DATE stays one; a time
+// keeps its time of day, in its zone or, for UTC, in the user's.
+icaltimetype moved_time(icalproperty* old, Date day) {
+    icaltimetype time = time_value(old);
+    if (time.is_date) {
+        time.year = day.year;
+        time.month = day.month;
+        time.day = day.day;
+        return time;
+    }
+    if (icaltime_is_utc(time)) {
+        const auto seconds = static_cast<std::time_t>(icaltime_as_timet_with_zone(time, utc()));
+        std::tm parts{};
+        localtime_r(&seconds, &parts);
+        parts.tm_year = day.year - 1900;
+        parts.tm_mon = day.month - 1;
+        parts.tm_mday = day.day;
+        parts.tm_isdst = -1;
+        return utc_time(static_cast<std::int64_t>(std::mktime(&parts)));
+    }
+    time.year = day.year;
+    time.month = day.month;
+    time.day = day.day;
+    return time;
+}
+
+icaltimetype date_value(Date day) {
+    icaltimetype time = icaltime_null_date();
+    time.year = day.year;
+    time.month = day.month;
+    time.day = day.day;
+    return time;
+}
+
+void write_due(icalcomponent* todo, const std::optional<Date>& due, const TimeZones& zones) {
+    icalproperty* old = icalcomponent_get_first_property(todo, ICAL_DUE_PROPERTY);
+    if (old != nullptr && due && local_day(old, icalproperty_get_due(old), zones) == due) {
+        return;
+    }
+    if (!due) {
+        remove_all(todo, ICAL_DUE_PROPERTY);
+        return;
+    }
+    if (old == nullptr) {
+        icalcomponent_add_property(todo, icalproperty_new_due(date_value(*due)));
+        return;
+    }
+    // The property itself stays, with its parameters (TZID).
+    icalproperty_set_due(old, moved_time(old, *due));
+}
+
+void write_status(icalcomponent* todo, const std::optional<Date>& done, const TimeZones& zones) {
+    const icalproperty_status status = icalcomponent_get_status(todo);
+    icalproperty* percent = icalcomponent_get_first_property(todo, ICAL_PERCENTCOMPLETE_PROPERTY);
+    if (!done) {
+        remove_all(todo, ICAL_COMPLETED_PROPERTY);
+        if (status == ICAL_STATUS_COMPLETED || status == ICAL_STATUS_CANCELLED ||
+            status == ICAL_STATUS_NONE) {
+            replace(todo, icalproperty_new_status(ICAL_STATUS_NEEDSACTION));
+        }
+        if (percent != nullptr && icalproperty_get_percentcomplete(percent) >= 100) {
+            icalcomponent_remove_property(todo, percent);
+            icalproperty_free(percent);
+        }
+        return;
+    }
+    // Finished by being given up is kept so, with the day it was given up.
+    if (status != ICAL_STATUS_CANCELLED) {
+        replace(todo, icalproperty_new_status(ICAL_STATUS_COMPLETED));
+    }
+    icalproperty* completed = icalcomponent_get_first_property(todo, ICAL_COMPLETED_PROPERTY);
+    if (completed == nullptr ||
+        local_day(completed, icalproperty_get_completed(completed), zones) != done) {
+        // COMPLETED is a time in UTC: the local noon of the day.
+        replace(todo, icalproperty_new_completed(utc_time(local_noon(*done))));
+    }
+    if (percent != nullptr) {
+        icalproperty_set_percentcomplete(percent, 100);
+    }
+}
+
+void write_categories(icalcomponent* todo, const std::string& category) {
+    std::vector<std::string> values = categories_of(todo);
+    const std::string first =
+        values.empty() ? std::string() : valid_category(from_file_text(values.front()));
+    if (first == category) {
+        return;  // as the file had them, the original spelling kept
+    }
+    if (category.empty()) {
+        values.erase(values.begin());
+    } else if (values.empty()) {
+        values.push_back(category);
+    } else {
+        values.front() = category;
+    }
+    remove_all(todo, ICAL_CATEGORIES_PROPERTY);
+    for (const auto& value : values) {
+        icalcomponent_add_property(todo, icalproperty_new_categories(value.c_str()));
+    }
+}
+
+}  // namespace
+
+TimeZones::~TimeZones() {
+    for (icaltimezone* zone : own_) {
+        icaltimezone_free(zone, 1);
+    }
+}
+
+void TimeZones::add(icalcomponent* vtimezone) {
+    icaltimezone* zone = icaltimezone_new();
+    if (icaltimezone_set_component(zone, vtimezone) == 0) {
+        icaltimezone_free(zone, 1);
+        icalcomponent_free(vtimezone);
+        return;
+    }
+    own_.push_back(zone);
+}
+
+icaltimezone* TimeZones::find(const char* tzid) const {
+    for (icaltimezone* zone : own_) {
+        const char* own_tzid = icaltimezone_get_tzid(zone);
+        if (own_tzid != nullptr && std::string_view(own_tzid) == tzid) {
+            return zone;
+        }
+    }
+    if (icaltimezone* zone = icaltimezone_get_builtin_timezone(tzid)) {
+        return zone;
+    }
+    return icaltimezone_get_builtin_timezone_from_tzid(tzid);
+}
+
+std::string TimeZones::definition(const char* tzid) const {
+    for (icaltimezone* zone : own_) {
+        const char* own_tzid = icaltimezone_get_tzid(zone);
+        if (own_tzid != nullptr && std::string_view(own_tzid) == tzid) {
+            char* text = icalcomponent_as_ical_string_r(icaltimezone_get_component(zone));
+            std::string result = text != nullptr ? text : "";
+            std::free(text);
+            return result;
+        }
+    }
+    return {};
+}
+
+std::string task_uid_of(icalcomponent* todo) {
+    icalproperty* uid = icalcomponent_get_first_property(todo, ICAL_UID_PROPERTY);
+    std::string result =
+        uid != nullptr && icalproperty_get_uid(uid) != nullptr ? icalproperty_get_uid(uid) : "";
+    if (icalproperty* occurrence =
+            icalcomponent_get_first_property(todo, ICAL_RECURRENCEID_PROPERTY)) {
+        const char* value = icalproperty_get_value_as_string(occurrence);
+        result += "#";
+        result += value != nullptr ? value : "";
+    }
+    return result;
+}
+
+std::optional<std::string> read_vtodo_fields(icalcomponent* todo, const TimeZones& zones,
+                                             IncomingTask& incoming) {
+    incoming.uid = task_uid_of(todo);
+    if (icalcomponent_get_first_property(todo, ICAL_SUMMARY_PROPERTY) != nullptr) {
+        incoming.text = from_file_text(text_of(todo, ICAL_SUMMARY_PROPERTY));
+    }
+    if (icalproperty* priority = icalcomponent_get_first_property(todo, ICAL_PRIORITY_PROPERTY)) {
+        const int value = icalproperty_get_priority(priority);
+        if (value >= highest_priority && value <= lowest_priority) {
+            incoming.priority = value;
+        }
+    }
+    const auto categories = categories_of(todo);
+    if (!categories.empty()) {
+        incoming.category = from_file_text(categories.front());
+    }
+    if (icalcomponent_get_first_property(todo, ICAL_DESCRIPTION_PROPERTY) != nullptr) {
+        incoming.notes = notes_from_file(text_of(todo, ICAL_DESCRIPTION_PROPERTY));
+    }
+    if (icalcomponent_get_first_property(todo, ICAL_DUE_PROPERTY) != nullptr) {
+        const auto due = property_day(todo, ICAL_DUE_PROPERTY, zones);
+        if (!due) {
+            return "DUE is not a date from 1980 to 2079";
+        }
+        incoming.due = due;
+    }
+    VtodoRepeat repeat;
+    if (auto refused = read_vtodo_repeat(todo, repeat)) {
+        return refused;
+    }
+    incoming.repeat = repeat.rrule;
+    incoming.repeat_after_done = repeat.after_done;
+    incoming.series_uid = repeat.series_uid;
+    if (!repeat.rrule.empty() && !incoming.due) {
+        // The rule counts from DTSTART, which then stands for the due date.
+        incoming.due = property_day(todo, ICAL_DTSTART_PROPERTY, zones);
+        if (!incoming.due) {
+            return "RRULE without a DUE or DTSTART date from 1980 to 2079 to count from";
+        }
+    }
+    if (!incoming.due &&
+        icalcomponent_get_first_property(todo, ICAL_RECURRENCEID_PROPERTY) != nullptr) {
+        // An occurrence of a series is due on the day it stands for.
+        incoming.due = property_day(todo, ICAL_RECURRENCEID_PROPERTY, zones);
+    }
+    const icalproperty_status status = icalcomponent_get_status(todo);
+    const bool finished = status == ICAL_STATUS_COMPLETED || status == ICAL_STATUS_CANCELLED;
+    if (icalcomponent_get_first_property(todo, ICAL_COMPLETED_PROPERTY) != nullptr) {
+        const auto done = property_day(todo, ICAL_COMPLETED_PROPERTY, zones);
+        if (!done) {
+            return "COMPLETED is not a date from 1980 to 2079";
+        }
+        incoming.done = status == ICAL_STATUS_NONE || finished ? done : std::nullopt;
+    } else if (finished) {
+        // Finished without saying when: the last change stands in.
+        auto done = property_day(todo, ICAL_LASTMODIFIED_PROPERTY, zones);
+        if (!done) {
+            done = property_day(todo, ICAL_DTSTAMP_PROPERTY, zones);
+        }
+        if (!done) {
+            return "STATUS:COMPLETED without the date it was completed";
+        }
+        incoming.done = done;
+    } else {
+        incoming.done = std::optional<Date>();
+    }
+    if (icalproperty* sequence = icalcomponent_get_first_property(todo, ICAL_SEQUENCE_PROPERTY)) {
+        incoming.sequence = icalproperty_get_sequence(sequence);
+    }
+    if (icalproperty* changed =
+            icalcomponent_get_first_property(todo, ICAL_LASTMODIFIED_PROPERTY)) {
+        incoming.changed = seconds_of(changed);
+    }
+    if (icalproperty* created = icalcomponent_get_first_property(todo, ICAL_CREATED_PROPERTY)) {
+        incoming.created = seconds_of(created);
+    }
+    return refusal_of(incoming);
+}
+
+void write_vtodo_fields(icalcomponent* todo, const OutgoingTask& outgoing, std::int64_t now,
+                        const TimeZones& zones) {
+    const Task& task = outgoing.task;
+    if (icalcomponent_get_first_property(todo, ICAL_UID_PROPERTY) == nullptr &&
+        !outgoing.uid.empty()) {
+        icalcomponent_add_property(todo, icalproperty_new_uid(std::string(outgoing.uid).c_str()));
+    }
+    replace(todo, icalproperty_new_dtstamp(utc_time(now)));
+    replace(todo, icalproperty_new_sequence(static_cast<int>(outgoing.sequence)));
+    if (task.changed != 0) {
+        replace(todo, icalproperty_new_lastmodified(utc_time(task.changed)));
+    }
+    if (task.created != 0 &&
+        icalcomponent_get_first_property(todo, ICAL_CREATED_PROPERTY) == nullptr) {
+        icalcomponent_add_property(todo, icalproperty_new_created(utc_time(task.created)));
+    }
+    // Text the task file holds as it came is written as it came: the
+    // original's characters stay.
+    if (from_file_text(text_of(todo, ICAL_SUMMARY_PROPERTY)) != task.text ||
+        icalcomponent_get_first_property(todo, ICAL_SUMMARY_PROPERTY) == nullptr) {
+        replace(todo, icalproperty_new_summary(task.text.c_str()));
+    }
+    icalproperty* priority = icalcomponent_get_first_property(todo, ICAL_PRIORITY_PROPERTY);
+    if (priority == nullptr || icalproperty_get_priority(priority) != task.priority) {
+        // An unset priority (none or 0) that reads as the default stays unset.
+        const bool unset = priority == nullptr || icalproperty_get_priority(priority) == 0;
+        if (!(unset && task.priority == default_priority && !outgoing.original.empty())) {
+            replace(todo, icalproperty_new_priority(task.priority));
+        }
+    }
+    write_categories(todo, task.category);
+    write_due(todo, task.due, zones);
+    write_vtodo_repeat(todo,
+                       {task.repeat, task.repeat_after_done, std::string(outgoing.series_uid)});
+    write_status(todo, task.done, zones);
+    const std::string notes = std::string(outgoing.notes);
+    if (notes.empty()) {
+        remove_all(todo, ICAL_DESCRIPTION_PROPERTY);
+    } else if (notes_from_file(text_of(todo, ICAL_DESCRIPTION_PROPERTY)) != notes) {
+        replace(todo, icalproperty_new_description(notes.c_str()));
+    }
+}
+
+std::vector<std::string> zones_named_in(icalcomponent* component) {
+    std::vector<std::string> names;
+    for (icalproperty* property = icalcomponent_get_first_property(component, ICAL_ANY_PROPERTY);
+         property != nullptr;
+         property = icalcomponent_get_next_property(component, ICAL_ANY_PROPERTY)) {
+        if (const char* tzid = tzid_of(property)) {
+            names.emplace_back(tzid);
+        }
+    }
+    for (icalcomponent* inner = icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT);
+         inner != nullptr;
+         inner = icalcomponent_get_next_component(component, ICAL_ANY_COMPONENT)) {
+        for (auto& name : zones_named_in(inner)) {
+            names.push_back(std::move(name));
+        }
+    }
+    return names;
+}
+
+}  // namespace tracker

@@ -1,0 +1,48 @@
+// Synchronize on the File menu, and the syncs the task file's settings ask
+// for: when it is opened, when it is closed, every N minutes. A failure is
+// told on the message row and kept for the next sync's report; it never
+// stops the user.
+
+#include <chrono>
+
+#include "list_screen.h"
+#include "sync/http_client.h"
+#include "sync/sync_report.h"
+#include "sync/sync_run.h"
+#include "sync/sync_settings.h"
+
+namespace tracker {
+
+SyncSettings ListScreen::sync_settings() {
+    return read_sync_settings([this](const std::string& name) { return store_->setting(name); });
+}
+
+void ListScreen::synchronize_now() {
+    if (sync_settings().url.empty()) {
+        message_ = "No server to sync with: taskwright --file FILE sync --url ADDRESS sets one";
+        return;
+    }
+    try {
+        message_ = "Synchronized: " + describe(tracker::synchronize(store_->path(), today_));
+    } catch (const SyncError& error) {
+        message_ = std::string("Sync failed: ") + error.what();
+    } catch (const StoreError& error) {
+        message_ = std::string("Sync failed: ") + error.what();
+    }
+    last_sync_ = std::chrono::steady_clock::now();
+    reload(selected_id());
+}
+
+std::optional<std::chrono::milliseconds> ListScreen::until_timed_sync() {
+    const SyncSettings settings = sync_settings();
+    const int minutes = settings.every_minutes;
+    if (minutes <= 0 || settings.url.empty()) {
+        return std::nullopt;
+    }
+    const auto due = last_sync_ + std::chrono::minutes(minutes);
+    const auto now = std::chrono::steady_clock::now();
+    return due <= now ? std::chrono::milliseconds(0)
+                      : std::chrono::duration_cast<std::chrono::milliseconds>(due - now);
+}
+
+}  // namespace tracker
