@@ -3,12 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "exchange_strings.h"
+#include "repeat/recur_value.h"
 #include "repeat/series.h"
 #include "store/task_store.h"
 #include "temporary_directory.h"
@@ -223,6 +228,206 @@ TEST(RepeatExchangeICalendar, CalendarProgramsReadTheSeriesAndTheFinishedOccurre
     EXPECT_NE(listed.find("2027-01-15 \xE2\x9F\xB3Weekly report"), std::string::npos) << listed;
     EXPECT_NE(listed.find("[X]"), std::string::npos) << listed;
     EXPECT_NE(listed.find("2027-01-08 Weekly report"), std::string::npos) << listed;
+}
+
+// Taskwarrior's times are in UTC; the days they fall on are the user's.
+class UtcDays : public testing::Test {
+protected:
+    void SetUp() override {
+        if (const char* old = std::getenv("TZ")) {
+            old_ = old;
+        }
+        setenv("TZ", "UTC", 1);
+        tzset();
+    }
+    void TearDown() override {
+        if (old_) {
+            setenv("TZ", old_->c_str(), 1);
+        } else {
+            unsetenv("TZ");
+        }
+        tzset();
+    }
+
+    test_support::TemporaryDirectory folder;
+
+private:
+    std::optional<std::string> old_;
+};
+
+std::string fixture(const char* name) {
+    std::ifstream in(std::string(FIXTURES) + "/" + name, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<const Task*> all_named(const std::vector<Task>& tasks, const std::string& text) {
+    std::vector<const Task*> found;
+    for (const Task& task : tasks) {
+        if (task.text == text) {
+            found.push_back(&task);
+        }
+    }
+    return found;
+}
+
+// Made by Taskwarrior 2.6 itself (task add ... recur:..., task list, some
+// occurrences done or deleted, task export): six recurring parents, their
+// occurrences pending, completed and deleted, and a task that does not repeat.
+TEST_F(UtcDays, TaskwarriorsRecurringTasksComeInAsOneRepeatingTaskEach) {
+    auto store = TaskStore::open(folder / "A.TSK", today);
+    const std::string file = fixture("taskwarrior_recurring.json");
+    const auto report = tracker_test::import_string(*store, ExchangeFormat::taskwarrior, file);
+    // Six series, the task that does not repeat, four finished occurrences.
+    EXPECT_EQ(report.added, 11u) << tracker::describe(report);
+    EXPECT_EQ(report.kept_aside.size(), 14u) << tracker::describe(report);
+    EXPECT_EQ(report.left_out.size(), 1u) << tracker::describe(report);
+    EXPECT_TRUE(report.skipped.empty()) << tracker::describe(report);
+
+    struct Expected {
+        std::string text;
+        std::string rule;
+        Date due;
+        std::size_t finished;
+    };
+    const std::vector<Expected> expected = {
+        {"Pay the rent", "FREQ=MONTHLY", {2027, 1, 1}, 2},
+        {"Weekly report", "FREQ=WEEKLY;UNTIL=20270301", {2026, 12, 11}, 1},
+        {"Standup", "FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR", {2026, 12, 14}, 0},
+        {"Change the filter", "FREQ=MONTHLY;INTERVAL=3", {2027, 1, 8}, 1},
+        {"Water the plants", "FREQ=DAILY;INTERVAL=3", {2026, 12, 15}, 0},
+        {"Renew the domain", "FREQ=YEARLY", {2027, 2, 1}, 0},
+    };
+    const auto tasks = store->all_tasks();
+    for (const Expected& series : expected) {
+        SCOPED_TRACE(series.text);
+        const auto found = all_named(tasks, series.text);
+        const Task* series_task = named(tasks, series.text, false);
+        ASSERT_NE(series_task, nullptr);
+        EXPECT_EQ(found.size(), 1 + series.finished);  // the pending occurrences folded
+        EXPECT_EQ(series_task->repeat, series.rule);
+        EXPECT_FALSE(series_task->repeat_after_done);
+        EXPECT_EQ(series_task->due, series.due);
+        for (const Task* task : found) {
+            if (task != series_task) {
+                EXPECT_TRUE(task->is_done());
+                EXPECT_FALSE(task->repeats());
+                EXPECT_EQ(task->series, series_task->id);
+                EXPECT_EQ(task->done, (Date{2026, 12, 18}));
+            }
+        }
+    }
+    const Task* rent = named(tasks, "Pay the rent", false);
+    EXPECT_EQ(rent->priority, 2);
+    EXPECT_EQ(rent->category, "HOME");
+    EXPECT_FALSE(named(tasks, "Buy milk", false)->repeats());
+
+    const auto again = tracker_test::import_string(*store, ExchangeFormat::taskwarrior, file);
+    EXPECT_EQ(again.added, 0u) << tracker::describe(again);
+    EXPECT_EQ(again.updated, 0u) << tracker::describe(again);
+    EXPECT_EQ(store->task_count(), tasks.size());
+}
+
+TEST(RepeatExchangeTaskwarrior, RecurValuesReadAsTheirRulesAndBack) {
+    struct Case {
+        std::string recur;
+        std::string rule;  // "" for none
+        std::string written;
+    };
+    const std::vector<Case> cases = {
+        {"daily", "FREQ=DAILY", "1d"},
+        {"weekly", "FREQ=WEEKLY", "1w"},
+        {"biweekly", "FREQ=WEEKLY;INTERVAL=2", "2w"},
+        {"monthly", "FREQ=MONTHLY", "1mo"},
+        {"quarterly", "FREQ=MONTHLY;INTERVAL=3", "3mo"},
+        {"yearly", "FREQ=YEARLY", "1y"},
+        {"weekdays", "FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR", "weekdays"},
+        {"3d", "FREQ=DAILY;INTERVAL=3", "3d"},
+        {"2w", "FREQ=WEEKLY;INTERVAL=2", "2w"},
+        {"3m", "FREQ=MONTHLY;INTERVAL=3", "3mo"},
+        {"3mo", "FREQ=MONTHLY;INTERVAL=3", "3mo"},
+        {"1q", "FREQ=MONTHLY;INTERVAL=3", "3mo"},
+        {"2y", "FREQ=YEARLY;INTERVAL=2", "2y"},
+        {"P2W", "FREQ=WEEKLY;INTERVAL=2", "2w"},
+        {"2h", "", ""},
+        {"30min", "", ""},
+        {"sometimes", "", ""},
+        {"0d", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.recur);
+        const auto rule = tracker::rule_of_recur(c.recur);
+        EXPECT_EQ(rule ? rule->rrule : "", c.rule);
+        if (rule) {
+            EXPECT_EQ(tracker::recur_value(*rule)->value, c.written);
+            EXPECT_TRUE(tracker::recur_value(*rule)->whole);
+        }
+    }
+    // What recur cannot say goes whole in twrrule.
+    EXPECT_FALSE(tracker::recur_value({"FREQ=MONTHLY;BYDAY=-1FR", false})->whole);
+    EXPECT_FALSE(tracker::recur_value({"FREQ=WEEKLY;COUNT=5", false})->whole);
+    EXPECT_FALSE(tracker::recur_value({"FREQ=MONTHLY", true})->whole);
+    EXPECT_TRUE(tracker::recur_value({"FREQ=WEEKLY;UNTIL=20270630", false})->whole);
+}
+
+std::string checked_output(const std::string& command) {
+    std::string out;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        ADD_FAILURE() << "cannot run " << command;
+        return out;
+    }
+    char buffer[4096];
+    std::size_t read = 0;
+    while ((read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        out.append(buffer, read);
+    }
+    const int status = ::pclose(pipe);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command << "\n" << out;
+    return out;
+}
+
+// Taskwright's repeating tasks to Taskwarrior and back: Taskwarrior takes each
+// as a recurring task and makes its occurrences, and what it gives back
+// comes in as the same series, its occurrences folded in, nothing doubled.
+TEST_F(UtcDays, RepeatingTasksGoThroughTaskwarriorAndComeBackTheSame) {
+    if (std::system("command -v task >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "taskwarrior is not installed";
+    }
+    auto source = file_with_series(folder / "A.TSK");
+    const std::string data = folder / "taskdata";
+    std::filesystem::create_directories(data);
+    std::ofstream(data + "/rc") << "data.location=" << data
+                                << "\nconfirmation=off\nverbose=nothing\n";
+    const std::string taskwarrior = "TASKRC=" + data + "/rc TASKDATA=" + data + " task ";
+    std::ofstream(folder / "out.json")
+        << tracker_test::export_string(*source, ExchangeFormat::taskwarrior, now);
+    checked_output(taskwarrior + "import " + (folder / "out.json") + " 2>&1");
+    // A report makes the occurrences of the recurring tasks.
+    checked_output(taskwarrior + "rc.recurrence.limit=2 list >/dev/null 2>&1; true");
+    const std::string back = checked_output(taskwarrior + "export");
+    EXPECT_NE(back.find("\"recur\":\"1w\""), std::string::npos) << back;
+    EXPECT_NE(back.find("\"parent\":"), std::string::npos) << back;
+
+    auto target = TaskStore::open(folder / "B.TSK", today);
+    const auto report = tracker_test::import_string(*target, ExchangeFormat::taskwarrior, back);
+    EXPECT_TRUE(report.skipped.empty()) << tracker::describe(report);
+    const auto tasks = target->all_tasks();
+    const auto sent = source->all_tasks();
+    EXPECT_EQ(tasks.size(), sent.size()) << tracker::describe(report) << back;
+    for (const Repeating& r : repeating) {
+        SCOPED_TRACE(r.text);
+        const Task* task = named(tasks, r.text, false);
+        const Task* was = named(sent, r.text, false);
+        ASSERT_NE(task, nullptr) << back;
+        EXPECT_EQ(task->repeat, was->repeat);
+        EXPECT_EQ(task->repeat_after_done, was->repeat_after_done);
+        EXPECT_EQ(task->due, was->due);
+    }
+    const Task* finished = named(tasks, "Weekly report", true);
+    ASSERT_NE(finished, nullptr);
+    EXPECT_EQ(finished->series, named(tasks, "Weekly report", false)->id);
 }
 
 }  // namespace
