@@ -109,6 +109,16 @@ std::optional<RepeatRule> rule_of_object(const json& object) {
     return rule;
 }
 
+// The rule, when the task has a due date to count from.
+std::optional<RepeatRule> take_rule(std::optional<RepeatRule> rule, IncomingTask& incoming) {
+    if (!incoming.due.value_or(std::nullopt)) {
+        rule.reset();
+    }
+    incoming.repeat = rule ? rule->rrule : "";
+    incoming.repeat_after_done = rule && rule->after_done;
+    return rule;
+}
+
 // The rule's occurrence of this place (0 the first, on `start`); nothing
 // past its end.
 std::optional<Date> occurrence_at(const RepeatRule& rule, Date start, std::size_t place) {
@@ -213,6 +223,10 @@ public:
             }
             // A finished occurrence: a done task of its own, of its series.
             item.task.incoming.series_uid = parent;
+            if (parent.empty() && object.contains("recur")) {
+                // A series finished whole keeps its rule.
+                take_rule(rule_of_object(object), item.task.incoming);
+            }
             item.task.incoming.original_format = std::string(taskwarrior_original);
             item.task.incoming.original = object.dump();
             return item;
@@ -261,12 +275,11 @@ private:
         if (!series.parent) {
             incoming.uid = series.uid;
         }
-        const auto rule = rule_of_object(base);
-        incoming.repeat = rule ? rule->rrule : "";
-        incoming.repeat_after_done = rule && rule->after_done;
+        const auto rule = take_rule(rule_of_object(base), incoming);
         if (!rule) {
             item.task.changes.push_back("recur '" + string_of(base, "recur") +
-                                        "' is no rule of days: the task does not repeat");
+                                        "' is no rule of days, or has no due date to count"
+                                        " from: the task does not repeat");
         }
         if (series.first_pending) {
             incoming.due = local_day_of(series.first_pending_due);

@@ -16,11 +16,17 @@ const std::vector<int> weekdays{0, 1, 2, 3, 4};
 }  // namespace
 
 std::optional<RecValue> rec_value(const RepeatRule& rule) {
+    const std::string base = rule.after_done ? "" : "+";
     const auto parts = rule_parts(rule.rrule);
     if (!parts) {
+        // A rule beyond the short forms: its frequency, where it counts from.
+        for (std::size_t index = 0; index < unit_names.size(); ++index) {
+            if (rule.rrule.find("FREQ=" + std::string(unit_names[index])) != std::string::npos) {
+                return RecValue{base + "1" + unit_letters[index], false};
+            }
+        }
         return std::nullopt;
     }
-    const std::string base = rule.after_done ? "" : "+";
     const bool ends = parts->until || parts->count > 0;
     if (parts->unit == RepeatUnit::week && parts->interval == 1 && parts->weekdays == weekdays &&
         parts->weekday_place == 0) {
