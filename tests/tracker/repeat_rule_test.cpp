@@ -26,7 +26,7 @@ std::string dates_text(const std::vector<Date>& dates) {
 std::vector<Date> dates_after_finishing(Task task, int late) {
     std::vector<Date> dates;
     while (dates.size() < 5) {
-        const Completion completion = complete_occurrence(task, add_days(*task.due, late));
+        const FinishedOccurrence completion = complete_occurrence(task, add_days(*task.due, late));
         if (!completion.occurrence) {
             EXPECT_TRUE(completion.series.is_done());
             break;
@@ -246,7 +246,7 @@ TEST(RepeatRule, WrongFormsAreRefusedWithTheReason) {
         {"every 3x", "F1 lists them"},
         {"mon,funday", "F1 lists them"},
         {"weekly 0 times", "count from 1 to 999"},
-        {"weekly until 13/45/27", "Type a date like 03/13/86"},
+        {"weekly until 13/45/27", "Repeat until: Dates 1980-2079: 03/13/86"},
         {"monthly on 32", "monthly on 15"},
         {"yearly on 3", "\"on\" goes with weekly and monthly"},
         {"FREQ=HOURLY", "no rule of days"},

@@ -45,8 +45,7 @@ TEST(RepeatScreen, TheRepeatFieldTakesAShortFormAndSaysItBackInWords) {
     EXPECT_FALSE(tasks[0].repeat_after_done);
     const int row = h.row_of("Water the plants");
     ASSERT_GE(row, 0);
-    EXPECT_EQ(h.row(row).substr(tracker::repeat_mark_column, 1),
-              tracker::cells_of(tracker::repeat_mark));
+    EXPECT_EQ(h.shown.cell(row, tracker::repeat_mark_column).character, U'\u221E');
 
     // Edited again, the field shows the short form.
     h.run(keys(key_f3) + keys(key_tab, key_tab, key_tab, key_tab));
@@ -232,11 +231,11 @@ TEST(RepeatScreen, TheFilterFormTellsRepeatingTasksFromOthers) {
     h.run(to_repeating + keys(key_space, key_enter));
     EXPECT_GE(h.row_of("Water the plants"), 0);
     EXPECT_LT(h.row_of("Ring the bank"), 0);
-    EXPECT_NE(h.row(0).find("Filter: repeating"), std::string::npos) << h.row(0);
+    EXPECT_NE(h.row(0).find("shown by repeating"), std::string::npos) << h.row(0);
     h.run(to_repeating + keys(key_space, key_enter));
     EXPECT_LT(h.row_of("Water the plants"), 0);
     EXPECT_GE(h.row_of("Ring the bank"), 0);
-    EXPECT_NE(h.row(0).find("Filter: not repeating"), std::string::npos) << h.row(0);
+    EXPECT_NE(h.row(0).find("shown by not repeating"), std::string::npos) << h.row(0);
 }
 
 }  // namespace

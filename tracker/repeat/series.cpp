@@ -29,8 +29,8 @@ RepeatRule rule_of(const Task& task) {
     return RepeatRule{task.repeat, task.repeat_after_done};
 }
 
-Completion complete_occurrence(const Task& task, Date done) {
-    Completion completion{task, std::nullopt};
+FinishedOccurrence complete_occurrence(const Task& task, Date done) {
+    FinishedOccurrence completion{task, std::nullopt};
     const auto moved = moved_on(task, done);
     if (!moved) {
         completion.series.done = done;

@@ -13,11 +13,11 @@ RepeatRule rule_of(const Task& task);
 // of it: the task moved on to its next due date, and the finished occurrence
 // as a done task of its own (no rule, no notes: those stay with the series);
 // or, on the last occurrence, the task itself done and nothing else.
-struct Completion {
+struct FinishedOccurrence {
     Task series;
     std::optional<Task> occurrence;
 };
-Completion complete_occurrence(const Task& task, Date done);
+FinishedOccurrence complete_occurrence(const Task& task, Date done);
 
 // The task moved on to its next due date with the occurrence now due left
 // out ("delete this one"); nothing when it was the last. A rule counted from
