@@ -108,12 +108,12 @@ std::vector<std::string> pick_categories(console::Console& console, const Palett
         });
     }
     constexpr int shown = 15;
-    constexpr int left = 30;
-    constexpr int right = 49;
+    constexpr int left = 28;
+    constexpr int right = 51;
     const int rows = std::min(static_cast<int>(offered.size()), shown);
     const int top = 4;
     draw_window(console, top, left, top + rows + 1, right, palette.window, "Categories");
-    write_text(console, top + rows + 1, left + 2, " Space Enter Esc ", palette.window);
+    write_text(console, top + rows + 1, left + 2, " Space Enter Esc F1 ", palette.window);
     std::size_t current = 0;
     std::size_t first = 0;
     for (;;) {
@@ -143,7 +143,12 @@ std::vector<std::string> pick_categories(console::Console& console, const Palett
             }
             return result;
         }
-        if (key.character == ' ') {
+        if (key.character == 0 && key.scan_code == console::scan::f1) {
+            show_lines(console, palette, "Keys of the categories",
+                       {"Up, Down   the category above or below", "Space      tick or untick it",
+                        "Enter      filter by the ticked categories",
+                        "Esc        leave the choice as it was"});
+        } else if (key.character == ' ') {
             ticked[current] = !ticked[current];
         } else if (key.character == 0 && key.scan_code == console::scan::up && current > 0) {
             --current;
