@@ -181,12 +181,8 @@ class NotesReplaceAll : public testing::TestWithParam<ReplaceCase> {};
 
 TEST_P(NotesReplaceAll, ReplacesEveryOccurrence) {
     const ReplaceCase& c = GetParam();
-    // "Cafe CAFE cafe \x80a \x87a" holds capitals and small letters of code page 437.
-    NotesEditor editor(
-        "Cafe CAFE cafe \x80"
-        "a \x87"
-        "a",
-        DeletionHistory{}, 10);
+    NotesEditor editor("Cafe CAFE cafe \u00C7a \u00E7a Stra\u00DFe \u03A3\u03C3\u03C2",
+                       DeletionHistory{}, 10);
     std::size_t replaced = 0;
     const Outcome outcome = editor.replace_all(c.phrase, c.with, c.match_case, 0, replaced);
     EXPECT_EQ(outcome, c.replaced == 0 ? Outcome::not_found : Outcome::done);
@@ -194,32 +190,23 @@ TEST_P(NotesReplaceAll, ReplacesEveryOccurrence) {
     EXPECT_EQ(editor.text().text(), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, NotesReplaceAll,
-                         testing::Values(ReplaceCase{"WithRegardToCapitals", "cafe", "tea", true,
-                                                     "Cafe CAFE tea \x80"
-                                                     "a \x87"
-                                                     "a",
-                                                     1},
-                                         ReplaceCase{"WithoutRegardToCapitals", "cafe", "tea",
-                                                     false,
-                                                     "tea tea tea \x80"
-                                                     "a \x87"
-                                                     "a",
-                                                     3},
-                                         ReplaceCase{"CodePageLettersFolded",
-                                                     "\x87"
-                                                     "a",
-                                                     "ca", false, "Cafe CAFE cafe ca ca", 2},
-                                         ReplaceCase{"ReplacementHoldingThePhrase", "a", "aa", true,
-                                                     "Caafe CAFE caafe \x80"
-                                                     "aa \x87"
-                                                     "aa",
-                                                     4},
-                                         ReplaceCase{"NothingFound", "tea", "x", false,
-                                                     "Cafe CAFE cafe \x80"
-                                                     "a \x87"
-                                                     "a",
-                                                     0}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NotesReplaceAll,
+    testing::Values(
+        ReplaceCase{"WithRegardToCapitals", "cafe", "tea", true,
+                    "Cafe CAFE tea \u00C7a \u00E7a Stra\u00DFe \u03A3\u03C3\u03C2", 1},
+        ReplaceCase{"WithoutRegardToCapitals", "cafe", "tea", false,
+                    "tea tea tea \u00C7a \u00E7a Stra\u00DFe \u03A3\u03C3\u03C2", 3},
+        ReplaceCase{"LettersOfEveryScriptFolded", "\u00E7a", "ca", false,
+                    "Cafe CAFE cafe ca ca Stra\u00DFe \u03A3\u03C3\u03C2", 2},
+        ReplaceCase{"SharpSFoldsToSs", "STRASSE", "street", false,
+                    "Cafe CAFE cafe \u00C7a \u00E7a street \u03A3\u03C3\u03C2", 1},
+        ReplaceCase{"EverySigmaFoldsAlike", "\u03C3", "s", false,
+                    "Cafe CAFE cafe \u00C7a \u00E7a Stra\u00DFe sss", 3},
+        ReplaceCase{"ReplacementHoldingThePhrase", "a", "aa", true,
+                    "Caafe CAFE caafe \u00C7aa \u00E7aa Straa\u00DFe \u03A3\u03C3\u03C2", 5},
+        ReplaceCase{"NothingFound", "tea", "x", false,
+                    "Cafe CAFE cafe \u00C7a \u00E7a Stra\u00DFe \u03A3\u03C3\u03C2", 0}));
 
 TEST(NotesReplaceAll, RefusesWholeWhenTheResultPassesTheLimit) {
     std::string text(max_notes_characters - 10, 'x');

@@ -55,6 +55,13 @@ struct FoldedText {
 FoldedText folded_code_points(std::string_view text, std::size_t from, bool fold) {
     FoldedText folded;
     for (std::size_t at = from; at < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if (byte < 0x80) {  // ASCII folds A to Z alone
+            folded.code_points.push_back(fold && byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A')
+                                                                            : byte);
+            folded.origins.push_back(at++);
+            continue;
+        }
         utf8proc_int32_t code_point = 0;
         const std::size_t length = decode(text, at, code_point);
         utf8proc_int32_t buffer[8];
@@ -183,27 +190,39 @@ std::string fitted_to_width(std::string_view text, std::size_t columns) {
     return fitted;
 }
 
-std::size_t find_phrase(std::string_view text, std::string_view phrase, bool match_case,
-                        std::size_t from) {
+bool cluster_breaks(char32_t previous, char32_t next, std::int32_t& state) {
+    return utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(previous),
+                                            static_cast<utf8proc_int32_t>(next), &state);
+}
+
+std::optional<Occurrence> find_occurrence(std::string_view text, std::string_view phrase,
+                                          bool match_case, std::size_t from) {
     if (phrase.empty()) {
-        return from;
+        return Occurrence{from, from};
     }
     const FoldedText haystack = folded_code_points(text, from, !match_case);
     const FoldedText needle = folded_code_points(phrase, 0, !match_case);
-    auto at = haystack.code_points.begin();
+    const auto& points = haystack.code_points;
+    auto at = points.begin();
     while (true) {
-        at = std::search(at, haystack.code_points.end(), needle.code_points.begin(),
-                         needle.code_points.end());
-        if (at == haystack.code_points.end()) {
-            return std::string_view::npos;
+        at = std::search(at, points.end(), needle.code_points.begin(), needle.code_points.end());
+        if (at == points.end()) {
+            return std::nullopt;
         }
-        const std::size_t origin =
-            haystack.origins[static_cast<std::size_t>(at - haystack.code_points.begin())];
-        if (origin != std::string_view::npos) {
-            return origin;
+        const auto index = static_cast<std::size_t>(at - points.begin());
+        const std::size_t after = index + needle.code_points.size();
+        const std::size_t end = after == points.size() ? text.size() : haystack.origins[after];
+        if (haystack.origins[index] != std::string_view::npos && end != std::string_view::npos) {
+            return Occurrence{haystack.origins[index], end};
         }
         ++at;
     }
+}
+
+std::size_t find_phrase(std::string_view text, std::string_view phrase, bool match_case,
+                        std::size_t from) {
+    const auto found = find_occurrence(text, phrase, match_case, from);
+    return found ? found->begin : std::string_view::npos;
 }
 
 }  // namespace tracker
