@@ -134,7 +134,9 @@ void NotesText::wrap(std::size_t from, std::size_t to, std::vector<std::uint32_t
             i = line;
             continue;
         }
-        const Character character = character_at(i);
+        // A printable ASCII character before another: one column, at once.
+        const bool ascii = buffer_[i] < 0x80 && (i + 1 == size() || buffer_[i + 1] < 0x80);
+        const Character character = ascii ? Character{1, 1} : character_at(i);
         const bool blank = buffer_[i] == ' ' && character.length == 1;
         if (columns + character.columns <= width) {
             columns += character.columns;
