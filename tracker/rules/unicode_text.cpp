@@ -191,20 +191,22 @@ bool cluster_breaks(char32_t previous, char32_t next, std::int32_t& state) {
 
 std::optional<Occurrence> find_occurrence(std::string_view text, std::string_view phrase,
                                           bool match_case, std::size_t from) {
-    if (phrase.empty()) {
-        return Occurrence{from, from};
-    }
     const bool fold = !match_case;
+    // The text is in NFC; the phrase may have been typed another way.
+    const std::string normal = in_nfc(phrase);
     std::vector<utf8proc_int32_t> needle;
     Folded folded;
-    for (std::size_t at = 0; at < phrase.size();) {
-        at += fold_at(phrase, at, fold, folded);
+    for (std::size_t at = 0; at < normal.size();) {
+        at += fold_at(normal, at, fold, folded);
         needle.insert(needle.end(), folded.code_points.begin(),
                       folded.code_points.begin() + static_cast<std::ptrdiff_t>(folded.count));
     }
     // Each character a possible start; the phrase must end where a character
     // ends, not inside one's folding.
     std::size_t start_length = 0;
+    if (needle.empty()) {
+        return Occurrence{from, from};
+    }
     const utf8proc_int32_t first = needle.front();
     for (std::size_t start = from; start < text.size(); start += start_length) {
         // An ASCII letter that cannot begin the phrase is passed at once (a

@@ -61,7 +61,8 @@ std::size_t find_phrase(std::string_view text, std::string_view phrase, bool mat
 
 // The bytes [begin, end) of such an occurrence: without capitals told apart
 // its length may differ from the phrase's (ß found by "SS"). It begins and
-// ends between whole characters: "s" is not found inside "ß".
+// ends between whole characters: "s" is not found inside "ß". The text is
+// in NFC; the phrase is taken in NFC.
 struct Occurrence {
     std::size_t begin = 0;
     std::size_t end = 0;
