@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -136,6 +137,24 @@ std::string csv_field(const std::string& value) {
     return quoted + "\"";
 }
 
+// A JSON string holding the bytes as they are: control characters escaped,
+// anything else (bytes that are not UTF-8 too) left for the reader to judge.
+std::string json_string(const std::string& value) {
+    std::string quoted = "\"";
+    for (const char c : value) {
+        if (c == '"' || c == '\\') {
+            quoted += std::string("\\") + c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(c));
+            quoted += escaped;
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "\"";
+}
+
 TEST_P(RulesEverywhere, GetTheSameAnswer) {
     const RuleCase& c = GetParam();
     const std::string field = c.broken ? label_of(*c.broken) : "";
@@ -178,6 +197,13 @@ TEST_P(RulesEverywhere, GetTheSameAnswer) {
                                  c.text + (c.category.empty() ? "" : " +" + c.category) + "\n"),
                         field, "todo.txt");
     }
+
+    expect_imported(
+        imported(ExchangeFormat::taskwarrior,
+                 "[{\"description\":" + json_string(c.text) +
+                     (c.category.empty() ? "" : ",\"project\":" + json_string(c.category)) +
+                     ",\"status\":\"pending\"}]"),
+        field, "Taskwarrior");
 
     auto store = tracker::TaskStore::open(folder / "store.tsk", tracker_test::day_one);
     Answer stored{true, ""};

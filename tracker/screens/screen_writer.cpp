@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string>
+#include <vector>
+
+#include "reports/report_columns.h"
 
 #include "console/text/code_page_437.h"
 #include "console/text/utf8.h"
@@ -73,6 +77,36 @@ void write_text(console::Console& console, int row, int column, std::string_view
     if (used > 0) {
         console.set_cursor(row, column + used - 1);
     }
+}
+
+int write_wrapped(console::Console& console, int row, int column, int width, int rows,
+                  std::string_view text, std::uint8_t attribute) {
+    if (text.empty()) {
+        return 0;
+    }
+    const std::vector<std::string> lines = wrapped(text, static_cast<std::size_t>(width));
+    const int used = std::min(rows, static_cast<int>(lines.size()));
+    for (int i = 0; i < used; ++i) {
+        write_text(console, row + i, column, lines[static_cast<std::size_t>(i)], attribute);
+    }
+    return used;
+}
+
+KeptRows::KeptRows(console::Console& console, int top, int bottom)
+    : console_(console), top_(top), cursor_(console.get_cursor()) {
+    for (int row = top; row <= bottom; ++row) {
+        const console::Cell* cells = console.screen().row_cells(row);
+        cells_.insert(cells_.end(), cells, cells + console.columns());
+    }
+}
+
+KeptRows::~KeptRows() {
+    const auto columns = static_cast<std::size_t>(console_.columns());
+    for (std::size_t i = 0; i < cells_.size(); ++i) {
+        console_.restore_cell(top_ + static_cast<int>(i / columns), static_cast<int>(i % columns),
+                              cells_[i]);
+    }
+    console_.set_cursor(cursor_.row, cursor_.column);
 }
 
 std::string fitted(std::string_view text, std::size_t width) {

@@ -126,6 +126,7 @@ std::int64_t now() {
 struct Added {
     TaskId id;
     std::int64_t version;
+    std::string text;  // for telling what an undo takes back
 };
 struct Changed {
     Task before;  // the fields as they were
@@ -138,6 +139,7 @@ struct Removed {
 };
 struct NotesSet {
     TaskId id;
+    std::string text;                   // the task's
     std::optional<std::string> before;  // as stored; none when there were none
     std::int64_t version_before;
     std::int64_t version;
@@ -149,6 +151,7 @@ struct RenamedTask {
     std::string from;  // the category as stored: an older file may spell it otherwise
 };
 struct Renamed {
+    std::string from;  // as the user named it, in its normal form
     std::vector<RenamedTask> tasks;
 };
 using UndoStep = std::variant<Added, Changed, Removed, NotesSet, Renamed>;
@@ -282,7 +285,7 @@ public:
         added.created = added.changed = time;
         added.version = 1;
         added.has_notes = false;
-        undo_log_.emplace_back(Added{added.id, added.version});
+        undo_log_.emplace_back(Added{added.id, added.version, added.text});
         return added;
     }
 
@@ -345,6 +348,33 @@ public:
 
     bool can_undo() const override { return !undo_log_.empty(); }
 
+    std::string next_undo() const override {
+        if (undo_log_.empty()) {
+            return {};
+        }
+        const auto quoted = [](const std::string& text) { return "\"" + text + "\""; };
+        return std::visit(
+            [&](const auto& step) -> std::string {
+                using Step = std::decay_t<decltype(step)>;
+                if constexpr (std::is_same_v<Step, Added>) {
+                    return "adding " + quoted(step.text);
+                } else if constexpr (std::is_same_v<Step, Changed>) {
+                    if (step.before.done != step.after.done) {
+                        return (step.after.done ? "marking done " : "reopening ") +
+                               quoted(step.before.text);
+                    }
+                    return "the change to " + quoted(step.before.text);
+                } else if constexpr (std::is_same_v<Step, Removed>) {
+                    return "deleting " + quoted(step.task.text);
+                } else if constexpr (std::is_same_v<Step, NotesSet>) {
+                    return "the notes of " + quoted(step.text);
+                } else {
+                    return "renaming the category " + step.from;
+                }
+            },
+            undo_log_.back());
+    }
+
     // Each category once, however many spellings of it the file holds (an
     // older file, another program), in the order of category_key(); its
     // normal spelling stands for it where one is held, else the first.
@@ -387,7 +417,7 @@ public:
                                  "UPDATE tasks SET category = ?1, changed = ?2,"
                                  " version = version + 1 WHERE category = ?3"
                                  " RETURNING id, version");
-        Renamed renamed;
+        Renamed renamed{stored(normal_category(from)), {}};
         for (const std::string& spelling : spellings) {
             rename.bind(1, new_name).bind(2, now()).bind(3, spelling);
             while (rename.step()) {
@@ -566,7 +596,7 @@ private:
         }
         transaction.commit();
         committed();
-        undo_log_.emplace_back(NotesSet{task.id, before, task.version, *version});
+        undo_log_.emplace_back(NotesSet{task.id, task.text, before, task.version, *version});
         return ChangeOutcome::stored;
     }
 
