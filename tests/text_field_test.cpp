@@ -1,6 +1,6 @@
 // The fields of Taskwright's forms and prompts, key by key, through the
-// in-memory screen: what the field holds, what its window shows and where
-// the cursor stands.
+// in-memory screen: what the field holds (UTF-8), what its window shows and
+// where the cursor stands.
 
 #include "console/forms/text_field.h"
 
@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "console/screen/console.h"
+#include "console/text/utf8.h"
 #include "key_lists.h"
 #include "memory_files.h"
-#include "screen_text.h"
 #include "scripted_backend.h"
 
 namespace {
@@ -37,26 +37,48 @@ constexpr Key ctrl_w{0x11, 0x17};
 constexpr Key ctrl_y{0x15, 0x19};
 constexpr Key f9{0x43, 0};  // no editing key
 
-std::vector<Key> typed(std::string_view text) {
-    std::vector<Key> result;
-    for (const char c : text) {
-        result.push_back(Key{0, static_cast<std::uint8_t>(c)});
-    }
-    return result;
-}
-
 constexpr int row = 5;
 constexpr int column = 10;
 constexpr std::uint8_t attribute = 0x1F;
 
+// Each character of the UTF-8 text as the key that types it.
+std::vector<Key> typed(std::string_view text) {
+    std::vector<Key> result;
+    for (std::size_t at = 0; at < text.size();) {
+        char32_t character = 0;
+        at += console::decode_utf8(text, at, character);
+        result.push_back(Key{0, character});
+    }
+    return result;
+}
+
+// What the field's window shows, as UTF-8: each cell's character with its
+// accents, a wide character once.
+std::string window_text(const console::Screen& screen, int width) {
+    std::string text;
+    for (int cell = column; cell < column + width; ++cell) {
+        const console::Cell& shown = screen.cell(row, cell);
+        if (shown.character == console::Cell::wide_tail) {
+            continue;
+        }
+        console::append_utf8(text, shown.character);
+        for (const char32_t mark : shown.marks) {
+            if (mark != 0) {
+                console::append_utf8(text, mark);
+            }
+        }
+    }
+    return text;
+}
+
 struct FieldCase {
     const char* name;
     std::string before;
-    std::size_t capacity;
+    std::size_t capacity;  // in cells
     int width;
     std::vector<Key> script;
     std::string after;
-    std::string shown;  // the field's window afterwards
+    std::string shown;  // the field's window afterwards, a wide character once
     int cursor;         // the cursor's column in the window
 };
 
@@ -73,7 +95,7 @@ TEST_P(TextFieldKeys, EditAsFormProgramsDo) {
     console::Console console(backend, files);
     std::string text = c.before;
     console::FieldState state;  // insert mode, as the fields start
-    console::TextField field(console, text, c.capacity, state, attribute,
+    console::TextField field(console, text, console::up_to_cells(c.capacity), state, attribute,
                              console::Position{row, column}, c.width);
     field.enter();
     field.repaint();
@@ -81,9 +103,7 @@ TEST_P(TextFieldKeys, EditAsFormProgramsDo) {
         field.edit(key);
     }
     EXPECT_EQ(text, c.after);
-    EXPECT_EQ(test_support::screen_row_text(console.screen(), row)
-                  .substr(column, static_cast<std::size_t>(c.width)),
-              c.shown);
+    EXPECT_EQ(window_text(console.screen(), c.width), c.shown);
     EXPECT_EQ(console.get_cursor(), (console::Position{row, column + c.cursor}));
 }
 
@@ -143,6 +163,27 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   "abcdefghijkl",
                   "ijkl    ",
-                  4}));
+                  4},
+        // Characters beyond ASCII: whole characters, wide ones in two cells.
+        FieldCase{"AccentsAndSignsTyped", "", 10, 10, typed("Café €5"), "Café €5", "Café €5   ", 7},
+        FieldCase{"WideCharactersTakeTwoCells", "", 10, 10, typed("日本"), "日本", "日本      ", 4},
+        FieldCase{"LeftStepsOverAWideCharacter", "日本", 10, 10, keys(end, left) + typed("x"),
+                  "日x本", "日x本     ", 3},
+        FieldCase{"OvertypeReplacesWholeCharacters", "日本", 10, 10,
+                  keys(home, insert) + typed("ab"), "ab", "ab        ", 2},
+        FieldCase{"AnAccentTypedAloneJoinsItsLetter", "", 10, 10, typed("e\u0301t"), "e\u0301t",
+                  "e\u0301t        ", 2},
+        FieldCase{"ALetterAndItsAccentMoveAsOne", "e\u0301t\u00e9", 10, 10, keys(home, right, del),
+                  "e\u0301\u00e9", "e\u0301\u00e9        ", 1},
+        FieldCase{"BackspaceTakesTheAccentWithItsLetter", "ae\u0301", 10, 10, keys(end, backspace),
+                  "a", "a         ", 1},
+        FieldCase{"AnEmojiIsOneCharacterOfTwoCells", "", 10, 10,
+                  typed("ok \U0001F642") + keys(left) + typed("!"), "ok !\U0001F642",
+                  "ok !\U0001F642    ", 4},
+        FieldCase{"TheLimitCountsCells", "", 5, 5, typed("日本語"), "日本", "日本 ", 4},
+        FieldCase{"AWideCharacterIsNeverCutAtTheEdge", "", 20, 5, typed("ab日本語") + keys(home),
+                  "ab日本語", "ab日 ", 0},
+        FieldCase{"ScrolledToTheEndWithWideCharacters", "", 20, 5, typed("ab日本語"), "ab日本語",
+                  "本語 ", 4}));
 
 }  // namespace

@@ -1,21 +1,23 @@
 #include "console/forms/text_field.h"
 
 #include <algorithm>
-#include <optional>
+#include <utility>
 
-#include "console/text/code_page_437.h"
+#include "console/text/graphemes.h"
+#include "console/text/text_width.h"
+#include "console/text/utf8.h"
 
 namespace console {
 
 namespace {
 
 namespace control {
-constexpr std::uint8_t a = 0x01;
-constexpr std::uint8_t e = 0x05;
-constexpr std::uint8_t k = 0x0B;
-constexpr std::uint8_t u = 0x15;
-constexpr std::uint8_t w = 0x17;
-constexpr std::uint8_t y = 0x19;
+constexpr char32_t a = 0x01;
+constexpr char32_t e = 0x05;
+constexpr char32_t k = 0x0B;
+constexpr char32_t u = 0x15;
+constexpr char32_t w = 0x17;
+constexpr char32_t y = 0x19;
 }  // namespace control
 
 // The selected text's look: the field's colours the other way round.
@@ -23,28 +25,29 @@ std::uint8_t reversed(std::uint8_t attribute) {
     return static_cast<std::uint8_t>(((attribute & 0x0FU) << 4U) | ((attribute >> 4U) & 0x0FU));
 }
 
-// The field holds code page 437: a character it lacks is not typed.
-std::optional<std::uint8_t> typed_byte(char32_t character) {
-    if (character < 0x20 || character == 0x7F) {
-        return std::nullopt;
-    }
-    return character < 0x80 ? std::optional(static_cast<std::uint8_t>(character))
-                            : code_page_437_byte(character);
+// A character a field takes: none of the control characters, no surrogate.
+bool is_typed(char32_t character) {
+    return character >= 0x20 && !(character >= 0x7F && character < 0xA0) &&
+           !(character >= 0xD800 && character <= 0xDFFF) && character <= 0x10FFFF;
 }
 
 }  // namespace
 
-TextField::TextField(Console& console, std::string& text, std::size_t capacity, FieldState& state,
+FieldLimit up_to_cells(std::size_t cells) {
+    return [cells](std::string_view text) {
+        return static_cast<std::size_t>(text_width(text)) <= cells;
+    };
+}
+
+TextField::TextField(Console& console, std::string& text, FieldLimit limit, FieldState& state,
                      std::uint8_t attribute, Position first_cell, int width)
     : console_(console),
       text_(text),
-      capacity_(capacity),
+      limit_(std::move(limit)),
       state_(state),
       attribute_(attribute),
       first_cell_(first_cell),
-      width_(std::max(width, 1)) {
-    index_ = std::min(index_, text_.size());
-}
+      width_(std::max(width, 1)) {}
 
 void TextField::enter() {
     take_text();
@@ -52,9 +55,6 @@ void TextField::enter() {
 }
 
 void TextField::take_text() {
-    if (text_.size() > capacity_) {
-        text_.resize(capacity_);
-    }
     selected_ = false;
     move_to(text_.size());
 }
@@ -64,53 +64,99 @@ void TextField::resume(std::size_t index, bool selected) {
     selected_ = selected && !text_.empty();
 }
 
+std::size_t TextField::next(std::size_t at) const {
+    return at + grapheme_length(text_, at);
+}
+
+std::size_t TextField::before(std::size_t at) const {
+    return grapheme_before(text_, at);
+}
+
+int TextField::cells(std::size_t from, std::size_t to) const {
+    return text_width(std::string_view(text_).substr(from, to - from));
+}
+
 void TextField::repaint() {
     scroll_to_cursor();
     const std::uint8_t shown = selected_ ? reversed(attribute_) : attribute_;
-    for (int cell = 0; cell < width_; ++cell) {
-        const std::size_t at = first_shown_ + static_cast<std::size_t>(cell);
-        console_.set_cursor(first_cell_.row, first_cell_.column + cell);
-        if (at < text_.size()) {
-            console_.put_cell(static_cast<std::uint8_t>(text_[at]), shown, 1);
-        } else {
-            console_.put_cell(' ', attribute_, 1);
+    int used = 0;
+    for (std::size_t at = first_shown_; at < text_.size();) {
+        const std::size_t end = next(at);
+        const int wide = cells(at, end);
+        if (used + wide > width_) {
+            break;  // a wide character is shown whole or not at all
         }
+        console_.set_cursor(first_cell_.row, first_cell_.column + used);
+        console_.put_text(std::string_view(text_).substr(at, end - at), shown, wide);
+        used += wide;
+        at = end;
+    }
+    if (used < width_) {
+        console_.set_cursor(first_cell_.row, first_cell_.column + used);
+        console_.put_cell(' ', attribute_, width_ - used);
     }
     place_cursor();
 }
 
 void TextField::place_cursor() {
     scroll_to_cursor();
-    console_.set_cursor(first_cell_.row,
-                        first_cell_.column + static_cast<int>(index_ - first_shown_));
+    console_.set_cursor(first_cell_.row, first_cell_.column + cells(first_shown_, index_));
 }
 
 // A text that fits stays put, the cursor after it on the cell past the
-// field; a longer one moves by half the window at a time to keep the cursor
-// in it.
+// field; a longer one moves by about half the window at a time to keep the
+// cursor, and the whole character under it, in the window.
 void TextField::scroll_to_cursor() {
-    const auto width = static_cast<std::size_t>(width_);
-    if (text_.size() <= width) {
+    if (cells(0, text_.size()) <= width_) {
         first_shown_ = 0;
         return;
     }
-    if (index_ < first_shown_) {
-        first_shown_ = index_ > width / 2 ? index_ - width / 2 : 0;
-    } else if (index_ >= first_shown_ + width) {
-        first_shown_ = index_ - width + 1 + (width > 2 ? width / 2 - 1 : 0);
+    const int under = std::max(1, cells(index_, next(index_)));
+    if (index_ >= first_shown_ && cells(first_shown_, index_) + under <= width_) {
+        return;
     }
-    first_shown_ = std::min(first_shown_, text_.size());
+    // The cursor about the window's middle: the characters before it that
+    // take at most that many cells.
+    const int room = std::min(width_ / 2, width_ - under);
+    std::size_t start = index_;
+    while (start > 0 && cells(before(start), index_) <= room) {
+        start = before(start);
+    }
+    first_shown_ = start;
 }
 
 void TextField::move_to(std::size_t index) {
-    index_ = std::min(index, text_.size());
+    // Onto the start of a character, never inside one.
+    std::size_t at = 0;
+    while (at < index && at < text_.size()) {
+        at = next(at);
+    }
+    index_ = at;
 }
 
 void TextField::insert(std::string_view text) {
-    const std::size_t room = capacity_ - std::min(capacity_, text_.size());
-    const std::string_view taken = text.substr(0, room);
-    text_.insert(index_, taken);
-    index_ += taken.size();
+    // Character by character, as many as the limit lets in.
+    std::size_t taken = 0;
+    for (std::size_t end = 0; end < text.size();) {
+        end += grapheme_length(text, end);
+        std::string candidate = text_;
+        candidate.insert(index_, text.substr(0, end));
+        if (!limit_(candidate)) {
+            break;
+        }
+        taken = end;
+    }
+    text_.insert(index_, text.substr(0, taken));
+    move_to(index_ + taken);
+}
+
+void TextField::overtype(std::string_view character) {
+    std::string candidate = text_;
+    candidate.replace(index_, next(index_) - index_, character);
+    if (limit_(candidate)) {
+        text_ = std::move(candidate);
+        move_to(index_ + character.size());
+    }
 }
 
 void TextField::cut(std::size_t from, std::size_t to) {
@@ -122,6 +168,21 @@ void TextField::cut(std::size_t from, std::size_t to) {
     index_ = from;
 }
 
+void TextField::type(char32_t character, bool was_selected) {
+    if (was_selected) {
+        text_.clear();
+        index_ = 0;
+    }
+    std::string typed;
+    append_utf8(typed, character);
+    // An accent typed alone joins the character before it, in either mode.
+    if (state_.insert || index_ == text_.size() || character_width(character) == 0) {
+        insert(typed);
+    } else {
+        overtype(typed);
+    }
+}
+
 bool TextField::edit(Key key) {
     const bool plain = key.character == 0;
     const bool was_selected = selected_;
@@ -131,9 +192,9 @@ bool TextField::edit(Key key) {
     } else if ((plain && key.scan_code == scan::end) || key.character == control::e) {
         move_to(text_.size());
     } else if (plain && key.scan_code == scan::left) {
-        move_to(index_ - std::min<std::size_t>(index_, 1));
+        index_ = before(index_);
     } else if (plain && key.scan_code == scan::right) {
-        move_to(index_ + 1);
+        index_ = next(index_);
     } else if (plain && key.scan_code == scan::insert) {
         state_.insert = !state_.insert;
         selected_ = was_selected;
@@ -142,9 +203,11 @@ bool TextField::edit(Key key) {
             text_.clear();
             index_ = 0;
         } else if (key.character == character::backspace && index_ > 0) {
-            text_.erase(--index_, 1);
+            const std::size_t start = before(index_);
+            text_.erase(start, index_ - start);
+            index_ = start;
         } else if (key.character != character::backspace && index_ < text_.size()) {
-            text_.erase(index_, 1);
+            text_.erase(index_, next(index_) - index_);
         }
     } else if (key.character == control::u) {
         cut(0, was_selected ? text_.size() : index_);
@@ -152,25 +215,17 @@ bool TextField::edit(Key key) {
         cut(was_selected ? 0 : index_, text_.size());
     } else if (key.character == control::w) {
         std::size_t start = was_selected ? 0 : index_;
-        while (start > 0 && text_[start - 1] == ' ') {
-            --start;
+        while (start > 0 && text_[before(start)] == ' ') {
+            start = before(start);
         }
-        while (start > 0 && text_[start - 1] != ' ') {
-            --start;
+        while (start > 0 && text_[before(start)] != ' ') {
+            start = before(start);
         }
         cut(start, was_selected ? text_.size() : index_);
     } else if (key.character == control::y) {
         insert(state_.cut);
-    } else if (const auto typed = typed_byte(key.character)) {
-        if (was_selected) {
-            text_.clear();
-            index_ = 0;
-        }
-        if (!state_.insert && index_ < text_.size()) {
-            text_[index_++] = static_cast<char>(*typed);
-        } else {
-            insert(std::string(1, static_cast<char>(*typed)));
-        }
+    } else if (is_typed(key.character)) {
+        type(key.character, was_selected);
     } else {
         selected_ = was_selected;
         return false;

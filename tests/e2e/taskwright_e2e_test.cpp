@@ -140,6 +140,42 @@ TEST(TaskwrightOnATerminal, APlanningSessionStoresExactlyWhatWasTyped) {
     }
 }
 
+// Text beyond ASCII typed into the add form is stored as typed; the cursor
+// steps over a wide character as one, and an accent typed apart joins its
+// letter.
+TEST(TaskwrightOnATerminal, UnicodeTypedIntoTheFormIsStoredExactly) {
+    test_support::TemporaryDirectory folder;
+    const std::string file = folder / "TEA.TSK";
+    TerminalSession program(TASKWRIGHT_BINARY, 25, 80, {file});
+    ASSERT_TRUE(program.wait_for_text(0, "0 open")) << program.dump();
+    program.press("F2");
+    ASSERT_TRUE(program.wait_for_text(7, "Add a task")) << program.dump();
+    program.send("Tea \u2713 \u65E5\u672C \u20AC5");
+    program.press("Tab");
+    program.press("Tab");
+    program.send("cafe\u0301");
+    program.press("Enter");
+    ASSERT_TRUE(form_closed_showing(program, "Tea \u2713 \u65E5\u672C \u20AC5")) << program.dump();
+    program.press("F2");
+    ASSERT_TRUE(program.wait_for_text(7, "Add a task")) << program.dump();
+    program.send("Call \u65E5\u672C");
+    program.press("Left");
+    program.send("x");
+    program.press("Enter");
+    ASSERT_TRUE(form_closed_showing(program, "Call \u65E5x\u672C")) << program.dump();
+    program.press("Alt+x");
+    ASSERT_TRUE(program.wait_exit()->exited_with(0));
+
+    auto store = tracker::TaskStore::open(file, tracker::today_local());
+    auto tasks = store->all_tasks();
+    std::sort(tasks.begin(), tasks.end(),
+              [](const tracker::Task& a, const tracker::Task& b) { return a.id < b.id; });
+    ASSERT_EQ(tasks.size(), 2u);
+    EXPECT_EQ(tasks[0].text, "Tea \u2713 \u65E5\u672C \u20AC5");
+    EXPECT_EQ(tasks[0].category, "CAF\u00C9");
+    EXPECT_EQ(tasks[1].text, "Call \u65E5x\u672C");
+}
+
 TEST(TaskwrightOnATerminal, EveryChangeShownSurvivesAKill) {
     test_support::TemporaryDirectory folder;
     const std::string file = folder / "HOME.TSK";

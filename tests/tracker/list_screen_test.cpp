@@ -69,6 +69,22 @@ TEST(ListScreen, ShowsTextTheCodePageLacksAsItsCharacters) {
     EXPECT_EQ(h.shown.cell(3, text + 8).marks[0], U'\u0301');
 }
 
+// A task holding text beyond code page 437 is edited in the middle and
+// stored with every character it had; the category takes letters of any
+// script up to its ten columns: five wide ones.
+TEST(ListScreen, TheFormEditsTextBeyondTheCodePage) {
+    ListScreenHarness h;
+    h.add("Pay rent 800 \u20AC monthly", 5, "HOME");
+    std::vector<console::Key> to_monthly = keys(key_f3, key_end);
+    to_monthly.insert(to_monthly.end(), 7, key_left);
+    h.run(to_monthly + typed("\u65E5\u672C ") + keys(key_tab, key_tab) +
+          typed("\u65E5\u672C\u8A9E\u306E\u30C6\u30B9\u30C8") + keys(key_enter));
+    const auto tasks = h.tasks();
+    ASSERT_EQ(tasks.size(), 1u);
+    EXPECT_EQ(tasks[0].text, "Pay rent 800 \u20AC \u65E5\u672C monthly");
+    EXPECT_EQ(tasks[0].category, "\u65E5\u672C\u8A9E\u306E\u30C6");
+}
+
 TEST(ListScreen, AddsATaskThroughTheForm) {
     ListScreenHarness h;
     h.run(keys(key_f2) + typed("Call the roofer") + keys(key_tab) + typed("1") + keys(key_tab) +

@@ -6,6 +6,7 @@
 #include "console/forms/text_field.h"
 #include "questions.h"
 #include "rules/task_rules.h"
+#include "rules/unicode_text.h"
 #include "screen_writer.h"
 
 namespace tracker {
@@ -161,7 +162,7 @@ public:
             from_ = format_date(filter_.due_from, setting.format);
             to_ = format_date(filter_.due_to, setting.format);
         }
-        phrase_ = cells_of(filter_.phrase);
+        phrase_ = filter_.phrase;
     }
 
     std::optional<FilterSpec> run() {
@@ -173,7 +174,7 @@ public:
             if (console_.input_ended() || key.character == console::character::escape) {
                 return std::nullopt;
             }
-            if (first_key && key.character != 0) {
+            if (first_key && key.character > 0 && key.character < 0x80) {
                 if (const SavedFilter* entry =
                         setting_.saved.find(static_cast<char>(key.character))) {
                     return entry->filter;
@@ -212,7 +213,8 @@ private:
     console::TextField editor_for(Part part, std::string& field) {
         const PartPlace& place = place_of(part);
         const int capacity = part == Part::phrase ? phrase_capacity : date_capacity;
-        console::TextField editor(console_, field, static_cast<std::size_t>(capacity),
+        console::TextField editor(console_, field,
+                                  console::up_to_cells(static_cast<std::size_t>(capacity)),
                                   setting_.field_state, palette_.field,
                                   console::Position{place.row, place.column}, capacity);
         if (part == current_) {
@@ -299,9 +301,7 @@ private:
     // not read as one and the message saying why.
     std::optional<FilterSpec> checked() {
         FilterSpec filter = filter_;
-        // A phrase the field could not show whole stays as it was unless
-        // typed over.
-        filter.phrase = edited_text(filter_.phrase, phrase_).value_or(typed_text(phrase_));
+        filter.phrase = in_nfc(phrase_);
         if (filter.due == DueFilter::between) {
             for (const Part part : {Part::due_from, Part::due_to}) {
                 const std::string& field = part == Part::due_from ? from_ : to_;

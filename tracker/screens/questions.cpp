@@ -115,15 +115,12 @@ std::optional<std::string> ask_text(console::Console& console, const Palette& pa
                                     const Completion& complete) {
     clear_row(console, row, palette.message);
     write_text(console, row, 1, prompt, palette.message);
-    // The field edits the text's cells; what it gives back is UTF-8. `given`
-    // is the text last put in it whole (the initial one, a choice, a
-    // completion), kept as it was while the cells are not typed over.
-    std::string given(initial);
-    std::string text = cells_of(given);
+    std::string text(initial);
     const int column = 2 + static_cast<int>(text_width(prompt));
     // A longer text scrolls in the room left of the mode's mark.
     const int width = std::min(capacity, mode_column(console) - 1 - column);
-    console::TextField editor(console, text, static_cast<std::size_t>(capacity), field_state,
+    console::TextField editor(console, text,
+                              console::up_to_cells(static_cast<std::size_t>(capacity)), field_state,
                               palette.field, console::Position{row, column}, width);
     editor.enter();
     std::size_t chosen = choices.size();  // none yet
@@ -140,9 +137,7 @@ std::optional<std::string> ask_text(console::Console& console, const Palette& pa
             return std::nullopt;
         }
         if (key.character == console::character::enter) {
-            // A text the field could not show whole is given back as it was
-            // unless the user typed over it.
-            return edited_text(given, text).value_or(typed_text(text));
+            return in_nfc(text);
         }
         if (key.character == 0 && key.scan_code == console::scan::f1) {
             show_lines(console, palette, "Keys of this prompt",
@@ -150,8 +145,7 @@ std::optional<std::string> ask_text(console::Console& console, const Palette& pa
             continue;
         }
         if (complete && key.character == console::character::tab) {
-            given = complete(edited_text(given, text).value_or(typed_text(text)));
-            text = cells_of(given);
+            text = complete(in_nfc(text));
             editor.take_text();
             continue;
         }
@@ -169,8 +163,7 @@ std::optional<std::string> ask_text(console::Console& console, const Palette& pa
             if (chosen >= first + choices_shown) {
                 first = chosen - choices_shown + 1;
             }
-            given = choices[chosen];
-            text = cells_of(given);
+            text = choices[chosen];
             editor.take_text();
             continue;
         }

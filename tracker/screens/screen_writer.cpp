@@ -7,8 +7,6 @@
 
 #include "reports/report_columns.h"
 
-#include "console/text/code_page_437.h"
-#include "console/text/utf8.h"
 #include "rules/unicode_text.h"
 
 namespace tracker {
@@ -23,45 +21,6 @@ constexpr std::uint8_t bottom_left = 0xC0;
 constexpr std::uint8_t bottom_right = 0xD9;
 
 }  // namespace
-
-std::string cells_of(std::string_view text) {
-    std::string cells;
-    cells.reserve(text.size());
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t length = cluster_length(text, at);
-        const std::string_view cluster = text.substr(at, length);
-        at += length;
-        char32_t code_point = 0;
-        const std::size_t first = console::decode_utf8(cluster, 0, code_point);
-        const auto byte = first == cluster.size() && first > 0
-                              ? console::code_page_437_byte(code_point)
-                              : std::nullopt;
-        if (byte && code_point != 0) {
-            cells += static_cast<char>(*byte);
-        } else {
-            cells.append(std::max<std::size_t>(text_width(cluster), 1), unshown_mark);
-        }
-    }
-    return cells;
-}
-
-bool cells_hold(std::string_view text) {
-    return console::utf8_from_code_page_437(cells_of(text)) == text;
-}
-
-std::string typed_text(std::string_view cells) {
-    return in_nfc(console::utf8_from_code_page_437(cells));
-}
-
-std::optional<std::string> edited_text(std::string_view original, std::string_view cells) {
-    if (cells == cells_of(original)) {
-        return std::string(original);
-    }
-    if (!cells_hold(original)) {
-        return std::nullopt;
-    }
-    return typed_text(cells);
-}
 
 std::string_view within_columns(std::string_view text, std::size_t columns) {
     return text.substr(0, bytes_within_width(text, columns));

@@ -15,21 +15,6 @@ namespace tracker {
 // 25 rows, whatever the window's size.
 inline constexpr int form_screen_rows = 25;
 
-// The program holds text as UTF-8, and write_text() puts it into the screen's
-// cells as Unicode characters. The field editor still edits code page 437:
-// a field shows its text through cells_of(), one cell per column, where a
-// character the field cannot hold is shown as `unshown_mark` (twice for a
-// wide one), never stored.
-inline constexpr char unshown_mark = '\xFE';  // a small square
-std::string cells_of(std::string_view text);
-// Whether every character of `text` has a cell of its own.
-bool cells_hold(std::string_view text);
-// What the user typed into a field (code page 437) as UTF-8.
-std::string typed_text(std::string_view cells);
-// A field's text after editing: `original` when the field still shows it
-// unchanged, what the user typed otherwise; nothing when the user changed a
-// text that held characters the field could not show (they would be lost).
-std::optional<std::string> edited_text(std::string_view original, std::string_view cells);
 // The longest start of `text` that takes at most `columns` columns.
 std::string_view within_columns(std::string_view text, std::size_t columns);
 

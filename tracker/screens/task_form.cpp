@@ -50,6 +50,37 @@ std::size_t field_index(FormField field) {
     return static_cast<std::size_t>(field);
 }
 
+// What `text` holds past as many characters as `start` has.
+std::string_view after_characters(std::string_view text, std::string_view start) {
+    std::size_t at = 0;
+    for (std::size_t in_start = 0; in_start < start.size() && at < text.size();) {
+        in_start += cluster_length(start, in_start);
+        at += cluster_length(text, at);
+    }
+    return text.substr(std::min(at, text.size()));
+}
+
+// A task's text and category fill their fields up to the rules' limits, in
+// columns and in characters as the task file counts them; the dates and the
+// priority are as many plain characters as the field's cells.
+console::FieldLimit limit_of(FormField field) {
+    const auto within = [](std::size_t most) {
+        return [most](std::string_view text) {
+            const std::string normal = in_nfc(text);
+            return text_width(normal) <= most && code_point_count(normal) <= most;
+        };
+    };
+    switch (field) {
+        case FormField::text:
+            return within(max_text_length);
+        case FormField::category:
+            return within(max_category_length);
+        default:
+            return console::up_to_cells(
+                static_cast<std::size_t>(places[field_index(field)].capacity));
+    }
+}
+
 }  // namespace
 
 FormValues form_values(const Task& task, DateFormat format) {
@@ -136,9 +167,7 @@ public:
           task_(task),
           title_(title),
           initial_(form_values(task, setting.format)) {
-        for (std::size_t i = 0; i < form_field_count; ++i) {
-            fields_[i] = cells_of(initial_[i]);
-        }
+        fields_ = initial_;
     }
 
     std::optional<Task> run() {
@@ -153,14 +182,7 @@ public:
                 continue;
             }
             if (*step == Step::store) {
-                FormValues typed;
-                if (const auto lossy = lossy_field(typed)) {
-                    current_ = *lossy;
-                    message_ = std::string(field_label(static_cast<TaskField>(*lossy))) +
-                               ": held characters this screen cannot show; put it back as it was";
-                    continue;
-                }
-                FormCheck check = check_form(typed, task_, setting_.today, setting_.format);
+                FormCheck check = check_form(fields_, task_, setting_.today, setting_.format);
                 if (!check.task) {
                     current_ = check.wrong_field;
                     message_ = check.message;
@@ -189,35 +211,15 @@ private:
     std::string& field(FormField which) { return fields_[field_index(which)]; }
     console::TextField editor_of(FormField which) {
         const FieldPlace& place = places[field_index(which)];
-        return console::TextField(console_, field(which), static_cast<std::size_t>(place.capacity),
-                                  setting_.field_state, palette_.field, first_cell(which),
-                                  place.capacity);
+        return console::TextField(console_, field(which), limit_of(which), setting_.field_state,
+                                  palette_.field, first_cell(which), place.capacity);
     }
     static console::Position first_cell(FormField which) {
         const FieldPlace& place = places[field_index(which)];
         return console::Position{place.row, place.column};
     }
 
-    // The fields' values as UTF-8 into `values`; the first field that would
-    // lose characters the screen cannot show, if any.
-    std::optional<FormField> lossy_field(FormValues& values) const {
-        for (std::size_t i = 0; i < form_field_count; ++i) {
-            const auto text = edited_text(initial_[i], fields_[i]);
-            if (!text) {
-                return static_cast<FormField>(i);
-            }
-            values[i] = *text;
-        }
-        return std::nullopt;
-    }
-    bool changed() const {
-        for (std::size_t i = 0; i < form_field_count; ++i) {
-            if (fields_[i] != cells_of(initial_[i])) {
-                return true;
-            }
-        }
-        return false;
-    }
+    bool changed() const { return fields_ != initial_; }
 
     void move(int step) {
         const int count = static_cast<int>(form_field_count);
@@ -262,7 +264,7 @@ private:
         if (current_ != FormField::category) {
             return {};
         }
-        const std::string typed = typed_text(field(FormField::category));
+        const std::string typed = in_nfc(field(FormField::category));
         if (typed.empty()) {
             return {};
         }
@@ -272,13 +274,13 @@ private:
 
     // End, or Right at the text's end, takes the category offered.
     bool take_offer(console::Key key, console::TextField& editor) {
-        const std::string offered = cells_of(offer());
+        const std::string offered = offer();
         std::string& category = field(FormField::category);
         const bool at_end = editor.index() == category.size();
         const bool takes =
             key.character == 0 && (key.scan_code == console::scan::end ||
                                    (key.scan_code == console::scan::right && at_end));
-        if (offered.empty() || !takes || offered.size() == category.size()) {
+        if (offered.empty() || !takes || offered == category) {
             return false;
         }
         category = offered;
@@ -293,15 +295,16 @@ private:
         write_text(console_, place.row, window_right, "\u2502", palette_.window);
         if (current_ == FormField::category) {
             editor.repaint();
-            const std::string typed = field(FormField::category);
-            const std::string offered = cells_of(offer());
-            if (offered.size() > typed.size()) {
-                write_text(console_, place.row, place.column + static_cast<int>(typed.size()),
-                           typed_text(offered.substr(typed.size())), palette_.offer);
+            const std::string typed = in_nfc(field(FormField::category));
+            const std::string offered = offer();
+            // The offer goes on after the letters typed, as many as they are.
+            const std::string_view rest = after_characters(offered, typed);
+            if (!rest.empty()) {
+                write_text(console_, place.row, place.column + static_cast<int>(text_width(typed)),
+                           rest, palette_.offer);
             }
             std::string in_use = "In use:";
-            for (const std::string& category :
-                 offered_categories(setting_.categories, typed_text(typed))) {
+            for (const std::string& category : offered_categories(setting_.categories, typed)) {
                 in_use += " " + category;
             }
             write_text(
