@@ -8,6 +8,7 @@
 
 #include "exchange/task_fields.h"
 #include "rules/task_rules.h"
+#include "rules/unicode_text.h"
 #include "store/task_identity.h"
 
 namespace tracker {
@@ -133,6 +134,11 @@ public:
 
     std::optional<FileItem> next() override {
         while (auto text = next_object()) {
+            // Refused as every other reader refuses it, before the parser
+            // calls it a syntax error.
+            if (!is_utf8(*text)) {
+                throw BrokenFile{{object_line_, "bytes that are not UTF-8"}};
+            }
             json object;
             try {
                 object = json::parse(*text);

@@ -5,6 +5,7 @@
 
 #include "console/forms/text_field.h"
 #include "questions.h"
+#include "rules/task_rules.h"
 #include "rules/unicode_text.h"
 #include "screen_writer.h"
 
@@ -79,13 +80,6 @@ Enum cycled(Enum value, int step) {
     return static_cast<Enum>(((static_cast<int>(value) + step) % count + count) % count);
 }
 
-std::string capitals(std::string text) {
-    for (char& c : text) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return text;
-}
-
 // The categories to choose from, ticked with Space; those of `chosen` no task
 // has any more are listed too. The ones ticked after Enter; Esc: unchanged.
 std::vector<std::string> pick_categories(console::Console& console, const Palette& palette,
@@ -93,18 +87,21 @@ std::vector<std::string> pick_categories(console::Console& console, const Palett
                                          const std::vector<std::string>& chosen) {
     std::vector<std::string> offered = in_use;
     for (const std::string& category : chosen) {
-        if (std::find(offered.begin(), offered.end(), capitals(category)) == offered.end()) {
-            offered.push_back(capitals(category));
+        if (std::none_of(offered.begin(), offered.end(),
+                         [&](const std::string& c) { return same_category(c, category); })) {
+            offered.push_back(normal_category(category));
         }
     }
-    std::sort(offered.begin(), offered.end());
+    std::sort(offered.begin(), offered.end(), [](const std::string& a, const std::string& b) {
+        return category_key(a) < category_key(b);
+    });
     if (offered.empty()) {
         return chosen;
     }
     std::vector<bool> ticked(offered.size());
     for (std::size_t i = 0; i < offered.size(); ++i) {
         ticked[i] = std::any_of(chosen.begin(), chosen.end(), [&](const std::string& category) {
-            return capitals(category) == offered[i];
+            return same_category(category, offered[i]);
         });
     }
     constexpr int shown = 15;

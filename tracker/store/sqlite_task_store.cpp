@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <map>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -147,9 +148,10 @@ struct RenamedTask {
     TaskId id;
     std::int64_t version_before;
     std::int64_t version;
+    std::string from;  // the category as stored: an older file may spell it otherwise
 };
 struct Renamed {
-    std::string from;  // as stored
+    std::string from;  // as the user named it, in its normal form
     std::vector<RenamedTask> tasks;
 };
 using UndoStep = std::variant<Added, Changed, Removed, NotesSet, Renamed>;
@@ -373,33 +375,55 @@ public:
             undo_log_.back());
     }
 
+    // Each category once, however many spellings of it the file holds (an
+    // older file, another program), in the order of category_key(); its
+    // normal spelling stands for it where one is held, else the first.
     std::vector<std::string> categories() override {
         sqlite::Statement query(*database_,
                                 "SELECT DISTINCT category FROM tasks WHERE category <> ''"
                                 " ORDER BY category");
-        std::vector<std::string> result;
+        std::map<std::string, std::string> by_key;
         while (query.step()) {
-            result.push_back(query.text(0));
+            std::string category = query.text(0);
+            const auto [entry, added] = by_key.try_emplace(category_key(category), category);
+            if (!added && entry->second != normal_category(entry->second) &&
+                category == normal_category(category)) {
+                entry->second = std::move(category);
+            }
+        }
+        std::vector<std::string> result;
+        result.reserve(by_key.size());
+        for (auto& [key, category] : by_key) {
+            result.push_back(std::move(category));
         }
         return result;
     }
 
+    // Every spelling of the category is renamed; an undo gives each task back
+    // its own.
     void rename_category(const std::string& from, const std::string& to) override {
-        const std::string old_name = stored(normal_category(from));
         const std::string new_name = stored(normal_category(to));
-        if (old_name == new_name) {
-            return;
-        }
         sqlite::Transaction transaction(*database_);
+        std::vector<std::string> spellings;
+        sqlite::Statement query(*database_,
+                                "SELECT DISTINCT category FROM tasks WHERE category <> ''");
+        while (query.step()) {
+            std::string category = query.text(0);
+            if (category != new_name && same_category(category, from)) {
+                spellings.push_back(std::move(category));
+            }
+        }
         sqlite::Statement rename(*database_,
                                  "UPDATE tasks SET category = ?1, changed = ?2,"
                                  " version = version + 1 WHERE category = ?3"
                                  " RETURNING id, version");
-        rename.bind(1, new_name).bind(2, now()).bind(3, old_name);
-        Renamed renamed{old_name, {}};
-        while (rename.step()) {
-            const std::int64_t version = rename.integer(1);
-            renamed.tasks.push_back({rename.integer(0), version - 1, version});
+        Renamed renamed{stored(normal_category(from)), {}};
+        for (const std::string& spelling : spellings) {
+            rename.bind(1, new_name).bind(2, now()).bind(3, spelling);
+            while (rename.step()) {
+                const std::int64_t version = rename.integer(1);
+                renamed.tasks.push_back({rename.integer(0), version - 1, version, spelling});
+            }
         }
         if (renamed.tasks.empty()) {
             return;
@@ -729,7 +753,7 @@ private:
                                   "UPDATE tasks SET category = ?1, changed = ?2,"
                                   " version = version + 1 WHERE id = ?3 AND version = ?4");
         for (const auto& task : renamed.tasks) {
-            restore.bind(1, renamed.from).bind(2, now()).bind(3, task.id).bind(4, task.version);
+            restore.bind(1, task.from).bind(2, now()).bind(3, task.id).bind(4, task.version);
             restore.run();
             if (database_->changes() == 0) {
                 return false;  // the transaction is rolled back whole
