@@ -1,5 +1,6 @@
 #include "exchange/vtodo_fields.h"
 
+#include <cstdio>
 #include <ctime>
 
 #include "exchange/task_fields.h"
@@ -362,6 +363,97 @@ void write_vtodo_fields(icalcomponent* todo, const OutgoingTask& outgoing, std::
     } else if (notes_from_file(text_of(todo, ICAL_DESCRIPTION_PROPERTY)) != notes) {
         replace(todo, icalproperty_new_description(notes.c_str()));
     }
+}
+
+std::string ical_utc_time(std::int64_t seconds) {
+    const auto time = static_cast<std::time_t>(seconds);
+    std::tm parts{};
+    gmtime_r(&time, &parts);
+    char text[96];
+    std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d%02dZ", parts.tm_year + 1900,
+                  parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
+    return text;
+}
+
+namespace {
+
+// A content line: the name (with its parameters), the value, each line
+// folded before 75 octets without cutting a character in two.
+class ContentLines {
+public:
+    explicit ContentLines(std::string& out) : out_(out) {}
+
+    void add(std::string_view name, std::string_view value, bool text) {
+        start_ = out_.size();
+        out_ += name;
+        out_ += ':';
+        for (const char byte : value) {
+            if (text && (byte == '\\' || byte == ';' || byte == ',')) {
+                put('\\');
+                put(byte);
+            } else if (text && byte == '\n') {
+                put('\\');
+                put('n');
+            } else {
+                put(byte);
+            }
+        }
+        out_ += "\r\n";
+    }
+
+private:
+    void put(char byte) {
+        const bool continues = (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+        if (!continues && out_.size() - start_ >= 75) {
+            out_ += "\r\n ";
+            start_ = out_.size() - 1;
+        }
+        out_ += byte;
+    }
+
+    std::string& out_;
+    std::size_t start_ = 0;
+};
+
+std::string basic_date(Date day) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%04d%02d%02d", day.year, day.month, day.day);
+    return text;
+}
+
+}  // namespace
+
+void append_new_vtodo(std::string& out, const OutgoingTask& outgoing, std::string_view dtstamp) {
+    const Task& task = outgoing.task;
+    ContentLines lines(out);
+    out += "BEGIN:VTODO\r\n";
+    if (!outgoing.uid.empty()) {
+        lines.add("UID", outgoing.uid, true);
+    }
+    lines.add("DTSTAMP", dtstamp, false);
+    lines.add("SEQUENCE", std::to_string(outgoing.sequence), false);
+    if (task.changed != 0) {
+        lines.add("LAST-MODIFIED", ical_utc_time(task.changed), false);
+    }
+    if (task.created != 0) {
+        lines.add("CREATED", ical_utc_time(task.created), false);
+    }
+    lines.add("SUMMARY", task.text, true);
+    lines.add("PRIORITY", std::to_string(task.priority), false);
+    if (!task.category.empty()) {
+        lines.add("CATEGORIES", task.category, true);
+    }
+    if (task.due) {
+        lines.add("DUE;VALUE=DATE", basic_date(*task.due), false);
+    }
+    if (task.done) {
+        lines.add("STATUS", "COMPLETED", false);
+        lines.add("COMPLETED", ical_utc_time(local_noon(*task.done)), false);
+    }
+    if (!outgoing.notes.empty()) {
+        lines.add("DESCRIPTION", outgoing.notes, true);
+    }
+    out += "END:VTODO\r\n";
 }
 
 std::vector<std::string> zones_named_in(icalcomponent* component) {

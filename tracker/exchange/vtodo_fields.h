@@ -62,6 +62,15 @@ std::string task_uid_of(icalcomponent* todo);
 void write_vtodo_fields(icalcomponent* todo, const OutgoingTask& task, std::int64_t now,
                         const TimeZones& zones);
 
+// "20261218T010850Z": a time in UTC as iCalendar writes it.
+std::string ical_utc_time(std::int64_t seconds);
+
+// The VTODO of a task that came in no other program's component, as
+// write_vtodo_fields() makes it on a new one, written as text directly:
+// libical would only build it to write it out again. `dtstamp` is
+// ical_utc_time() of the export's time.
+void append_new_vtodo(std::string& out, const OutgoingTask& task, std::string_view dtstamp);
+
 // The TZIDs the component's properties name.
 std::vector<std::string> zones_named_in(icalcomponent* component);
 
