@@ -403,8 +403,10 @@ public:
 
 private:
     void put(char byte) {
-        const bool continues = (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
-        if (!continues && out_.size() - start_ >= 75) {
+        const auto lead = static_cast<unsigned char>(byte);
+        const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        const bool continues = (lead & 0xC0) == 0x80;
+        if (!continues && out_.size() - start_ + length > 75) {
             out_ += "\r\n ";
             start_ = out_.size() - 1;
         }
