@@ -150,6 +150,7 @@ void write_due(icalcomponent* todo, const std::optional<Date>& due, const TimeZo
         return;
     }
     if (old == nullptr) {
+        remove_all(todo, ICAL_DURATION_PROPERTY);  // DUE and DURATION exclude each other
         icalcomponent_add_property(todo, icalproperty_new_due(date_value(*due)));
         return;
     }
@@ -184,6 +185,14 @@ void write_status(icalcomponent* todo, const std::optional<Date>& done, const Ti
     }
     if (percent != nullptr) {
         icalproperty_set_percentcomplete(percent, 100);
+    }
+}
+
+void write_notes(icalcomponent* todo, const std::string& notes) {
+    if (notes.empty()) {
+        remove_all(todo, ICAL_DESCRIPTION_PROPERTY);
+    } else if (notes_from_file(text_of(todo, ICAL_DESCRIPTION_PROPERTY)) != notes) {
+        replace(todo, icalproperty_new_description(notes.c_str()));
     }
 }
 
@@ -266,6 +275,9 @@ std::string task_uid_of(icalcomponent* todo) {
 
 std::optional<std::string> read_vtodo_fields(icalcomponent* todo, const TimeZones& zones,
                                              IncomingTask& incoming) {
+    // Every field is read, whatever is wrong with another: the first
+    // problem is the answer.
+    std::optional<std::string> problem;
     incoming.uid = task_uid_of(todo);
     if (icalcomponent_get_first_property(todo, ICAL_SUMMARY_PROPERTY) != nullptr) {
         incoming.text = from_file_text(text_of(todo, ICAL_SUMMARY_PROPERTY));
@@ -284,30 +296,33 @@ std::optional<std::string> read_vtodo_fields(icalcomponent* todo, const TimeZone
         incoming.notes = notes_from_file(text_of(todo, ICAL_DESCRIPTION_PROPERTY));
     }
     if (icalcomponent_get_first_property(todo, ICAL_DUE_PROPERTY) != nullptr) {
-        const auto due = property_day(todo, ICAL_DUE_PROPERTY, zones);
-        if (!due) {
-            return "DUE is not a date from 1980 to 2079";
+        if (const auto due = property_day(todo, ICAL_DUE_PROPERTY, zones)) {
+            incoming.due = due;
+        } else {
+            problem = "DUE is not a date from 1980 to 2079";
         }
-        incoming.due = due;
     }
     const icalproperty_status status = icalcomponent_get_status(todo);
     const bool finished = status == ICAL_STATUS_COMPLETED || status == ICAL_STATUS_CANCELLED;
     if (icalcomponent_get_first_property(todo, ICAL_COMPLETED_PROPERTY) != nullptr) {
         const auto done = property_day(todo, ICAL_COMPLETED_PROPERTY, zones);
-        if (!done) {
-            return "COMPLETED is not a date from 1980 to 2079";
+        if (!done && !problem) {
+            problem = "COMPLETED is not a date from 1980 to 2079";
         }
-        incoming.done = status == ICAL_STATUS_NONE || finished ? done : std::nullopt;
+        if (done) {
+            incoming.done = status == ICAL_STATUS_NONE || finished ? done : std::nullopt;
+        }
     } else if (finished) {
         // Finished without saying when: the last change stands in.
         auto done = property_day(todo, ICAL_LASTMODIFIED_PROPERTY, zones);
         if (!done) {
             done = property_day(todo, ICAL_DTSTAMP_PROPERTY, zones);
         }
-        if (!done) {
-            return "STATUS:COMPLETED without the date it was completed";
+        if (done) {
+            incoming.done = done;
+        } else if (!problem) {
+            problem = "STATUS:COMPLETED without the date it was completed";
         }
-        incoming.done = done;
     } else {
         incoming.done = std::optional<Date>();
     }
@@ -321,7 +336,7 @@ std::optional<std::string> read_vtodo_fields(icalcomponent* todo, const TimeZone
     if (icalproperty* created = icalcomponent_get_first_property(todo, ICAL_CREATED_PROPERTY)) {
         incoming.created = seconds_of(created);
     }
-    return refusal_of(incoming);
+    return problem ? problem : refusal_of(incoming);
 }
 
 void write_vtodo_fields(icalcomponent* todo, const OutgoingTask& outgoing, std::int64_t now,
@@ -357,11 +372,28 @@ void write_vtodo_fields(icalcomponent* todo, const OutgoingTask& outgoing, std::
     write_categories(todo, task.category);
     write_due(todo, task.due, zones);
     write_status(todo, task.done, zones);
-    const std::string notes = std::string(outgoing.notes);
-    if (notes.empty()) {
-        remove_all(todo, ICAL_DESCRIPTION_PROPERTY);
-    } else if (notes_from_file(text_of(todo, ICAL_DESCRIPTION_PROPERTY)) != notes) {
-        replace(todo, icalproperty_new_description(notes.c_str()));
+    write_notes(todo, std::string(outgoing.notes));
+}
+
+void write_changed_fields(icalcomponent* todo, const TaskFieldsOfVtodo& from,
+                          const TaskFieldsOfVtodo& to, const TimeZones& zones) {
+    if (from.text != to.text) {
+        replace(todo, icalproperty_new_summary(to.text.c_str()));
+    }
+    if (from.priority != to.priority) {
+        replace(todo, icalproperty_new_priority(to.priority));
+    }
+    if (from.category != to.category) {
+        write_categories(todo, to.category);
+    }
+    if (from.due != to.due) {
+        write_due(todo, to.due, zones);
+    }
+    if (from.done != to.done) {
+        write_status(todo, to.done, zones);
+    }
+    if (from.notes != to.notes) {
+        write_notes(todo, to.notes);
     }
 }
 
