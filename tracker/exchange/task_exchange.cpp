@@ -215,23 +215,34 @@ ImportReport import_tasks(TaskStore& store, ExchangeFormat format, std::istream&
 
 void export_tasks(TaskStore& store, ExchangeFormat format, std::ostream& out, std::int64_t now) {
     const auto writer = task_writer(format, out, now);
+    // A file of one task a line keeps which task each line holds, part by
+    // part as the file is written; a file open for reading alone does not.
+    bool remembering = format == ExchangeFormat::todo_txt;
     std::vector<TaskId> lines;
-    const bool line_a_task = format == ExchangeFormat::todo_txt;
+    std::size_t first_line = 1;
+    const auto remember = [&] {
+        if (!remembering) {
+            return;
+        }
+        try {
+            store.remember_exported_lines("todo.txt", first_line, lines);
+        } catch (const StoreError&) {
+            remembering = false;
+        }
+        first_line += lines.size();
+        lines.clear();
+    };
     store.each_outgoing_task(original_format_of(format), [&](const OutgoingTask& task) {
         writer->write(task);
-        if (line_a_task) {
+        if (remembering) {
             lines.push_back(task.task.id);
+            if (lines.size() == 4096) {
+                remember();
+            }
         }
     });
     writer->finish();
-    if (line_a_task) {
-        try {
-            store.remember_exported_lines("todo.txt", lines);
-        } catch (const StoreError&) {
-            // A file open for reading alone: an import finds lines by their
-            // identities and texts only.
-        }
-    }
+    remember();
 }
 
 std::string describe(const ImportReport& report) {

@@ -39,10 +39,13 @@ constexpr const char* task_columns =
     " EXISTS (SELECT 1 FROM notes WHERE task_id = tasks.id) FROM tasks";
 constexpr const char* default_order = " ORDER BY done IS NOT NULL, priority, due IS NULL, due, id";
 
-// The setting that keeps the task of each line of the last export in a
-// format: the ids, a space after each.
-std::string exported_lines_setting(std::string_view format) {
-    return "exported lines: " + std::string(format);
+// The settings that keep the task of each line of the last export in a
+// format, a part of `exported_lines_part` lines each: the ids, a space after
+// each. The parts are written as the export goes, so that it holds one.
+constexpr std::size_t exported_lines_part = 4096;
+
+std::string exported_lines_setting(std::string_view format, std::size_t part) {
+    return "exported lines: " + std::string(format) + " " + std::to_string(part);
 }
 
 // Text as the task file keeps it: UTF-8 in NFC, so that the same text typed
@@ -190,13 +193,13 @@ void move_version(UndoStep& step, const VersionMove& move) {
         step);
 }
 
-// A page cache of 16 MB (still bounded, whatever the file's size) for the
+// A page cache of 12 MB (still bounded, whatever the file's size) for the
 // length of a whole-file export or import, then the one set before.
 class LargerPageCache {
 public:
     explicit LargerPageCache(sqlite::Database& database)
         : database_(database), pages_(database.integer("PRAGMA cache_size")) {
-        database_.execute("PRAGMA cache_size = -16384");
+        database_.execute("PRAGMA cache_size = -12288");
     }
     ~LargerPageCache() {
         database_.execute(("PRAGMA cache_size = " + std::to_string(pages_)).c_str());
@@ -462,40 +465,75 @@ public:
         // the rows out of their order on disk: the larger page cache spares
         // most pages a second read.
         const LargerPageCache cache(*database_);
+        // A format that keeps no originals spares each row the look-up.
+        const std::string originals =
+            original_format.empty()
+                ? std::string(" '' FROM tasks")
+                : std::string(
+                      " coalesce(kept_originals.body, '') FROM tasks"
+                      " LEFT JOIN kept_originals ON kept_originals.task_id = tasks.id"
+                      " AND kept_originals.format = ?1");
         sqlite::Statement query(
             *database_,
             "SELECT id, text, priority, category, due, done, created, changed, version,"
-            " notes.body IS NOT NULL, coalesce(notes.body, ''), uid, sequence_base,"
-            " coalesce(kept_originals.body, '') FROM tasks"
-            " LEFT JOIN notes ON notes.task_id = tasks.id"
-            " LEFT JOIN kept_originals ON kept_originals.task_id = tasks.id"
-            " AND kept_originals.format = ?1" +
+            " notes.body IS NOT NULL, coalesce(notes.body, ''), uid, sequence_base," +
+                originals + " LEFT JOIN notes ON notes.task_id = tasks.id" +
                 std::string(default_order));
-        query.bind(1, original_format);
+        if (!original_format.empty()) {
+            query.bind(1, original_format);
+        }
+        // One task's strings, their room kept from row to row.
         OutgoingTask outgoing;
-        std::string notes;
-        std::string uid;
+        std::string made;
         while (query.step()) {
-            outgoing.task = read_task(query);
-            notes = query.text(10);
-            uid = query.is_null(11) ? made_uid(outgoing.task.id, outgoing.task.created)
-                                    : query.text(11);
-            outgoing.notes = notes;
-            outgoing.uid = uid;
-            outgoing.sequence = outgoing.task.version - 1 + query.integer(12);
+            Task& task = outgoing.task;
+            task.id = query.integer(0);
+            task.text.assign(query.text_view(1));
+            task.priority = static_cast<int>(query.integer(2));
+            task.category.assign(query.text_view(3));
+            task.due = date_column(query, 4);
+            task.done = date_column(query, 5);
+            task.created = query.integer(6);
+            task.changed = query.integer(7);
+            task.version = query.integer(8);
+            task.has_notes = query.integer(9) != 0;
+            outgoing.notes = query.text_view(10);
+            if (query.is_null(11)) {
+                made = made_uid(task.id, task.created);
+                outgoing.uid = made;
+            } else {
+                outgoing.uid = query.text_view(11);
+            }
+            outgoing.sequence = task.version - 1 + query.integer(12);
             outgoing.original = query.text_view(13);
             each(outgoing);
         }
     }
 
-    void remember_exported_lines(std::string_view format, const std::vector<TaskId>& ids) override {
+    void remember_exported_lines(std::string_view format, std::size_t first_line,
+                                 const std::vector<TaskId>& ids) override {
+        sqlite::Transaction transaction(*database_);
+        if (first_line == 1) {
+            sqlite::Statement forget(*database_,
+                                     "DELETE FROM settings WHERE name >= ?1 AND name < ?2");
+            forget.bind(1, "exported lines: " + std::string(format) + " ")
+                .bind(2, "exported lines: " + std::string(format) + "!");
+            forget.run();
+        }
         std::string lines;
         lines.reserve(ids.size() * 8);
         for (const TaskId id : ids) {
             lines += std::to_string(id);
             lines += ' ';
         }
-        set_setting(exported_lines_setting(format), lines);
+        sqlite::Statement write(*database_,
+                                "INSERT INTO settings (name, value) VALUES (?1, ?2)"
+                                " ON CONFLICT (name) DO UPDATE SET value = excluded.value");
+        write.bind(1, exported_lines_setting(format, (first_line - 1) / exported_lines_part))
+            .bind(2, lines);
+        write.run();
+        transaction.commit();
+        committed();
     }
 
     std::unique_ptr<TaskImport> begin_import(bool older_wins) override {
@@ -868,11 +906,17 @@ private:
         std::optional<std::string> identity_exported_at(std::string_view format,
                                                         const FilePlace& place,
                                                         std::int64_t created) override {
-            if (!exported_) {
-                exported_ = exported_lines(format);
-            }
-            const auto id_on = [this](std::size_t line) -> TaskId {
-                return line == 0 || line > exported_->size() ? 0 : (*exported_)[line - 1];
+            const auto id_on = [this, format](std::size_t line) -> TaskId {
+                if (line == 0) {
+                    return 0;
+                }
+                const std::size_t part = (line - 1) / exported_lines_part;
+                if (exported_part_ != part || !exported_) {
+                    exported_ = exported_lines(format, part);
+                    exported_part_ = part;
+                }
+                const std::size_t index = (line - 1) % exported_lines_part;
+                return index < exported_->size() ? (*exported_)[index] : 0;
             };
             const TaskId id = id_on(place.line);
             if (id == 0 || was_applied(id)) {
@@ -908,9 +952,10 @@ private:
         }
 
     private:
-        std::vector<TaskId> exported_lines(std::string_view format) {
+        std::vector<TaskId> exported_lines(std::string_view format, std::size_t part) {
             std::vector<TaskId> ids;
-            const std::string lines = store_.setting(exported_lines_setting(format)).value_or("");
+            const std::string lines =
+                store_.setting(exported_lines_setting(format, part)).value_or("");
             TaskId id = 0;
             for (const char digit : lines) {
                 if (digit == ' ') {
@@ -1060,8 +1105,9 @@ private:
         std::int64_t time_;
         // The tasks this import applied a copy to, by id.
         std::vector<bool> applied_;
-        // The task of each line of the last export asked about, read once.
+        // The part of the last export's lines asked about last.
         std::optional<std::vector<TaskId>> exported_;
+        std::size_t exported_part_ = 0;
     };
 
     std::int64_t commits_made() const override { return own_commits_; }

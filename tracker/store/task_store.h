@@ -217,10 +217,11 @@ public:
     // creation time; its original is the one kept in `original_format`.
     virtual void each_outgoing_task(std::string_view original_format,
                                     const std::function<void(const OutgoingTask&)>& each) = 0;
-    // Keeps which task each line of an export in `format` held (the first id
-    // for the first line), in place of the last export's, for
-    // TaskImport::identity_exported_at().
-    virtual void remember_exported_lines(std::string_view format,
+    // Keeps which task each line of an export in `format` held, for
+    // TaskImport::identity_exported_at(): `ids` are the tasks of the lines
+    // from `first_line` (1 is the first), handed over in parts of 4,096 as
+    // the export goes; the first part puts the export in place of the last.
+    virtual void remember_exported_lines(std::string_view format, std::size_t first_line,
                                          const std::vector<TaskId>& ids) = 0;
     // Starts an import: a task whose identity the file knows is updated in
     // place, the others are added. With `older_wins`, a copy older than the
