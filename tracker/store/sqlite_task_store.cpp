@@ -460,17 +460,17 @@ public:
 
     void each_outgoing_task(std::string_view original_format,
                             const std::function<void(const OutgoingTask&)>& each) override {
-        // The rows come in the order of the urgency index, one at a time:
-        // an export holds one task however large the file. The index visits
-        // the rows out of their order on disk: the larger page cache spares
-        // most pages a second read.
-        const LargerPageCache cache(*database_);
+        // The rows are read in their order on disk and sorted by SQLite's
+        // sorter, which keeps no more than the page cache in memory and
+        // merges runs from temporary files: an export holds one task however
+        // large the file. The urgency index would visit the rows out of
+        // their order on disk, one read of the file for each.
         // A format that keeps no originals spares each row the look-up.
         const std::string originals =
             original_format.empty()
-                ? std::string(" '' FROM tasks")
+                ? std::string(" '' FROM tasks NOT INDEXED")
                 : std::string(
-                      " coalesce(kept_originals.body, '') FROM tasks"
+                      " coalesce(kept_originals.body, '') FROM tasks NOT INDEXED"
                       " LEFT JOIN kept_originals ON kept_originals.task_id = tasks.id"
                       " AND kept_originals.format = ?1");
         sqlite::Statement query(
