@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "console/forms/text_field.h"
 #include "console/screen/console.h"
 #include "dates/date.h"
 #include "palette.h"
@@ -19,7 +20,7 @@ struct FilterFormSetting {
     DateFormat format;
     const std::vector<std::string>& categories;  // in use, in capitals
     const SavedFilters& saved;
-    bool& insert_mode;
+    console::FieldState& field_state;
 };
 
 // The filter form (F6) over the list, filled from `current`, the saved
