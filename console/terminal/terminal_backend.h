@@ -8,12 +8,12 @@
 #include <optional>
 #include <string>
 
+#include "console/backend.h"
 #include "console/keys/key_decoder.h"
-#include "console/screen/backend.h"
 #include "console/screen/screen_terms.h"
+#include "console/terminal/painter.h"
 #include "console/terminal/signal_relay.h"
 #include "console/terminal/terminal_mode_guard.h"
-#include "console/terminal/terminal_output.h"
 
 namespace console {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "console/screen/console.h"
+#include "console/console.h"
 #include "dates/date.h"
 #include "palette.h"
 #include "view/filter_spec.h"

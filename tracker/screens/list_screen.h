@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "console/screen/console.h"
+#include "console/console.h"
 #include "dates/date.h"
 #include "list_view.h"
 #include "palette.h"

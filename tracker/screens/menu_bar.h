@@ -3,7 +3,7 @@
 #include <span>
 
 #include "commands.h"
-#include "console/screen/console.h"
+#include "console/console.h"
 #include "palette.h"
 
 namespace tracker {

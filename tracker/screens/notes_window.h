@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "console/screen/console.h"
+#include "console/console.h"
 #include "dates/date.h"
 #include "notes/notes_editor.h"
 #include "palette.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/screen/console.h"
+#include "console/console.h"
 #include "dates/date.h"
 #include "palette.h"
 #include "store/task.h"

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string_view>
 
+#include "console/backend.h"
 #include "console/files/file_service.h"
 #include "console/keys/key.h"
-#include "console/screen/backend.h"
 #include "console/screen/screen.h"
 
 namespace console {

@@ -6,8 +6,8 @@
 
 #include "console/files/cancel_watch.h"
 #include "console/keys/event.h"
+#include "console/process/child_program.h"
 #include "console/screen/screen.h"
-#include "console/terminal/child_program.h"
 
 namespace console {
 
