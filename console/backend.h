@@ -37,6 +37,9 @@ public:
     // user wrote may be the terminal itself): show it whole next time.
     virtual void invalidate() {}
 
+    // Whether mouse reports are wanted from now on.
+    virtual void want_mouse(bool /*wanted*/) {}
+
     // Input has ended for good: every read_key from now on answers Escape.
     virtual bool input_ended() const { return false; }
 

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "commands.h"
 #include "console/console.h"
+#include "console/keys/double_click.h"
 #include "dates/date.h"
 #include "list_view.h"
 #include "palette.h"
@@ -56,7 +58,7 @@ public:
     void open_other_file();
     // Syncs the task file with its server now; the result on the message row.
     void synchronize_now();
-    void open_menu();
+    void open_menu(Menu first = Menu::file);
     void sort_list();
     void filter_list();
     void show_all_tasks();
@@ -75,6 +77,7 @@ public:
     void choose_own_colour();
     void choose_printer();
     void choose_date_format();
+    void choose_mouse();
     void quit() { quitting_ = true; }
     void move_selection(int rows);
     void select_first() { select_index(0); }
@@ -88,6 +91,8 @@ public:
 
 private:
     void act_on(console::Key key);
+    void act_on_mouse(const console::Mouse& mouse);
+    void perform(const Command& command);
     SyncSettings sync_settings();
     // How long until the timed sync is due; nothing when none is set.
     std::optional<std::chrono::milliseconds> until_timed_sync();
@@ -146,6 +151,7 @@ private:
     int window_rows_ = 0;  // the list rows `window_` was read for
     std::int64_t seen_version_ = 0;
     std::string message_;
+    console::DoubleClick clicks_;
     bool insert_mode_ = false;  // one insert flag for every field, as in the viewer's prompts
     bool quitting_ = false;
     std::chrono::steady_clock::time_point last_sync_ = std::chrono::steady_clock::now();

@@ -18,6 +18,7 @@ constexpr int setting_capacity = 50;
 const std::vector<std::string> colour_set_choices{"colour", "monochrome", "own"};
 const std::vector<std::string> date_format_choices{"MM/DD/YY", "DD/MM/YY", "YYYY-MM-DD"};
 const std::vector<std::string> pitch_choices{"10", "12", "17"};
+const std::vector<std::string> yes_no_choices{"yes", "no"};
 
 struct Change {
     std::string key;
@@ -60,6 +61,7 @@ void ListScreen::use_settings(const Settings& changed) {
     settings_ = changed;
     format_ = settings_.date_format;
     palette_ = palette_for(attributes_in_use(settings_));
+    console_.want_mouse(settings_.mouse);
     if (!settings_file_) {
         message_ = "Settings changed for this run: no folder for the settings file is known";
         return;
@@ -134,6 +136,19 @@ void ListScreen::choose_date_format() {
     }
     Settings changed = settings_;
     if (auto problem = refusal(changed, {{"date_format", *value}})) {
+        message_ = *problem;
+        return;
+    }
+    use_settings(changed);
+}
+
+void ListScreen::choose_mouse() {
+    const auto value = ask_setting("Use the mouse (yes or no):", "mouse", yes_no_choices);
+    if (!value) {
+        return;
+    }
+    Settings changed = settings_;
+    if (auto problem = refusal(changed, {{"mouse", *value}})) {
         message_ = *problem;
         return;
     }
