@@ -26,12 +26,7 @@ std::string cursor_to_row(int row) {
 }  // namespace
 
 TerminalBackend::TerminalBackend(int input, int output, const ScreenTerms& terms)
-    : input_(input),
-      output_(output),
-      terms_(terms),
-      mouse_wanted_(terms.mouse),
-      mouse_used_(terms.mouse),
-      mode_(input) {
+    : input_(input), output_(output), terms_(terms), mouse_wanted_(terms.mouse), mode_(input) {
     if (!mode_.ok() || !relay_.ok()) {
         return;
     }
@@ -138,6 +133,10 @@ void TerminalBackend::show(Screen& screen) {
     // Behind the notice the mouse selects text: nothing there acts on it.
     const bool report_mouse = mouse_wanted_ && !too_small();
     if (report_mouse != mouse_reported_) {
+        if (report_mouse && !mouse_used_) {
+            mouse_used_ = true;
+            prepare_rescue();  // a fatal signal from now on turns the reports off too
+        }
         out += report_mouse ? mouse_on : mouse_off;
         mouse_reported_ = report_mouse;
     }
@@ -164,16 +163,6 @@ void TerminalBackend::show(Screen& screen) {
     }
     screen.clear_scroll_log();
     write_all(out);
-}
-
-void TerminalBackend::want_mouse(bool wanted) {
-    mouse_wanted_ = wanted;
-    if (wanted && !mouse_used_) {
-        mouse_used_ = true;
-        if (terminal_taken_) {
-            prepare_rescue();  // a fatal signal must turn the reports off too
-        }
-    }
 }
 
 bool TerminalBackend::cancelled_within(int milliseconds) {

@@ -51,8 +51,8 @@ namespace console {
 //   ESC [ ? 1006 l ESC [ ? 1002 l ESC [ ? 1000 l
 //                    once the program no longer wants the mouse, before the
 //                    notice, and on every way out (quit, stop, another program,
-//                    a terminating or fatal signal) of a program that ever
-//                    wanted it: the terminal selects text with the mouse again
+//                    a terminating or fatal signal) once they were ever turned
+//                    on: the terminal selects text with the mouse again
 // Otherwise the last screen stays on the terminal after the program.
 //
 // Terminal mode while it runs: that of TerminalModeGuard.
@@ -95,7 +95,7 @@ public:
     Event read_event(Screen& screen, std::optional<std::chrono::milliseconds> wait) override;
     void terminate(Screen& screen) override;
     void invalidate() override { painter_.invalidate(); }
-    void want_mouse(bool wanted) override;
+    void want_mouse(bool wanted) override { mouse_wanted_ = wanted; }
     bool input_ended() const override { return input_ended_; }
     // Escape (which it takes from the keys) or a terminating signal.
     bool cancelled_within(int milliseconds) override;
@@ -138,7 +138,7 @@ private:
     bool terminal_taken_ = false;  // the terminal is in the program's mode
     bool keypad_pending_ = false;  // application keypad goes out with the next paint
     bool mouse_wanted_ = false;    // by the program, now
-    bool mouse_used_ = false;      // ever: leaving then turns the reports off
+    bool mouse_used_ = false;      // turned on ever: leaving turns the reports off
     bool mouse_reported_ = false;  // the terminal reports the mouse now
     int first_row_shown_ = 0;      // the screen's row at the terminal's top
     TerminalModeGuard mode_;
