@@ -7,9 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -147,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"TaskwrightVersion",
              "taskwright",
              {"--version"},
-             "taskwright " + version + "\n",
+             "taskwright 2.0 (tallowbrook " + version + ")\n",
              "",
              0},
         Case{"TaskwrightUnknownOption",
@@ -177,6 +179,86 @@ TEST(CommandLineWriteError, HelpOnAFullDeviceFailsWithAMessage) {
         EXPECT_EQ(outcome.err.rfind(name + ": cannot write to standard output: ", 0), 0u)
             << outcome.err;
     }
+}
+
+// The words of a synopsis, brackets and bars left out and in lower case, so
+// that the manual's roff and the help's plain text compare word for word.
+std::vector<std::string> synopsis_words(std::string text) {
+    for (char& c : text) {
+        if (c == '[' || c == ']' || c == '|') {
+            c = ' ';
+        }
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    std::istringstream words(text);
+    std::vector<std::string> result;
+    for (std::string word; words >> word;) {
+        result.push_back(word);
+    }
+    return result;
+}
+
+// Each way of calling the program in the manual's SYNOPSIS (entries end at
+// ".br"), with roff's fonts, hyphens and quotes undone.
+std::vector<std::vector<std::string>> manual_synopsis(const std::string& page) {
+    const std::size_t start = page.find(".SH SYNOPSIS\n");
+    const std::size_t end = page.find(".SH ", start + 1);
+    std::istringstream lines(page.substr(start, end - start));
+    std::vector<std::vector<std::string>> entries(1);
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line)) {
+        if (line == ".br") {
+            entries.emplace_back();
+            continue;
+        }
+        line = std::regex_replace(line, std::regex(R"(^\.[A-Z]+ ?)"), "");
+        line = std::regex_replace(line, std::regex(R"(\\f[BIRP])"), "");
+        line = std::regex_replace(line, std::regex(R"(\\-)"), "-");
+        line = std::regex_replace(line, std::regex("\""), "");
+        line = std::regex_replace(line, std::regex("@PROGRAM@"), "taskwright");
+        for (auto& word : synopsis_words(line)) {
+            entries.back().push_back(word);
+        }
+    }
+    return entries;
+}
+
+// The same from --help: a usage line starts with the program's name, goes on
+// over lines that start with '[', and ends where two spaces lead to its
+// explanation.
+std::vector<std::vector<std::string>> help_synopsis(const std::string& help) {
+    std::istringstream lines(help);
+    std::vector<std::vector<std::string>> entries;
+    const std::regex usage_line(R"(^(Usage: | +)(taskwright .*))");
+    const std::regex continued(R"(^ +(\[.*))");
+    std::smatch match;
+    for (std::string line; std::getline(lines, line);) {
+        std::string words;
+        if (std::regex_match(line, match, usage_line)) {
+            entries.emplace_back();
+            words = match[2];
+        } else if (!entries.empty() && std::regex_match(line, match, continued)) {
+            words = match[1];
+        } else {
+            continue;
+        }
+        for (auto& word : synopsis_words(words.substr(0, words.find("  ")))) {
+            entries.back().push_back(word);
+        }
+    }
+    return entries;
+}
+
+// The manual's synopsis and --help name the same commands with the same
+// options and arguments, in the same order.
+TEST(TaskwrightManual, SynopsisAgreesWithHelpOptionByOption) {
+    const Outcome help = run(TASKWRIGHT_BINARY, {"--help"});
+    ASSERT_EQ(help.status, 0);
+    const auto from_help = help_synopsis(help.out);
+    const auto from_manual = manual_synopsis(read_file(TASKWRIGHT_MANUAL));
+    ASSERT_GE(from_help.size(), 9u) << help.out;
+    EXPECT_EQ(from_manual, from_help);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "console/terminal/terminal_backend.h"
 #include "dates/date.h"
 #include "project_version.h"
+#include "release.h"
 #include "screens/list_screen.h"
 #include "screens/screen_terms.h"
 #include "settings/settings_file.h"
@@ -167,7 +168,8 @@ int run(const std::vector<std::string_view>& arguments) {
         return flushed_standard_output();
     }
     if (arguments.size() == 1 && arguments[0] == "--version") {
-        std::printf("taskwright %s\n", project::version);
+        std::printf("taskwright %s (tallowbrook %s)\n", tracker::release_number.data(),
+                    project::version);
         return flushed_standard_output();
     }
     if (tracker::is_script_command(arguments)) {

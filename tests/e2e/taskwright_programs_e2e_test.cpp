@@ -156,6 +156,11 @@ TEST_F(ProgramsTest, AProgramMenuEntryGetsTheTaskTextAsOneLiteralArgument) {
     })) << program.dump();
     program.press("Esc");
     program.press("Alt+1");
+    // The entry waits for a key, as Alt-R does, so that its output is seen.
+    ASSERT_TRUE(program.wait_until([](const VtermScreen& screen) {
+        return shows(screen, "Press a key to return");
+    })) << program.dump();
+    program.press("Space");
     ASSERT_TRUE(program.wait_for_text(message_row, "Record exited with status 0"))
         << program.dump();
     const auto arguments = test_support::read_file(record);
@@ -177,10 +182,10 @@ TEST_F(ProgramsTest, SettingsChangedInTheMenuAreThereOnTheNextStart) {
             program.press("Right");
         }
         program.press("d");
-        ASSERT_TRUE(program.wait_for_text(message_row, "Date format:")) << program.dump();
-        for (int i = 0; i < 3; ++i) {
-            program.press("Down");  // the third offered: YYYY-MM-DD
-        }
+        // A list in a window in the middle, on the format in use.
+        ASSERT_TRUE(program.wait_for_text(10, "Date format")) << program.dump();
+        program.press("Down");
+        program.press("Down");  // the third: YYYY-MM-DD
         program.press("Enter");
         ASSERT_TRUE(program.wait_for_text(message_row, "Settings saved")) << program.dump();
         EXPECT_TRUE(program.wait_for_text(0, tracker::to_iso(tracker::today_local())));
@@ -189,8 +194,7 @@ TEST_F(ProgramsTest, SettingsChangedInTheMenuAreThereOnTheNextStart) {
             program.press("Right");
         }
         program.press("c");
-        ASSERT_TRUE(program.wait_for_text(message_row, "Colours:")) << program.dump();
-        program.press("Down");
+        ASSERT_TRUE(program.wait_for_text(10, "Colours")) << program.dump();
         program.press("Down");  // monochrome
         program.press("Enter");
         ASSERT_TRUE(program.wait_for_text(message_row, "Settings saved")) << program.dump();

@@ -32,8 +32,10 @@ for file in "$@"; do
     case "$file" in
     bin/*)
         name="$(basename "$file")"
-        "$root/usr/$file" --version | grep -qx "$name $version" ||
-            { echo "$name --version does not print '$name $version'"; exit 1; }
+        expected_line="$name $version"
+        [ "$name" = taskwright ] && expected_line="taskwright 2.0 (tallowbrook $version)"
+        "$root/usr/$file" --version | grep -qxF "$expected_line" ||
+            { echo "$name --version does not print '$expected_line'"; exit 1; }
         ;;
     esac
 done

@@ -21,8 +21,10 @@ for file in "$@"; do
     case "$file" in
     */man1/*.1)
         name="$(basename "$file" .1)"
-        "$prefix/bin/$name" --version | grep -qx "$name $version" ||
-            { echo "$name --version does not print '$name $version'"; exit 1; }
+        expected_line="$name $version"
+        [ "$name" = taskwright ] && expected_line="taskwright 2.0 (tallowbrook $version)"
+        "$prefix/bin/$name" --version | grep -qxF "$expected_line" ||
+            { echo "$name --version does not print '$expected_line'"; exit 1; }
         found="$(man -M "$prefix/share/man" -w "$name")"
         [ "$found" = "$prefix/$file" ] || { echo "man finds $name at '$found'"; exit 1; }
         page="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -M "$prefix/share/man" "$name" \

@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "console/keys/key_decoder.h"
 #include "console/process/child_program.h"
+#include "console/text/utf8.h"
 #include "key_lists.h"
 #include "memory_files.h"
 #include "screen_text.h"
@@ -28,6 +29,7 @@ inline constexpr console::Key key_tab{0x0F, 0x09};
 inline constexpr console::Key key_shift_tab{0x0F, 0};
 inline constexpr console::Key key_up{0x48, 0};
 inline constexpr console::Key key_down{0x50, 0};
+inline constexpr console::Key key_left{0x4B, 0};
 inline constexpr console::Key key_right{0x4D, 0};
 inline constexpr console::Key key_home{0x47, 0};
 inline constexpr console::Key key_end{0x4F, 0};
@@ -129,10 +131,16 @@ private:
     std::unique_ptr<tracker::TaskStore> store_;
 };
 
+// Each character of the UTF-8 text as the key that types it: the PC's key
+// for ASCII, the character alone for the rest, as the key decoder gives them.
 inline std::vector<console::Key> typed(const std::string& text) {
     std::vector<console::Key> keys;
-    for (const char c : text) {
-        keys.push_back(console::printable_key(static_cast<std::uint8_t>(c)));
+    for (std::size_t at = 0; at < text.size();) {
+        char32_t character = 0;
+        at += console::decode_utf8(text, at, character);
+        keys.push_back(character < 0x80
+                           ? console::printable_key(static_cast<std::uint8_t>(character))
+                           : console::Key{0, character});
     }
     return keys;
 }

@@ -69,6 +69,22 @@ TEST(ListScreen, ShowsTextTheCodePageLacksAsItsCharacters) {
     EXPECT_EQ(h.shown.cell(3, text + 8).marks[0], U'\u0301');
 }
 
+// A task holding text beyond code page 437 is edited in the middle and
+// stored with every character it had; the category takes letters of any
+// script up to its ten columns: five wide ones.
+TEST(ListScreen, TheFormEditsTextBeyondTheCodePage) {
+    ListScreenHarness h;
+    h.add("Pay rent 800 \u20AC monthly", 5, "HOME");
+    std::vector<console::Key> to_monthly = keys(key_f3, key_end);
+    to_monthly.insert(to_monthly.end(), 7, key_left);
+    h.run(to_monthly + typed("\u65E5\u672C ") + keys(key_tab, key_tab) +
+          typed("\u65E5\u672C\u8A9E\u306E\u30C6\u30B9\u30C8") + keys(key_enter));
+    const auto tasks = h.tasks();
+    ASSERT_EQ(tasks.size(), 1u);
+    EXPECT_EQ(tasks[0].text, "Pay rent 800 \u20AC \u65E5\u672C monthly");
+    EXPECT_EQ(tasks[0].category, "\u65E5\u672C\u8A9E\u306E\u30C6");
+}
+
 TEST(ListScreen, AddsATaskThroughTheForm) {
     ListScreenHarness h;
     h.run(keys(key_f2) + typed("Call the roofer") + keys(key_tab) + typed("1") + keys(key_tab) +
@@ -98,7 +114,8 @@ TEST(ListScreen, TheFormNamesTheWrongFieldAndPutsTheCursorThere) {
     h.run(keys(key_f2) + typed("Call the roofer") + keys(key_tab, key_tab, key_tab) +
           typed("someday") + keys(key_enter));
     EXPECT_NE(h.screen_text().find("Due: "), std::string::npos) << h.screen_text();
-    EXPECT_EQ(h.shown.get_cursor(), (console::Position{13, 13}));
+    // The wrong value selected, the cursor after it, ready to be typed over.
+    EXPECT_EQ(h.shown.get_cursor(), (console::Position{13, 20}));
     EXPECT_TRUE(h.tasks().empty());
 }
 
@@ -119,11 +136,12 @@ TEST(ListScreen, TheCategoryFieldOffersTheCategoriesInUse) {
 TEST(ListScreen, EscapeAsksFirstWhenTheFormChanged) {
     ListScreenHarness h;
     h.add("Ring the bank", 3, "MONEY");
-    h.run(keys(key_f3) + typed("Sing") + keys(key_escape));
+    h.run(keys(key_f3, key_home) + typed("S") + keys(key_delete, key_escape));
     EXPECT_NE(h.screen_text().find("Leave without storing the changes? (Y/N)"), std::string::npos);
-    h.run(keys(key_f3) + typed("Sing") + keys(key_escape) + typed("n") + keys(key_enter));
+    h.run(keys(key_f3, key_home) + typed("S") + keys(key_delete, key_escape) + typed("n") +
+          keys(key_enter));
     EXPECT_EQ(h.tasks()[0].text, "Sing the bank");
-    h.run(keys(key_f3) + typed("Ping") + keys(key_escape) + typed("y"));
+    h.run(keys(key_f3, key_home) + typed("P") + keys(key_delete, key_escape) + typed("y"));
     EXPECT_EQ(h.tasks()[0].text, "Sing the bank");
     h.run(keys(key_f3, key_escape, key_f4));  // unchanged: leaves at once
     EXPECT_TRUE(h.tasks()[0].is_done());
@@ -209,8 +227,10 @@ TEST(ListScreen, TheMenuBarShowsEveryEntryWithItsShortcut) {
     h.run(keys(key_f10));
     EXPECT_EQ(h.row(0).substr(0, 52), " File  Task  View  Reports  Programs  Settings  Help");
     EXPECT_NE(h.row(2).find("Open another task file  Alt-F"), std::string::npos) << h.screen_text();
-    EXPECT_NE(h.row(3).find("Synchronize"), std::string::npos);
-    EXPECT_NE(h.row(4).find("Exit                    Alt-X"), std::string::npos);
+    EXPECT_NE(h.row(3).find("Import tasks..."), std::string::npos) << h.screen_text();
+    EXPECT_NE(h.row(4).find("Export tasks..."), std::string::npos);
+    EXPECT_NE(h.row(5).find("Synchronize"), std::string::npos);
+    EXPECT_NE(h.row(6).find("Exit                    Alt-X"), std::string::npos);
     h.run(keys(key_f10, key_right));
     EXPECT_NE(h.row(2).find("Add a task          F2"), std::string::npos) << h.screen_text();
     EXPECT_NE(h.row(7).find("Delete the task    Del"), std::string::npos);
@@ -288,6 +308,133 @@ TEST(ListScreen, AltFOpensAnotherTaskFileOfTheFolder) {
     EXPECT_NE(h.row(3).find("File the invoices"), std::string::npos);
 }
 
+// Alt-F, Enter goes back to the file used before, and again to the other.
+TEST(ListScreen, AltFThenEnterSwitchesBetweenTwoFiles) {
+    ListScreenHarness h;
+    h.add("Ring the bank", 5);
+    {
+        auto other = tracker::TaskStore::open(h.folder / "OFFICE.TSK", today);
+        tracker::Task task;
+        task.text = "File the invoices";
+        other->add(task);
+    }
+    // Tab completes the name from the folder.
+    h.run(keys(key_alt_f) + typed("OFF") + keys(key_tab, key_enter));
+    EXPECT_NE(h.row(0).find("OFFICE.TSK"), std::string::npos) << h.screen_text();
+    h.run(keys(key_alt_f) + typed("OFF") + keys(key_tab, key_enter, key_alt_f, key_enter));
+    EXPECT_NE(h.row(0).find("HOME.TSK"), std::string::npos) << h.screen_text();
+    EXPECT_NE(h.row(3).find("Ring the bank"), std::string::npos);
+    h.run(keys(key_alt_f) + typed("OFF") +
+          keys(key_tab, key_enter, key_alt_f, key_enter, key_alt_f, key_enter));
+    EXPECT_NE(h.row(0).find("OFFICE.TSK"), std::string::npos) << h.screen_text();
+}
+
+// A mistyped name is no new task file unless the user says so.
+TEST(ListScreen, AltFAsksBeforeMakingAFile) {
+    ListScreenHarness h;
+    h.add("Ring the bank", 5);
+    h.run(keys(key_alt_f) + typed("OFICE.TSK") + keys(key_enter) + typed("n"));
+    EXPECT_NE(h.row(0).find("HOME.TSK"), std::string::npos) << h.screen_text();
+    EXPECT_NE(h.row(23).find("No task file was made"), std::string::npos) << h.screen_text();
+    EXPECT_FALSE(std::filesystem::exists(h.folder / "OFICE.TSK"));
+    h.run(keys(key_alt_f) + typed("NEW.TSK") + keys(key_enter) + typed("y"));
+    EXPECT_NE(h.row(0).find("NEW.TSK"), std::string::npos) << h.screen_text();
+    EXPECT_TRUE(std::filesystem::exists(h.folder / "NEW.TSK"));
+}
+
+// Setting up an entry: Enter on the empty number asks again (the label typed
+// next is no list command), and a command far longer than the row is kept whole.
+TEST(ListScreen, AnEntryTakesALongCommandAndRunsIt) {
+    ListScreenHarness h;
+    h.add("Ring the bank", 5);
+    const std::string out = h.folder / "out";
+    const std::string word(300, 'x');
+    const std::string command = "printf '%s' " + word + " > " + out;
+    constexpr console::Key key_alt_1{0x02, 0};
+    h.run(keys(key_f10, key_right, key_right, key_right, key_right) + typed("u") + keys(key_enter) +
+          typed("1") + keys(key_enter) + typed("Unused") + keys(key_enter) + typed(command) +
+          keys(key_enter) + typed("n") + typed("n") + keys(key_alt_1));
+    ASSERT_TRUE(std::filesystem::exists(out)) << h.screen_text();
+    const auto written = test_support::read_file(out);
+    EXPECT_EQ(std::string(written.begin(), written.end()), word);
+    EXPECT_EQ(h.tasks().size(), 1u);
+    EXPECT_NE(h.row(23).find("Unused exited with status 0"), std::string::npos) << h.screen_text();
+}
+
+// U tells what it took back.
+TEST(ListScreen, UndoSaysWhatItUndid) {
+    ListScreenHarness h;
+    h.add("Ring the bank", 5);
+    h.run(keys(key_f4) + typed("u"));
+    EXPECT_NE(h.row(23).find("Undone: marking done \"Ring the bank\""), std::string::npos)
+        << h.screen_text();
+    h.run(keys(key_f2) + typed("Sweep") + keys(key_enter) + typed("u"));
+    EXPECT_NE(h.row(23).find("Undone: adding \"Sweep\""), std::string::npos) << h.screen_text();
+    h.run(typed("u"));
+    EXPECT_NE(h.row(23).find("Nothing to undo"), std::string::npos) << h.screen_text();
+}
+
+// The File menu imports a file in the form its name says and shows the
+// report in a window; it exports every task to a file of the form chosen.
+TEST(ListScreen, ImportAndExportFromTheFileMenu) {
+    ListScreenHarness h;
+    h.add("Ring the bank", 5);
+    const std::string todo = h.folder / "todo.txt";
+    test_support::write_file(todo, "Buy nails\n(A) Call the council\n");
+    h.run(keys(key_f10) + typed("i") + typed(todo) + keys(key_enter));
+    EXPECT_NE(h.screen_text().find("Import from"), std::string::npos) << h.screen_text();
+    EXPECT_NE(h.screen_text().find("Added 2"), std::string::npos) << h.screen_text();
+    EXPECT_EQ(h.tasks().size(), 3u);
+    // No form in the name: chosen from a list (the second, iCalendar).
+    const std::string out = h.folder / "all.tasks";
+    h.run(keys(key_f10) + typed("p") + typed(out) + keys(key_enter, key_down, key_enter));
+    EXPECT_NE(h.row(23).find("Every task exported"), std::string::npos) << h.screen_text();
+    const auto written = test_support::read_file(out);
+    const std::string text(written.begin(), written.end());
+    EXPECT_TRUE(text.starts_with("BEGIN:VCALENDAR")) << text;
+    EXPECT_NE(text.find("Call the council"), std::string::npos) << text;
+}
+
+// Help in any window: its keys, and once closed nothing of it is left.
+TEST(ListScreen, HelpWindowsListTheKeysAndLeaveNothingBehind) {
+    constexpr console::Key key_f8{0x42, 0};
+    ListScreenHarness h;
+    h.add("Ring the bank", 5);
+    h.run(keys(key_f2));
+    const std::string form = h.screen_text();
+    h.run(keys(key_f2, key_f1));
+    EXPECT_NE(h.screen_text().find("Keys of the task form"), std::string::npos);
+    h.run(keys(key_f2, key_f1, key_enter));
+    EXPECT_EQ(h.screen_text(), form);
+    h.run(keys(key_f8, key_f1));
+    EXPECT_NE(h.screen_text().find("Keys of the Reports menu"), std::string::npos)
+        << h.screen_text();
+    // The list's help: the movement keys, and on a second page the rest.
+    h.run(keys(key_f1));
+    EXPECT_NE(h.screen_text().find("PgDn    a screen down"), std::string::npos) << h.screen_text();
+    h.run(keys(key_f1, key_page_down));
+    for (const char* key : {"Alt-D", "Alt-1 .. Alt-9"}) {
+        EXPECT_NE(h.screen_text().find(key), std::string::npos) << key << "\n" << h.screen_text();
+    }
+}
+
+// A part's colour chosen by its plain name from lists showing the colours.
+TEST(ListScreen, AColourChosenForAPartByItsName) {
+    ListScreenHarness h;
+    h.add("Ring the bank", 5);
+    const auto settings_menu = keys(key_f10, key_right, key_right, key_right, key_right, key_right);
+    h.run(settings_menu + typed("o"));
+    EXPECT_NE(h.screen_text().find("Selection bar"), std::string::npos) << h.screen_text();
+    h.run(settings_menu + typed("o") + typed("s") + keys(key_enter) + typed("y"));
+    const int yellow = h.row_of("yellow");
+    ASSERT_GT(yellow, 0) << h.screen_text();
+    const int column = static_cast<int>(h.row(yellow).find("yellow"));
+    EXPECT_EQ(h.shown.cell(yellow, column).attribute & 0x0F, 0x0E);  // shown in yellow
+    h.run(settings_menu + typed("o") + typed("s") + keys(key_enter) + typed("y") + keys(key_enter) +
+          typed("r") + keys(key_enter));
+    EXPECT_EQ(h.shown.cell(3, 40).attribute, 0x4E) << h.screen_text();  // yellow on red
+}
+
 TEST(ListScreen, AltXQuitsAndLeavesTheRestOfTheKeys) {
     ListScreenHarness h;
     h.add("Ring the bank", 5);
@@ -333,7 +480,7 @@ TEST(ListScreen, AConflictKeepsTheFormWithWhatWasTypedAndEnterStoresItOver) {
     for (const bool again : {false, true}) {
         ListScreenHarness h;
         h.add("Ring the bank", 5);
-        const auto script = keys(key_f3) + typed("Sing ") + keys(key_enter);
+        const auto script = keys(key_f3, key_home, key_delete) + typed("S") + keys(key_enter);
         run_interleaved(h, again ? script + keys(key_enter) : script, 1, [&] {
             auto task = h.tasks()[0];
             auto changed = task;

@@ -170,7 +170,7 @@ TEST(ReportScreen, FinishedAsksForTwoDatesTypedInAnyForm) {
 
     h.run(keys(key_f8) + repeated(key_down, 5) + keys(key_enter, key_enter) +
           repeated(key_delete, 10) + typed("someday") + keys(key_enter));
-    EXPECT_NE(h.row(23).find("Type a date like"), std::string::npos) << h.screen_text();
+    EXPECT_NE(h.row(23).find("Dates 1980-2079: "), std::string::npos) << h.screen_text();
 }
 
 TEST(ReportScreen, ADesignIsSavedInTheTaskFileAndListedByName) {

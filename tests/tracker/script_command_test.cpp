@@ -82,14 +82,14 @@ const Invocation invocations[] = {
     {"ListsToStandardOutput",
      {"--file", "FILE", "list"},
      0,
-     "Task list\n\nPri  Due        Done      Category    "
-     "Task\n------------------------------------------\n 1   02/27/26!            CLIENTS     Send "
-     "the Miller estimate\n",
+     "Task list\n\n   Id  Pri  Due        Done      Category    "
+     "Task\n-------------------------------------------------\n    1   1   02/27/26!            "
+     "CLIENTS     Send the Miller estimate\n",
      ""},
     {"ListsAReadyReport",
      {"--file", "FILE", "list", "overdue"},
      0,
-     "Overdue\n\nPri  Due        Days  Done      Category    Task\n",
+     "Overdue\n\n   Id  Pri  Due        Days  Done      Category    Task\n",
      ""},
     {"UnknownReport",
      {"--file", "FILE", "list", "yearly"},

@@ -140,7 +140,7 @@ TEST(FilterFormTest, TheTopRowNamesTheFilterAndCutsIt) {
           keys(key_down, key_space, key_up, key_up, key_up) + typed("payments") + keys(key_enter));
     // The parts that fit whole, and "..." for the rest.
     EXPECT_EQ(h.row(0),
-              "HOME.TSK  Filter: HOUSE/MONEY/READING...             Thu 03/13/86  "
+              "Taskwright 2.0  HOME.TSK  3 shown by HOUSE/MONEY...  Thu 03/13/86  "
               "5 open, 1 due");
 }
 
@@ -152,7 +152,7 @@ TEST(SavedFilters, SavedCalledBackWithTwoKeysAfterARestart) {
     EXPECT_NE(h.row(23).find("F6 1 calls it back"), std::string::npos) << h.screen_text();
     // The filter and its name come back on the next start.
     h.run({});
-    EXPECT_EQ(h.row(0).substr(0, 28), "HOME.TSK  Filter: House jobs");
+    EXPECT_EQ(h.row(0).substr(0, 47), "Taskwright 2.0  HOME.TSK  2 shown by House jobs");
     h.run(keys(key_alt_a));
     EXPECT_EQ(listed(h).size(), 5u);
     EXPECT_EQ(h.row(0).substr(0, 14), "Taskwright 2.0");
@@ -160,7 +160,7 @@ TEST(SavedFilters, SavedCalledBackWithTwoKeysAfterARestart) {
     EXPECT_NE(h.screen_text().find("1 House jobs"), std::string::npos) << h.screen_text();
     h.run(keys(key_f6) + typed("1"));
     EXPECT_EQ(listed(h), (std::vector<std::string>{"Call the Roofer", "Pay the plumber"}));
-    EXPECT_EQ(h.row(0).substr(0, 28), "HOME.TSK  Filter: House jobs");
+    EXPECT_EQ(h.row(0).substr(0, 47), "Taskwright 2.0  HOME.TSK  2 shown by House jobs");
 }
 
 TEST(SavedFilters, RenamedAndDeletedFromTheMenu) {
@@ -213,8 +213,8 @@ TEST(ViewSelection, StaysOnItsTaskWhenTheViewChanges) {
 TEST(ViewSelection, AnEditedTaskMovesToItsPlaceAndStaysSelected) {
     ListScreenHarness h;
     add_tasks(h);
-    h.run(keys(key_f5, key_left, key_enter, key_home, key_f3) + typed("Z") +
-          keys(key_enter));  // by text; overtyped: "Zall the Roofer"
+    h.run(keys(key_f5, key_left, key_enter, key_home, key_f3, key_home, key_delete) + typed("Z") +
+          keys(key_enter));  // by text; its first letter changed: "Zall the Roofer"
     EXPECT_EQ(listed(h).back(), "Zall the Roofer") << h.screen_text();
     EXPECT_EQ(selected_text(h), "Zall the Roofer");
     h.run(keys(key_home, key_f4));  // done: after the open ones

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "console/files/output_file.h"
+#include "console/files/output_stream.h"
 #include "console/files/whole_file.h"
 #include "exchange/task_exchange.h"
 #include "exchange/task_fields.h"
@@ -164,32 +165,6 @@ public:
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
         return false;
     }
-};
-
-// An output file as a stream, so that an export writes it as it goes.
-class OutputStream final : private std::streambuf, public std::ostream {
-public:
-    explicit OutputStream(console::OutputFile& file) : std::ostream(this), file_(file) {
-        setp(buffer_, buffer_ + sizeof buffer_);
-    }
-
-private:
-    int overflow(int byte) override {
-        sync();
-        if (byte != std::char_traits<char>::eof()) {
-            *pptr() = static_cast<char>(byte);
-            pbump(1);
-        }
-        return 0;
-    }
-    int sync() override {
-        file_.write(std::string_view(pbase(), static_cast<std::size_t>(pptr() - pbase())));
-        setp(buffer_, buffer_ + sizeof buffer_);
-        return 0;
-    }
-
-    console::OutputFile& file_;
-    char buffer_[65536];
 };
 
 class Command {
@@ -372,6 +347,7 @@ private:
         ReportRequest request;
         request.width = printing ? line_width_at(environment_.printer_pitch) : 80;
         request.with_notes = option("--notes").has_value();
+        request.with_ids = true;
         request.finished_to = environment_.today;
         request.finished_from = add_days(environment_.today, -30);
         for (const auto& [name, date] : {std::pair{"--from", &request.finished_from},
@@ -459,7 +435,7 @@ private:
             if (file.error() != 0) {
                 return refused(console::failure_at(std::string(*output), file.error()));
             }
-            OutputStream stream(file);
+            console::OutputStream stream(file);
             write(stream);
             stream.flush();
             if (const int error = file.error() != 0 ? file.error() : file.finish()) {

@@ -312,8 +312,8 @@ std::string date_hint(DateFormat format) {
     } else if (format == DateFormat::iso) {
         example = "1986-03-13";
     }
-    return "Type a date like " + std::string(example) +
-           ", or today, tom, fri, +3, -3, +2w, +1m, eow, eom, eoy";
+    return "Dates 1980-2079: " + std::string(example) +
+           ", today, tom, fri, +3, -3, +2w, +1m, eow, eom, eoy";
 }
 
 Date today_local() {

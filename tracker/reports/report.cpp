@@ -125,6 +125,22 @@ public:
     ReportBody body;
 };
 
+// The columns with the id's in front when the request asks for it, the last
+// column giving up the room.
+std::vector<ReportColumn> with_ids(std::vector<ReportColumn> columns,
+                                   const ReportRequest& request) {
+    constexpr std::size_t id_width = 5;
+    const auto is_id = [](const ReportColumn& column) { return column.field == ReportField::id; };
+    if (!request.with_ids || std::any_of(columns.begin(), columns.end(), is_id)) {
+        return columns;
+    }
+    if (!columns.empty() && columns.back().width > 20 + id_width + 2) {
+        columns.back().width -= id_width + 2;
+    }
+    columns.insert(columns.begin(), ReportColumn{ReportField::id, id_width});
+    return columns;
+}
+
 std::string counted(std::size_t count, std::string_view one, std::string_view many) {
     return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
@@ -209,8 +225,9 @@ void make_report(TaskStore& store, const ReportRequest& request, const ReportCon
         const Selection selection(store, design.sort, design.filter, context.today, uses_notes);
         ReportRequest own = request;
         own.with_notes = design.with_notes;
-        lines.start(design.name, head_row(design.columns));
-        ReportWriter writer(own, context, design.columns, selection, lines);
+        const std::vector<ReportColumn> columns = with_ids(design.columns, request);
+        lines.start(design.name, head_row(columns));
+        ReportWriter writer(own, context, columns, selection, lines);
         for (const Task* task : selection.order()) {
             writer.task(*task);
         }
@@ -242,6 +259,7 @@ void make_report(TaskStore& store, const ReportRequest& request, const ReportCon
                    {ReportField::text, text_width},
                    {ReportField::notes, request.width > used + 20 ? request.width - used : 20}};
     }
+    columns = with_ids(std::move(columns), request);
     lines.start(report_title(report), head_row(columns));
     ReportWriter writer(request, context, columns, selection, lines);
     const Date today = context.today;

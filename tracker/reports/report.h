@@ -53,7 +53,8 @@ struct ReportRequest {
     std::optional<SortSpec> sort;
     FilterSpec filter;
     bool with_notes = false;
-    Date finished_from;  // Finished: the first and last day
+    bool with_ids = false;  // each task's id first, as the commands for scripts take it
+    Date finished_from;     // Finished: the first and last day
     Date finished_to;
     std::size_t width = 80;  // characters to the line
 };

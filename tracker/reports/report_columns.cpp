@@ -15,7 +15,7 @@ struct FieldNames {
     std::string_view name;
 };
 
-constexpr std::array<FieldNames, 7> field_names = {{
+constexpr std::array<FieldNames, 8> field_names = {{
     {ReportField::priority, "Pri", "priority"},
     {ReportField::due, "Due", "due"},
     {ReportField::done, "Done", "done"},
@@ -23,6 +23,7 @@ constexpr std::array<FieldNames, 7> field_names = {{
     {ReportField::text, "Task", "text"},
     {ReportField::days_overdue, "Days", "days"},
     {ReportField::notes, "Notes", "notes"},
+    {ReportField::id, "Id", "id"},
 }};
 
 const FieldNames& names_of(ReportField field) {
@@ -31,6 +32,15 @@ const FieldNames& names_of(ReportField field) {
 
 std::string fitted(std::string_view text, std::size_t width) {
     return fitted_to_width(text, width);
+}
+
+// A cell of a task's row. An id stands to the right and is never cut: a part
+// of one would name another task.
+std::string cell(const ReportColumn& column, const std::string& text) {
+    if (column.field != ReportField::id) {
+        return fitted(text, column.width);
+    }
+    return text.size() < column.width ? std::string(column.width - text.size(), ' ') + text : text;
 }
 
 std::string without_trailing_spaces(std::string line) {
@@ -71,6 +81,8 @@ std::string cell_text(ReportField field, const Task& task, const std::string& no
             return std::to_string(days_between(*task.due, context.today));
         case ReportField::notes:
             return first_line(notes);
+        case ReportField::id:
+            return std::to_string(task.id);
     }
     return {};
 }
@@ -112,7 +124,7 @@ std::string head_row(const std::vector<ReportColumn>& columns) {
     std::string row;
     for (std::size_t index = 0; index < columns.size(); ++index) {
         row += (index > 0 ? "  " : "") +
-               fitted(column_head(columns[index].field), columns[index].width);
+               cell(columns[index], std::string(column_head(columns[index].field)));
     }
     return without_trailing_spaces(row);
 }
@@ -141,8 +153,7 @@ std::vector<std::string> task_rows(const std::vector<ReportColumn>& columns, con
     std::string first;
     std::size_t indent = 0;
     for (std::size_t index = 0; index + 1 < columns.size(); ++index) {
-        first +=
-            fitted(cell_text(columns[index].field, task, notes, context), columns[index].width);
+        first += cell(columns[index], cell_text(columns[index].field, task, notes, context));
         first += "  ";
         indent += columns[index].width + 2;
     }

@@ -12,7 +12,7 @@
 namespace tracker {
 
 // What a column of a report shows of each task.
-enum class ReportField { priority, due, done, category, text, days_overdue, notes };
+enum class ReportField { priority, due, done, category, text, days_overdue, notes, id };
 
 struct ReportColumn {
     ReportField field = ReportField::text;
@@ -21,9 +21,9 @@ struct ReportColumn {
     friend bool operator==(const ReportColumn&, const ReportColumn&) = default;
 };
 
-// "Pri", "Due", "Done", "Category", "Task", "Days", "Notes"; and the names a
-// saved design uses: "priority", "due", "done", "category", "text", "days",
-// "notes".
+// "Pri", "Due", "Done", "Category", "Task", "Days", "Notes", "Id"; and the
+// names a saved design uses: "priority", "due", "done", "category", "text",
+// "days", "notes", "id".
 std::string_view column_head(ReportField field);
 std::string_view field_name(ReportField field);
 std::optional<ReportField> field_named(std::string_view name);

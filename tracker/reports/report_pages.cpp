@@ -1,4 +1,5 @@
 #include "reports/report_pages.h"
+#include "release.h"
 
 #include "rules/unicode_text.h"
 
@@ -27,9 +28,9 @@ std::string paged_report(const ReportBody& body, const PageHeading& heading) {
     std::size_t page = 1;
     std::size_t next = 0;
     do {
-        out +=
-            spread("Taskwright 2.0  " + body.title, "Page " + std::to_string(page), heading.width) +
-            "\n";
+        out += spread(std::string(release_name) + "  " + body.title, "Page " + std::to_string(page),
+                      heading.width) +
+               "\n";
         out += spread(heading.file_name, format_day_and_date(heading.today, heading.format),
                       heading.width) +
                "\n\n";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "questions.h"
 #include "screen_writer.h"
 
 namespace tracker {
@@ -33,6 +34,14 @@ public:
             }
             if (key.character == console::character::enter) {
                 return true;
+            }
+            if (key.character == 0 && key.scan_code == console::scan::f1) {
+                show_lines(
+                    console_, palette_, "Keys of this window",
+                    {"Up, Down, Tab, Shift+Tab  the row above or below",
+                     "Space, Right             the next choice of the row",
+                     "Left                     the choice before", "Enter  go on", "Esc    leave"});
+                continue;
             }
             act_on(key);
         }
@@ -73,7 +82,8 @@ private:
                        palette_.window);
         }
         write_text(console_, bottom() - 1, window_left + 3,
-                   "Up Down move  Space Left Right change  Enter go  Esc leave", palette_.window);
+                   "Up Down move  Space Left Right change  Enter go  Esc leave  F1 help",
+                   palette_.window);
     }
 
     void draw_rows() {

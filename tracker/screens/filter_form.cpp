@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <array>
 
-#include "console/forms/field_editor.h"
+#include "console/forms/text_field.h"
 #include "questions.h"
+#include "rules/unicode_text.h"
 #include "screen_writer.h"
 
 namespace tracker {
@@ -16,7 +17,7 @@ constexpr int window_bottom = 23;
 constexpr int window_left = 2;
 constexpr int window_right = 77;
 constexpr int label_column = 5;
-constexpr int value_column = 19;
+constexpr int value_column = 21;
 constexpr int saved_title_row = 13;
 constexpr int first_saved_row = 14;
 constexpr int saved_rows = 7;
@@ -66,7 +67,7 @@ const PartPlace& place_of(Part part) {
 }
 
 constexpr std::array<std::string_view, 5> due_names = {"any date", "today", "this week",
-                                                       "this month", "between two dates"};
+                                                       "this month", "between dates"};
 constexpr std::array<std::string_view, 3> status_names = {"both", "open only", "finished only"};
 constexpr std::array<std::string_view, 3> priority_names = {"any", "or higher", "or lower"};
 constexpr std::array<std::string_view, 3> place_names = {"text or notes", "text", "notes"};
@@ -84,8 +85,6 @@ std::string capitals(std::string text) {
     }
     return text;
 }
-
-constexpr console::FieldKeys field_keys{.home_end_move = true, .high_characters = true};
 
 // The categories to choose from, ticked with Space; those of `chosen` no task
 // has any more are listed too. The ones ticked after Enter; Esc: unchanged.
@@ -163,10 +162,10 @@ public:
           palette_(setting.palette),
           filter_(normalized(current)) {
         if (filter_.due == DueFilter::between) {
-            from_.set_text(format_date(filter_.due_from, setting.format));
-            to_.set_text(format_date(filter_.due_to, setting.format));
+            from_ = format_date(filter_.due_from, setting.format);
+            to_ = format_date(filter_.due_to, setting.format);
         }
-        phrase_.set_text(cells_of(filter_.phrase));
+        phrase_ = filter_.phrase;
     }
 
     std::optional<FilterSpec> run() {
@@ -178,7 +177,7 @@ public:
             if (console_.input_ended() || key.character == console::character::escape) {
                 return std::nullopt;
             }
-            if (first_key && key.character != 0) {
+            if (first_key && key.character > 0 && key.character < 0x80) {
                 if (const SavedFilter* entry =
                         setting_.saved.find(static_cast<char>(key.character))) {
                     return entry->filter;
@@ -201,7 +200,7 @@ public:
     }
 
 private:
-    console::PromptField* field_of(Part part) {
+    std::string* field_of(Part part) {
         switch (part) {
             case Part::due_from:
                 return &from_;
@@ -214,10 +213,17 @@ private:
         }
     }
 
-    console::FieldEditor editor_for(Part part, console::PromptField& field) {
+    console::TextField editor_for(Part part, std::string& field) {
         const PartPlace& place = place_of(part);
-        return console::FieldEditor(console_, field, setting_.insert_mode, palette_.field,
-                                    console::Position{place.row, place.column}, field_keys);
+        const int capacity = part == Part::phrase ? phrase_capacity : date_capacity;
+        console::TextField editor(console_, field,
+                                  console::up_to_cells(static_cast<std::size_t>(capacity)),
+                                  setting_.field_state, palette_.field,
+                                  console::Position{place.row, place.column}, capacity);
+        if (part == current_) {
+            editor.resume(index_, selected_);
+        }
+        return editor;
     }
 
     void act_on(console::Key key) {
@@ -233,11 +239,11 @@ private:
             return;
         }
         message_.clear();
-        if (console::PromptField* field = field_of(current_)) {
-            console::FieldEditor editor = editor_for(current_, *field);
-            editor.set_index(index_);
+        if (std::string* field = field_of(current_)) {
+            console::TextField editor = editor_for(current_, *field);
             editor.edit(key);
             index_ = editor.index();
+            selected_ = editor.selected();
             return;
         }
         if (current_ == Part::bound && key.character >= '1' && key.character <= '9') {
@@ -257,8 +263,9 @@ private:
 
     void move(int step) {
         current_ = static_cast<Part>((static_cast<int>(current_) + step + part_count) % part_count);
-        const console::PromptField* field = field_of(current_);
-        index_ = field ? field->text_length() : 0;
+        const std::string* field = field_of(current_);
+        index_ = field ? field->size() : 0;
+        selected_ = field && !field->empty();
     }
 
     void change(int step) {
@@ -297,17 +304,15 @@ private:
     // not read as one and the message saying why.
     std::optional<FilterSpec> checked() {
         FilterSpec filter = filter_;
-        // A phrase the field could not show whole stays as it was unless
-        // typed over.
-        filter.phrase =
-            edited_text(filter_.phrase, phrase_.text()).value_or(typed_text(phrase_.text()));
+        filter.phrase = in_nfc(phrase_);
         if (filter.due == DueFilter::between) {
             for (const Part part : {Part::due_from, Part::due_to}) {
-                const console::PromptField& field = part == Part::due_from ? from_ : to_;
-                const auto date = parse_date(field.text(), setting_.today, setting_.format);
+                const std::string& field = part == Part::due_from ? from_ : to_;
+                const auto date = parse_date(field, setting_.today, setting_.format);
                 if (!date) {
                     current_ = part;
-                    index_ = field.text_length();
+                    index_ = field.size();
+                    selected_ = !field.empty();
                     message_ = std::string(part == Part::due_from ? "From: " : "To: ") +
                                date_hint(setting_.format);
                     return std::nullopt;
@@ -358,7 +363,7 @@ private:
     void draw_parts() {
         for (int i = 0; i < part_count; ++i) {
             const auto part = static_cast<Part>(i);
-            if (console::PromptField* field = field_of(part)) {
+            if (std::string* field = field_of(part)) {
                 editor_for(part, *field).repaint();
                 continue;
             }
@@ -370,14 +375,18 @@ private:
             write_text(console_, place.row, place.column,
                        within_columns(text, static_cast<std::size_t>(width_of(part))), attribute);
         }
-        clear_row(console_, message_row, palette_.window, window_left + 1);
-        write_text(console_, message_row, window_right, "\u2502", palette_.window);
-        write_text(console_, message_row, label_column, message_, palette_.form_message);
+        // A long message takes the key line's row too until it is gone.
+        for (const int row : {message_row, keys_row}) {
+            clear_row(console_, row, palette_.window, window_left + 1);
+            write_text(console_, row, window_right, "\u2502", palette_.window);
+        }
+        if (write_wrapped(console_, message_row, label_column, window_right - label_column - 1, 2,
+                          message_, palette_.form_message) < 2) {
+            draw_key_line();
+        }
         const PartPlace& place = place_of(current_);
-        if (console::PromptField* field = field_of(current_)) {
-            console::FieldEditor editor = editor_for(current_, *field);
-            editor.set_index(index_);
-            editor.place_cursor();
+        if (std::string* field = field_of(current_)) {
+            editor_for(current_, *field).place_cursor();
         } else {
             console_.set_cursor(place.row, place.column);
         }
@@ -400,8 +409,12 @@ private:
         write_text(console_, place_of(Part::categories).row, value_column + 42, "Space: pick",
                    palette_.window);
         draw_saved();
+        draw_key_line();
+    }
+
+    void draw_key_line() {
         write_text(console_, keys_row, label_column,
-                   "Enter filter  Esc leave  Up Down Tab move  Space Left Right change  F1",
+                   "Enter filter  Esc leave  Up Down move  Space Left Right change  F1 help",
                    palette_.window);
     }
 
@@ -441,11 +454,12 @@ private:
     console::Console& console_;
     const Palette& palette_;
     FilterSpec filter_;
-    console::PromptField from_{date_capacity};
-    console::PromptField to_{date_capacity};
-    console::PromptField phrase_{phrase_capacity};
+    std::string from_;
+    std::string to_;
+    std::string phrase_;
     Part current_ = Part::categories;
     std::size_t index_ = 0;  // the cursor in a text field
+    bool selected_ = false;  // and whether its text is selected
     std::string message_;
 };
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/forms/text_field.h"
 #include "dates/date.h"
 #include "palette.h"
 #include "view/filter_spec.h"
@@ -19,7 +20,7 @@ struct FilterFormSetting {
     DateFormat format;
     const std::vector<std::string>& categories;  // in use, in capitals
     const SavedFilters& saved;
-    bool& insert_mode;
+    console::FieldState& field_state;
 };
 
 // The filter form (F6) over the list, filled from `current`, the saved

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "dates/date.h"
@@ -9,12 +10,13 @@
 
 namespace tracker {
 
-// The top row while a filter is set, the filter named in the program's
-// title's place: "HOME.TSK  Filter: CLIENTS, open, pri 1-3  Thu 03/13/86
-// 23 open, 4 due". The filter gets the room the rest leaves (a long file
-// name is cut to twelve characters), a saved filter by its name.
+// The top row while a filter is set: the program, the file, how many tasks
+// the filter shows and the filter, then the day and the file's counts:
+// "Taskwright 2.0  HOME.TSK  2 shown by CLIENTS, open  Thu 03/13/86  23 open,
+// 4 due". The filter gets the room the rest leaves (a long file name is cut
+// to twelve characters), a saved filter by its name.
 std::string filtered_top_row(const std::string& file_name, Date today, DateFormat format,
-                             TaskCounts counts, const FilterSpec& filter, const SavedFilters& saved,
-                             std::size_t row_width = 80);
+                             TaskCounts counts, std::size_t shown, const FilterSpec& filter,
+                             const SavedFilters& saved, std::size_t row_width = 80);
 
 }  // namespace tracker

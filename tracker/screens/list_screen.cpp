@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "commands.h"
+#include "console/files/file_names.h"
 #include "console/files/folder_listing.h"
 #include "console/modal_loop.h"
 #include "filter_form.h"
@@ -211,8 +212,8 @@ void ListScreen::draw() {
     write_text(console_, top_row, 0,
                is_empty(view_.filter)
                    ? tracker::top_row(name, today_, format_, counts_, width)
-                   : filtered_top_row(name, today_, format_, counts_, view_.filter, view_.saved,
-                                      static_cast<std::size_t>(width)),
+                   : filtered_top_row(name, today_, format_, counts_, count_, view_.filter,
+                                      view_.saved, static_cast<std::size_t>(width)),
                palette_.top_row);
     for (const int row : {1, message_row()}) {
         console_.set_cursor(row, 0);
@@ -280,8 +281,7 @@ void ListScreen::show_help() {
             lines.push_back(line + std::string(command.help));
         }
     }
-    lines.push_back("Alt-1 .. Alt-9, Alt-0, Alt--, Alt-=  the program menu's entries");
-    lines.push_back("Up Down PgUp PgDn  move the selection");
+    lines.push_back("Alt-1 .. Alt-9, Alt-0, Alt--, Alt-=: the Programs menu's entries");
     lines.push_back("Esc     leave a menu or window");
     draw();
     show_lines(console_, palette_, "Keys of the task list", lines);
@@ -296,7 +296,7 @@ void ListScreen::add_task() {
     draw();
     FileMark mark;
     std::optional<Task> added;
-    run_task_form(FormSetting{console_, palette_, today_, format_, categories, insert_mode_}, task,
+    run_task_form(FormSetting{console_, palette_, today_, format_, categories, field_state_}, task,
                   "Add a task", [&](const Task& typed) -> std::optional<std::string> {
                       try {
                           mark = mark_file();
@@ -327,7 +327,7 @@ void ListScreen::edit_task() {
     FileMark mark;
     std::optional<Task> stored;
     run_task_form(
-        FormSetting{console_, palette_, today_, format_, categories, insert_mode_}, before,
+        FormSetting{console_, palette_, today_, format_, categories, field_state_}, before,
         "Edit the task", [&](const Task& typed) -> std::optional<std::string> {
             try {
                 mark = mark_file();
@@ -415,6 +415,8 @@ void ListScreen::delete_task() {
 }
 
 void ListScreen::undo() {
+    // What the undo takes back, read before it is gone.
+    const std::string step = store_->next_undo();
     switch (undo_last_change(*store_)) {
         case UndoResult::nothing:
             message_ = "Nothing to undo";
@@ -423,6 +425,7 @@ void ListScreen::undo() {
             message_ = "Another program changed the task since: nothing was undone";
             break;
         case UndoResult::undone:
+            message_ = "Undone: " + step;
             break;
     }
     reload(selected_id());
@@ -452,8 +455,8 @@ void ListScreen::rename_category() {
     const std::string current = selected ? selected->category : std::string();
     draw();
     const auto from =
-        ask_text(console_, palette_, message_row(), "Rename the category:", current,
-                 static_cast<int>(max_category_length), insert_mode_, store_->categories());
+        ask_answer(console_, palette_, message_row(), "Rename the category:", current,
+                   static_cast<int>(max_category_length), field_state_, store_->categories());
     if (!from || from->empty()) {
         return;
     }
@@ -466,7 +469,7 @@ void ListScreen::rename_category() {
     }
     draw();
     const auto to = ask_text(console_, palette_, message_row(), "Rename " + *found + " to:", *found,
-                             static_cast<int>(max_category_length), insert_mode_);
+                             static_cast<int>(max_category_length), field_state_);
     if (!to) {
         return;
     }
@@ -475,18 +478,29 @@ void ListScreen::rename_category() {
 }
 
 void ListScreen::open_other_file() {
-    const std::filesystem::path folder = store_->path().parent_path();
+    const std::filesystem::path current = store_->path();
+    const std::filesystem::path folder = current.parent_path();
     const std::vector<std::string> offered =
         console::files_with_extension(folder.empty() ? "." : folder, ".tsk");
     draw();
-    const auto name = ask_text(console_, palette_, message_row(), "Open the task file:", "", 64,
-                               insert_mode_, offered);
-    if (!name || name->empty()) {
+    // The file used before this one is offered first: Alt-F, Enter goes back to it.
+    std::string typed = previous_file_;
+    const auto name = ask_file_name(console_, palette_, message_row(), "Open the task file:", typed,
+                                    field_state_, offered, folder.string());
+    if (!name) {
         return;
     }
     std::filesystem::path path(*name);
     if (path.is_relative()) {
         path = folder / path;
+    }
+    if (!console::file_exists(path.string())) {
+        draw();
+        if (!ask_yes_no(console_, palette_, message_row(),
+                        "There is no " + path.string() + ". Make a new task file?", false)) {
+            message_ = "No task file was made";
+            return;
+        }
     }
     try {
         store_ = TaskStore::open_for_screen(path, today_);
@@ -494,6 +508,8 @@ void ListScreen::open_other_file() {
         message_ = error.what();
         return;
     }
+    previous_file_ = current.parent_path() == path.parent_path() ? current.filename().string()
+                                                                 : current.string();
     selected_ = 0;
     top_ = 0;
     rows_ = ViewRows();
@@ -587,7 +603,7 @@ void ListScreen::filter_list() {
     const std::vector<std::string> categories = store_->categories();
     draw();
     const auto filter = run_filter_form(FilterFormSetting{console_, palette_, today_, format_,
-                                                          categories, view_.saved, insert_mode_},
+                                                          categories, view_.saved, field_state_},
                                         view_.filter);
     if (filter) {
         apply_view(view_.sort, normalized(*filter));
@@ -614,7 +630,7 @@ void ListScreen::save_filter() {
     }
     draw();
     const auto name = ask_text(console_, palette_, message_row(), "Save the filter as:", "",
-                               static_cast<int>(max_filter_name_length), insert_mode_);
+                               static_cast<int>(max_filter_name_length), field_state_);
     if (!name) {
         return;
     }
@@ -636,7 +652,7 @@ void ListScreen::rename_saved_filter() {
     draw();
     const auto name =
         ask_text(console_, palette_, message_row(), "New name:", view_.saved.find(*key)->name,
-                 static_cast<int>(max_filter_name_length), insert_mode_);
+                 static_cast<int>(max_filter_name_length), field_state_);
     if (!name) {
         return;
     }

@@ -9,6 +9,7 @@
 
 #include "commands.h"
 #include "console/console.h"
+#include "console/forms/text_field.h"
 #include "console/keys/double_click.h"
 #include "dates/date.h"
 #include "list_view.h"
@@ -56,6 +57,8 @@ public:
     void undo();
     void rename_category();
     void open_other_file();
+    void import_file();
+    void export_file();
     // Syncs the task file with its server now; the result on the message row.
     void synchronize_now();
     void open_menu(Menu first = Menu::file);
@@ -126,7 +129,7 @@ private:
     void read_view();
     void hand_over(const console::ProgramRun& run, const std::string& name);
     std::optional<std::string> ask_setting(std::string_view prompt, std::string_view key,
-                                           const std::vector<std::string>& choices = {});
+                                           int capacity);
     // Takes the changed settings, keeps them in the file and shows them.
     void use_settings(const Settings& changed);
 
@@ -151,8 +154,11 @@ private:
     int window_rows_ = 0;  // the list rows `window_` was read for
     std::int64_t seen_version_ = 0;
     std::string message_;
+    std::string previous_file_;  // the task file open before this one, for Alt-F
+    std::string last_report_file_;
+    std::string last_exchange_file_;
+    console::FieldState field_state_;  // insert or overtype and the cut text, for every field
     console::DoubleClick clicks_;
-    bool insert_mode_ = false;  // one insert flag for every field, as in the viewer's prompts
     bool quitting_ = false;
     std::chrono::steady_clock::time_point last_sync_ = std::chrono::steady_clock::now();
 };

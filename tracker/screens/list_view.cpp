@@ -1,5 +1,6 @@
 #include "list_view.h"
 
+#include "release.h"
 #include "rules/unicode_text.h"
 
 namespace tracker {
@@ -73,7 +74,7 @@ std::string top_row(const std::string& file_name, Date today, DateFormat format,
     const std::string day = format_day_and_date(today, format);
     const std::string tally =
         std::to_string(counts.open) + " open, " + std::to_string(counts.due) + " due";
-    const std::string title = "Taskwright 2.0";
+    const std::string title(release_name);
     // A long file name is cut so that the date and the counts keep their place.
     const std::size_t room = row_width - title.size() - day.size() - tally.size() - 3 * gap.size();
     const std::string name = file_name.substr(0, bytes_within_width(file_name, room));

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "questions.h"
 #include "screen_writer.h"
 
 namespace tracker {
@@ -73,6 +74,14 @@ public:
                     restore(saved);
                     return entries[entry_];
                 }
+                continue;
+            }
+            if (key.character == 0 && key.scan_code == console::scan::f1) {
+                show_lines(
+                    console_, palette_, "Keys of the menus",
+                    {"Left, Right  the menu before or after", "Up, Down     an entry",
+                     "Home, End    the first or the last entry", "A letter     the entry it marks",
+                     "Enter        the chosen entry", "Esc          back to the list"});
                 continue;
             }
             if (key.character == 0) {

@@ -408,11 +408,14 @@ void NotesWindow::save() {
 
 std::optional<std::string> NotesWindow::ask(std::string_view prompt, std::string_view initial) {
     const int capacity = console_.columns() - 3 - static_cast<int>(prompt.size());
-    return ask_text(console_, palette_, key_line_row(), prompt, initial, capacity, prompt_insert_);
+    return ask_answer(console_, palette_, key_line_row(), prompt, initial, capacity,
+                      prompt_fields_);
 }
 
 bool NotesWindow::ask_capitals() {
-    return ask_yes_no(console_, palette_, key_line_row(), "Capitals must match?", false);
+    // Enter keeps the answer given last time.
+    return ask_yes_no_or(console_, palette_, key_line_row(), "Capitals must match?",
+                         last_match_case_);
 }
 
 void NotesWindow::show_help() {
@@ -422,7 +425,7 @@ void NotesWindow::show_help() {
         pending += pending.empty() ? "" : ", ";
         pending += command.key_name;
         if (!command.help.empty()) {
-            pending.resize(std::max<std::size_t>(pending.size(), 20), ' ');
+            pending.resize(std::max<std::size_t>(pending.size() + 2, 20), ' ');
             lines.push_back(pending + std::string(command.help));
             pending.clear();
         }
@@ -482,8 +485,9 @@ void NotesWindow::block_menu() {
 }
 
 void NotesWindow::write_block() {
-    const auto name = ask("Write the block to the file:", "");
-    if (!name || name->empty()) {
+    const auto name = ask_file_name(console_, palette_, key_line_row(),
+                                    "Write the block to the file:", last_file_, prompt_fields_);
+    if (!name) {
         return;
     }
     // The file is the user's own text: private, as the notes are.
@@ -518,7 +522,9 @@ void NotesWindow::replace() {
     if (!phrase || phrase->empty()) {
         return;
     }
-    const auto with = ask("With:", "");
+    // Replacing with nothing is an answer too.
+    const auto with = ask_text(console_, palette_, key_line_row(), "With:", "",
+                               console_.columns() - 8, prompt_fields_);
     if (!with) {
         return;
     }
@@ -581,15 +587,17 @@ void NotesWindow::replace_one_at_a_time(const std::string& phrase, const std::st
 }
 
 void NotesWindow::read_file() {
-    const auto name = ask("Read in the file:", "");
-    if (!name || name->empty()) {
+    const auto name = ask_file_name(console_, palette_, key_line_row(),
+                                    "Read in the file:", last_file_, prompt_fields_);
+    if (!name) {
         return;
     }
     const console::FileContents contents = console::read_whole_file(*name, largest_file);
+    const std::string& shown = *name;
     if (contents.status != console::FileContents::Status::read) {
         message_ = contents.status == console::FileContents::Status::missing
-                       ? "No such file: " + *name
-                       : "Cannot read " + *name + ": " + contents.reason;
+                       ? "No such file: " + shown
+                       : "Cannot read " + shown + ": " + contents.reason;
         return;
     }
     const auto notes = text_as_notes(contents.bytes);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/forms/text_field.h"
 #include "dates/date.h"
 #include "notes/notes_editor.h"
 #include "palette.h"
@@ -99,8 +100,9 @@ private:
     std::size_t top_line_ = 0;
     std::string message_;
     std::string last_phrase_;
+    std::string last_file_;  // the name a file prompt was answered with last
     bool last_match_case_ = false;
-    bool prompt_insert_ = true;
+    console::FieldState prompt_fields_;
     bool closing_ = false;
 };
 

@@ -30,7 +30,9 @@ console::ProgramRun command_run(std::string_view command, const char* shell) {
 
 console::ProgramRun entry_run(const ProgramEntry& entry, std::string_view command,
                               std::string_view task_text) {
-    console::ProgramRun run{{std::string(plain_shell), "-c", std::string(command)}, {}, ""};
+    // Waits for a key afterwards, as Alt-R does, so that the output is seen.
+    console::ProgramRun run{
+        {std::string(plain_shell), "-c", std::string(command)}, {}, std::string(pause_prompt)};
     if (entry.passes_task) {
         // The command's text is left as written: appended words would be
         // read by the shell as part of whatever the command ends with.

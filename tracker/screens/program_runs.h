@@ -18,10 +18,10 @@ namespace tracker {
 // is the user's own, typed for the shell to read.
 console::ProgramRun command_run(std::string_view command, const char* shell);
 
-// What an entry of the program menu runs: its command line, as written,
-// through /bin/sh; when the entry passes the task, `task_text` is the shell's
-// $1 and TASKWRIGHT_TASK, for the command to use as it likes, and never
-// reaches the command's text.
+// What an entry of the program menu runs, pausing afterwards as Alt-R
+// does: its command line, as written, through /bin/sh; when the entry passes
+// the task, `task_text` is the shell's $1 and TASKWRIGHT_TASK, for the
+// command to use as it likes, and never reaches the command's text.
 console::ProgramRun entry_run(const ProgramEntry& entry, std::string_view command,
                               std::string_view task_text);
 

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "console/forms/field_editor.h"
+#include "console/files/file_names.h"
+#include "console/forms/text_field.h"
 #include "rules/unicode_text.h"
 #include "screen_writer.h"
 
@@ -12,6 +13,10 @@ namespace tracker {
 namespace {
 
 constexpr int choices_shown = 15;
+// Where "Ins" or "Ovr" shows at the prompt row's end.
+int mode_column(const console::Console& console) {
+    return console.columns() - 4;
+}
 
 void draw_choices(console::Console& console, const Palette& palette, int bottom,
                   const std::vector<std::string>& choices, std::size_t chosen, std::size_t first) {
@@ -27,12 +32,30 @@ void draw_choices(console::Console& console, const Palette& palette, int bottom,
     }
 }
 
-}  // namespace
+std::vector<std::string> prompt_help(bool with_choices, bool with_completion) {
+    std::vector<std::string> lines{
+        "Typing         replaces the value shown selected; a movement key keeps it",
+        "Left, Right    move; Home, End (Ctrl-A, Ctrl-E) to the ends",
+        "Backspace, Del remove a character",
+        "Ctrl-U, Ctrl-K cut to the start, to the end",
+        "Ctrl-W, Ctrl-Y cut the word before the cursor; put back what was cut",
+        "Ins            insert or overtype (shown at the row's end)"};
+    if (with_choices) {
+        lines.emplace_back("Up, Down       the choices listed above");
+    }
+    if (with_completion) {
+        lines.emplace_back("Tab            complete the file's name; ~ and $HOME are your home");
+    }
+    lines.emplace_back("Enter          the answer");
+    lines.emplace_back("Esc            leave");
+    return lines;
+}
 
-bool ask_yes_no(console::Console& console, const Palette& palette, int row,
-                std::string_view question, bool when_input_ended) {
+bool ask_yes_no_answer(console::Console& console, const Palette& palette, int row,
+                       std::string_view question, std::string_view answers, bool on_enter,
+                       bool when_input_ended) {
     clear_row(console, row, palette.message);
-    const std::string text = std::string(question) + " (Y/N)";
+    const std::string text = std::string(question) + " (" + std::string(answers) + ")";
     write_text(console, row, 1, text, palette.message);
     console.set_cursor(row, 1 + static_cast<int>(text_width(text)) + 1);
     for (;;) {
@@ -43,19 +66,34 @@ bool ask_yes_no(console::Console& console, const Palette& palette, int row,
         if (key.character == 'y' || key.character == 'Y') {
             return true;
         }
+        if (key.character == console::character::enter) {
+            return on_enter;
+        }
         if (key.character == 'n' || key.character == 'N' ||
-            key.character == console::character::escape ||
-            key.character == console::character::enter) {
+            key.character == console::character::escape) {
             return false;
         }
     }
+}
+
+}  // namespace
+
+bool ask_yes_no(console::Console& console, const Palette& palette, int row,
+                std::string_view question, bool when_input_ended) {
+    return ask_yes_no_answer(console, palette, row, question, "Y/N", false, when_input_ended);
+}
+
+bool ask_yes_no_or(console::Console& console, const Palette& palette, int row,
+                   std::string_view question, bool on_enter) {
+    return ask_yes_no_answer(console, palette, row, question, on_enter ? "Y/n" : "y/N", on_enter,
+                             false);
 }
 
 std::optional<char> ask_letter(console::Console& console, const Palette& palette, int row,
                                std::string_view question, std::string_view letters) {
     clear_row(console, row, palette.message);
     write_text(console, row, 1, question, palette.message);
-    console.set_cursor(row, 1 + static_cast<int>(question.size()) + 1);
+    console.set_cursor(row, 1 + static_cast<int>(text_width(question)) + 1);
     for (;;) {
         const console::Key key = console.read_key();
         if (console.input_ended() || key.character == console::character::escape) {
@@ -72,31 +110,44 @@ std::optional<char> ask_letter(console::Console& console, const Palette& palette
 
 std::optional<std::string> ask_text(console::Console& console, const Palette& palette, int row,
                                     std::string_view prompt, std::string_view initial, int capacity,
-                                    bool& insert_mode, const std::vector<std::string>& choices) {
+                                    console::FieldState& field_state,
+                                    const std::vector<std::string>& choices,
+                                    const Completion& complete) {
     clear_row(console, row, palette.message);
     write_text(console, row, 1, prompt, palette.message);
-    console::PromptField field(static_cast<std::uint8_t>(capacity));
-    field.set_text(cells_of(initial));
+    std::string text(initial);
     const int column = 2 + static_cast<int>(text_width(prompt));
-    console::FieldEditor editor(console, field, insert_mode, palette.field,
-                                console::Position{row, column},
-                                console::FieldKeys{.home_end_move = true, .high_characters = true});
+    // A longer text scrolls in the room left of the mode's mark.
+    const int width = std::min(capacity, mode_column(console) - 1 - column);
+    console::TextField editor(console, text,
+                              console::up_to_cells(static_cast<std::size_t>(capacity)), field_state,
+                              palette.field, console::Position{row, column}, width);
+    editor.enter();
     std::size_t chosen = choices.size();  // none yet
     std::size_t first = 0;
     for (;;) {
         if (!choices.empty()) {
             draw_choices(console, palette, row - 1, choices, chosen, first);
         }
+        write_text(console, row, mode_column(console), field_state.insert ? "Ins" : "Ovr",
+                   palette.message);
         editor.repaint();
         const console::Key key = console.read_key();
         if (key.character == console::character::escape) {
             return std::nullopt;
         }
         if (key.character == console::character::enter) {
-            // A text the field could not show whole is given back as it was
-            // unless the user typed over it.
-            const auto typed = edited_text(initial, field.text());
-            return typed ? *typed : typed_text(field.text());
+            return in_nfc(text);
+        }
+        if (key.character == 0 && key.scan_code == console::scan::f1) {
+            show_lines(console, palette, "Keys of this prompt",
+                       prompt_help(!choices.empty(), bool(complete)));
+            continue;
+        }
+        if (complete && key.character == console::character::tab) {
+            text = complete(in_nfc(text));
+            editor.take_text();
+            continue;
         }
         const bool up = key.scan_code == console::scan::up && key.character == 0;
         const bool down = key.scan_code == console::scan::down && key.character == 0;
@@ -112,29 +163,85 @@ std::optional<std::string> ask_text(console::Console& console, const Palette& pa
             if (chosen >= first + choices_shown) {
                 first = chosen - choices_shown + 1;
             }
-            field.set_text(cells_of(choices[chosen]));
-            editor.set_index(field.text_length());
+            text = choices[chosen];
+            editor.take_text();
             continue;
         }
         editor.edit(key);
     }
 }
 
+std::optional<std::string> ask_answer(console::Console& console, const Palette& palette, int row,
+                                      std::string_view prompt, std::string_view initial,
+                                      int capacity, console::FieldState& field_state,
+                                      const std::vector<std::string>& choices,
+                                      const Completion& complete) {
+    for (;;) {
+        auto answer = ask_text(console, palette, row, prompt, initial, capacity, field_state,
+                               choices, complete);
+        if (!answer || !answer->empty() || console.input_ended()) {
+            return answer;
+        }
+    }
+}
+
+std::optional<std::string> ask_file_name(console::Console& console, const Palette& palette, int row,
+                                         std::string_view prompt, std::string& last,
+                                         console::FieldState& field_state,
+                                         const std::vector<std::string>& choices,
+                                         const std::string& folder) {
+    // A long name scrolls in its field.
+    constexpr int capacity = 1024;
+    const Completion complete = [&folder](const std::string& typed) {
+        return console::completed_file_name(typed, folder);
+    };
+    const auto typed =
+        ask_answer(console, palette, row, prompt, last, capacity, field_state, choices, complete);
+    if (!typed) {
+        return std::nullopt;
+    }
+    last = *typed;
+    return console::expanded_file_name(last);
+}
+
 void show_lines(console::Console& console, const Palette& palette, std::string_view title,
                 const std::vector<std::string>& lines) {
-    // As tall and as wide as the window allows, with a margin round it.
-    const int rows = static_cast<int>(
-        std::min<std::size_t>(lines.size(), static_cast<std::size_t>(console.rows() - 5)));
+    // As tall and as wide as the window allows, with a margin round it; a
+    // list longer than that goes on over pages.
+    const auto page_rows = static_cast<std::size_t>(std::max(1, console.rows() - 5));
+    const int rows = static_cast<int>(std::min(lines.size(), page_rows));
     const int top = (console.rows() - rows - 2) / 2;
     const int right = console.columns() - 5;
     const auto width = static_cast<std::size_t>(right - 7);
-    draw_window(console, top, 4, top + rows + 1, right, palette.window, title);
-    for (int i = 0; i < rows; ++i) {
-        write_text(console, top + 1 + i, 6,
-                   within_columns(lines[static_cast<std::size_t>(i)], width), palette.window);
+    const KeptRows beneath(console, top, top + rows + 1);
+    std::size_t first = 0;
+    for (;;) {
+        draw_window(console, top, 4, top + rows + 1, right, palette.window, title);
+        for (int i = 0; i < rows && first + static_cast<std::size_t>(i) < lines.size(); ++i) {
+            write_text(console, top + 1 + i, 6,
+                       within_columns(lines[first + static_cast<std::size_t>(i)], width),
+                       palette.window);
+        }
+        const bool more = first + page_rows < lines.size();
+        if (first > 0 || more) {
+            write_text(console, top + rows + 1, right - 19, more ? " PgDn: more " : " PgUp: back ",
+                       palette.window);
+        }
+        console.set_cursor(top + rows + 1, right);
+        const console::Key key = console.read_key();
+        const bool back = key.character == 0 && (key.scan_code == console::scan::page_up ||
+                                                 key.scan_code == console::scan::up);
+        if (console.input_ended() || key.character == console::character::escape) {
+            return;
+        }
+        if (back && first > 0) {
+            first -= page_rows;
+        } else if (!back && more) {
+            first += page_rows;
+        } else if (!back) {
+            return;
+        }
     }
-    console.set_cursor(top + rows + 1, right);
-    console.read_key();
 }
 
 }  // namespace tracker

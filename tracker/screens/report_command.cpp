@@ -10,6 +10,7 @@
 #include "filter_form.h"
 #include "list_screen.h"
 #include "questions.h"
+#include "release.h"
 #include "report_menu.h"
 #include "report_pager.h"
 #include "reports/report_designs.h"
@@ -23,7 +24,6 @@ namespace tracker {
 namespace {
 
 constexpr std::size_t screen_width = 80;
-constexpr int file_name_capacity = 64;
 constexpr int design_name_capacity = 30;
 constexpr int fields_capacity = 70;
 
@@ -137,7 +137,7 @@ void ListScreen::open_reports() {
                                            std::pair{"Finished to:", &request.finished_to}}) {
             draw();
             const auto typed = ask_text(console_, palette_, message_row(), prompt,
-                                        format_date(*date, format_), 12, insert_mode_);
+                                        format_date(*date, format_), 12, field_state_);
             if (!typed) {
                 return;
             }
@@ -157,9 +157,9 @@ void ListScreen::open_reports() {
     if (destination == Destination::text_file) {
         draw();
         const auto typed =
-            ask_text(console_, palette_, message_row(), "Write the report to the file:", "",
-                     file_name_capacity, insert_mode_);
-        if (!typed || typed->empty()) {
+            ask_file_name(console_, palette_, message_row(),
+                          "Write the report to the file:", last_report_file_, field_state_);
+        if (!typed) {
             return;
         }
         file_name = *typed;
@@ -172,7 +172,8 @@ void ListScreen::open_reports() {
     const std::string pages = paged_report(body, heading);
     switch (destination) {
         case Destination::screen:
-            show_report_pages(console_, palette_, "Taskwright 2.0  " + body.title, pages);
+            show_report_pages(console_, palette_, std::string(release_name) + "  " + body.title,
+                              pages);
             return;
         case Destination::text_file:
             if (const auto failure = save_report(file_name, pages)) {
@@ -200,8 +201,8 @@ void ListScreen::design_report() {
         names.push_back(design.name);
     }
     draw();
-    const auto name = ask_text(console_, palette_, message_row(), "Name of the report:", "",
-                               design_name_capacity, insert_mode_, names);
+    const auto name = ask_answer(console_, palette_, message_row(), "Name of the report:", "",
+                                 design_name_capacity, field_state_, names);
     if (!name || name->empty()) {
         return;
     }
@@ -221,7 +222,7 @@ void ListScreen::design_report() {
     write_text(console_, 21, 6, "Such as: priority:3,due:8,category:10,text:50", palette_.window);
     const auto fields =
         ask_text(console_, palette_, message_row(), "Fields:", columns_to_text(design.columns),
-                 fields_capacity, insert_mode_);
+                 fields_capacity, field_state_);
     if (!fields) {
         return;
     }
@@ -243,7 +244,7 @@ void ListScreen::design_report() {
     const std::vector<std::string> categories = store_->categories();
     draw();
     const auto filter = run_filter_form(FilterFormSetting{console_, palette_, today_, format_,
-                                                          categories, view_.saved, insert_mode_},
+                                                          categories, view_.saved, field_state_},
                                         design.filter);
     if (!filter) {
         return;

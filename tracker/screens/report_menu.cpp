@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "questions.h"
 #include "screen_writer.h"
 
 namespace tracker {
@@ -67,6 +68,13 @@ std::optional<ReportEntry> choose_report(console::Console& console, const Palett
         }
         if (key.character == console::character::enter) {
             return lines[chosen].entry;
+        }
+        if (key.character == 0 && key.scan_code == console::scan::f1) {
+            show_lines(console, palette, "Keys of the Reports menu",
+                       {"Up, Down     the report above or below", "PgUp, PgDn   a window's worth",
+                        "Home, End    the first or the last", "Enter        choose the report",
+                        "Esc          back to the list"});
+            continue;
         }
         if (key.character != 0) {
             continue;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "questions.h"
 #include "rules/unicode_text.h"
 #include "screen_writer.h"
 
@@ -65,7 +66,13 @@ public:
             if (console_.input_ended() || key.character == console::character::escape) {
                 return;
             }
-            if (key.character == 0) {
+            if (key.character == 0 && key.scan_code == console::scan::f1) {
+                show_lines(console_, palette_, "Keys of the report",
+                           {"Up, Down     a line", "PgUp, PgDn   a screen",
+                            "Home, End    the first or the last page",
+                            "Left, Right  sideways, for lines wider than the screen",
+                            "Esc          back to the list"});
+            } else if (key.character == 0) {
                 move(key.scan_code);
             }
         }

@@ -1,6 +1,7 @@
 // The list screen's commands that run other programs: Alt-R and the program
 // menu, and setting up the menu's entries.
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "list_screen.h"
@@ -12,7 +13,8 @@ namespace tracker {
 
 namespace {
 
-constexpr int command_capacity = 66;
+constexpr int command_capacity = 1000;  // scrolled sideways in the prompt
+constexpr int label_capacity = 40;
 
 }  // namespace
 
@@ -27,7 +29,7 @@ void ListScreen::hand_over(const console::ProgramRun& run, const std::string& na
 void ListScreen::run_command() {
     draw();
     const auto typed =
-        ask_text(console_, palette_, message_row(), "Command:", "", command_capacity, insert_mode_);
+        ask_text(console_, palette_, message_row(), "Command:", "", command_capacity, field_state_);
     if (!typed) {
         return;
     }
@@ -46,7 +48,7 @@ void ListScreen::run_program(std::size_t slot) {
     if (entry.asks) {
         draw();
         const auto typed = ask_text(console_, palette_, message_row(), "Command:", command,
-                                    command_capacity, insert_mode_);
+                                    command_capacity, field_state_);
         if (!typed) {
             return;
         }
@@ -63,18 +65,32 @@ void ListScreen::set_up_program() {
         const ProgramEntry& entry = settings_.programs[slot];
         choices.push_back(std::to_string(slot + 1) + "  " + entry.label);
     }
-    draw();
-    const auto chosen = ask_text(console_, palette_, message_row(),
-                                 "Set up the entry (1 to 12):", "", 2, insert_mode_, choices);
-    if (!chosen || chosen->empty()) {
-        return;
+    // Asked again until the answer is an entry's number; only Esc leaves.
+    std::string question = "Set up the entry (1 to 12):";
+    std::string number;
+    while (number.empty()) {
+        draw();
+        const auto chosen =
+            ask_text(console_, palette_, message_row(), question, "", 2, field_state_, choices);
+        if (!chosen) {
+            return;
+        }
+        const std::string typed = chosen->substr(0, chosen->find(' '));
+        const auto slot = std::find_if(choices.begin(), choices.end(), [&](const std::string& c) {
+            return !typed.empty() && c.substr(0, c.find(' ')) == typed;
+        });
+        if (slot != choices.end()) {
+            number = typed;
+        }
+        question = "Type 1 to 12, or Esc to leave:";
     }
-    const std::string number = chosen->substr(0, chosen->find(' '));
     const std::string prefix = "program." + number + ".";
     Settings changed = settings_;
     for (const auto& [field, prompt] :
          {std::pair{"label", "Label:"}, std::pair{"command", "Command:"}}) {
-        const auto value = ask_setting(prompt, prefix + field);
+        const auto value =
+            ask_setting(prompt, prefix + field,
+                        std::string_view(field) == "command" ? command_capacity : label_capacity);
         if (!value) {
             return;
         }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "questions.h"
 #include "screen_writer.h"
 
 namespace tracker {
@@ -40,7 +41,12 @@ std::optional<char> choose_saved_filter(console::Console& console, const Palette
         if (key.character == console::character::enter) {
             return entries[chosen].key;
         }
-        if (key.character == 0 && key.scan_code == console::scan::up && chosen > 0) {
+        if (key.character == 0 && key.scan_code == console::scan::f1) {
+            show_lines(console, palette, "Keys of the saved filters",
+                       {"Up, Down         the filter above or below",
+                        "A letter, digit  the filter of that key",
+                        "Enter            the marked filter", "Esc              leave"});
+        } else if (key.character == 0 && key.scan_code == console::scan::up && chosen > 0) {
             --chosen;
         } else if (key.character == 0 && key.scan_code == console::scan::down &&
                    chosen + 1 < entries.size()) {

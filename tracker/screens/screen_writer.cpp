@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string>
+#include <vector>
 
-#include "console/text/code_page_437.h"
-#include "console/text/utf8.h"
+#include "reports/report_columns.h"
+
 #include "rules/unicode_text.h"
 
 namespace tracker {
@@ -20,45 +22,6 @@ constexpr std::uint8_t bottom_right = 0xD9;
 
 }  // namespace
 
-std::string cells_of(std::string_view text) {
-    std::string cells;
-    cells.reserve(text.size());
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t length = cluster_length(text, at);
-        const std::string_view cluster = text.substr(at, length);
-        at += length;
-        char32_t code_point = 0;
-        const std::size_t first = console::decode_utf8(cluster, 0, code_point);
-        const auto byte = first == cluster.size() && first > 0
-                              ? console::code_page_437_byte(code_point)
-                              : std::nullopt;
-        if (byte && code_point != 0) {
-            cells += static_cast<char>(*byte);
-        } else {
-            cells.append(std::max<std::size_t>(text_width(cluster), 1), unshown_mark);
-        }
-    }
-    return cells;
-}
-
-bool cells_hold(std::string_view text) {
-    return console::utf8_from_code_page_437(cells_of(text)) == text;
-}
-
-std::string typed_text(std::string_view cells) {
-    return in_nfc(console::utf8_from_code_page_437(cells));
-}
-
-std::optional<std::string> edited_text(std::string_view original, std::string_view cells) {
-    if (cells == cells_of(original)) {
-        return std::string(original);
-    }
-    if (!cells_hold(original)) {
-        return std::nullopt;
-    }
-    return typed_text(cells);
-}
-
 std::string_view within_columns(std::string_view text, std::size_t columns) {
     return text.substr(0, bytes_within_width(text, columns));
 }
@@ -73,6 +36,36 @@ void write_text(console::Console& console, int row, int column, std::string_view
     if (used > 0) {
         console.set_cursor(row, column + used - 1);
     }
+}
+
+int write_wrapped(console::Console& console, int row, int column, int width, int rows,
+                  std::string_view text, std::uint8_t attribute) {
+    if (text.empty()) {
+        return 0;
+    }
+    const std::vector<std::string> lines = wrapped(text, static_cast<std::size_t>(width));
+    const int used = std::min(rows, static_cast<int>(lines.size()));
+    for (int i = 0; i < used; ++i) {
+        write_text(console, row + i, column, lines[static_cast<std::size_t>(i)], attribute);
+    }
+    return used;
+}
+
+KeptRows::KeptRows(console::Console& console, int top, int bottom)
+    : console_(console), top_(top), cursor_(console.get_cursor()) {
+    for (int row = top; row <= bottom; ++row) {
+        const console::Cell* cells = console.screen().row_cells(row);
+        cells_.insert(cells_.end(), cells, cells + console.columns());
+    }
+}
+
+KeptRows::~KeptRows() {
+    const auto columns = static_cast<std::size_t>(console_.columns());
+    for (std::size_t i = 0; i < cells_.size(); ++i) {
+        console_.restore_cell(top_ + static_cast<int>(i / columns), static_cast<int>(i % columns),
+                              cells_[i]);
+    }
+    console_.set_cursor(cursor_.row, cursor_.column);
 }
 
 std::string fitted(std::string_view text, std::size_t width) {

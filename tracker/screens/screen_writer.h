@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/console.h"
 
@@ -14,21 +15,6 @@ namespace tracker {
 // 25 rows, whatever the window's size.
 inline constexpr int form_screen_rows = 25;
 
-// The program holds text as UTF-8, and write_text() puts it into the screen's
-// cells as Unicode characters. The field editor still edits code page 437:
-// a field shows its text through cells_of(), one cell per column, where a
-// character the field cannot hold is shown as `unshown_mark` (twice for a
-// wide one), never stored.
-inline constexpr char unshown_mark = '\xFE';  // a small square
-std::string cells_of(std::string_view text);
-// Whether every character of `text` has a cell of its own.
-bool cells_hold(std::string_view text);
-// What the user typed into a field (code page 437) as UTF-8.
-std::string typed_text(std::string_view cells);
-// A field's text after editing: `original` when the field still shows it
-// unchanged, what the user typed otherwise; nothing when the user changed a
-// text that held characters the field could not show (they would be lost).
-std::optional<std::string> edited_text(std::string_view original, std::string_view cells);
 // The longest start of `text` that takes at most `columns` columns.
 std::string_view within_columns(std::string_view text, std::size_t columns);
 
@@ -36,6 +22,10 @@ std::string_view within_columns(std::string_view text, std::size_t columns);
 // last cell written.
 void write_text(console::Console& console, int row, int column, std::string_view text,
                 std::uint8_t attribute);
+// `text` broken at spaces into lines of at most `width` cells, written from
+// `column` on the rows from `row` on, at most `rows` of them; the rows used.
+int write_wrapped(console::Console& console, int row, int column, int width, int rows,
+                  std::string_view text, std::uint8_t attribute);
 // A message cut to `width` cells where it does not fit: at the last space
 // that leaves room for "...", which shows that there is more.
 std::string fitted(std::string_view text, std::size_t width);
@@ -44,6 +34,22 @@ void clear_row(console::Console& console, int row, std::uint8_t attribute, int c
 // A framed window with single lines, its inside blank, the title centred on its top.
 void draw_window(console::Console& console, int top, int left, int bottom, int right,
                  std::uint8_t attribute, std::string_view title);
+// The rows from `top` to `bottom` and the cursor as they stand, put back
+// whole when this goes: a window drawn over them leaves nothing behind.
+class KeptRows {
+public:
+    KeptRows(console::Console& console, int top, int bottom);
+    ~KeptRows();
+    KeptRows(const KeptRows&) = delete;
+    KeptRows& operator=(const KeptRows&) = delete;
+
+private:
+    console::Console& console_;
+    int top_;
+    std::vector<console::Cell> cells_;
+    console::Position cursor_;
+};
+
 // A label with one letter marked by `&` before it, the marked letter in `letter_attribute`.
 void write_marked(console::Console& console, int row, int column, std::string_view label,
                   std::uint8_t attribute, std::uint8_t letter_attribute);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "console/forms/field_editor.h"
+#include "console/forms/text_field.h"
 #include "questions.h"
 #include "rules/task_rules.h"
 #include "rules/unicode_text.h"
@@ -17,7 +17,8 @@ constexpr int window_top = 7;
 constexpr int window_bottom = 18;
 constexpr int window_left = 1;
 constexpr int window_right = 79;
-constexpr int message_row = 16;
+constexpr int message_row = 15;  // and the row under it for a long message
+constexpr int message_rows = 2;
 constexpr int keys_row = 17;
 constexpr int offer_column = 26;
 
@@ -36,8 +37,6 @@ constexpr std::array<FieldPlace, form_field_count> places = {{
     {"Done", 14, 13, 10},
 }};
 
-constexpr console::FieldKeys form_keys{.home_end_move = true, .high_characters = true};
-
 std::string trimmed(std::string_view text) {
     const auto first = text.find_first_not_of(' ');
     if (first == std::string_view::npos) {
@@ -49,6 +48,37 @@ std::string trimmed(std::string_view text) {
 
 std::size_t field_index(FormField field) {
     return static_cast<std::size_t>(field);
+}
+
+// What `text` holds past as many characters as `start` has.
+std::string_view after_characters(std::string_view text, std::string_view start) {
+    std::size_t at = 0;
+    for (std::size_t in_start = 0; in_start < start.size() && at < text.size();) {
+        in_start += cluster_length(start, in_start);
+        at += cluster_length(text, at);
+    }
+    return text.substr(std::min(at, text.size()));
+}
+
+// A task's text and category fill their fields up to the rules' limits, in
+// columns and in characters as the task file counts them; the dates and the
+// priority are as many plain characters as the field's cells.
+console::FieldLimit limit_of(FormField field) {
+    const auto within = [](std::size_t most) {
+        return [most](std::string_view text) {
+            const std::string normal = in_nfc(text);
+            return text_width(normal) <= most && code_point_count(normal) <= most;
+        };
+    };
+    switch (field) {
+        case FormField::text:
+            return within(max_text_length);
+        case FormField::category:
+            return within(max_category_length);
+        default:
+            return console::up_to_cells(
+                static_cast<std::size_t>(places[field_index(field)].capacity));
+    }
 }
 
 }  // namespace
@@ -137,30 +167,22 @@ public:
           task_(task),
           title_(title),
           initial_(form_values(task, setting.format)) {
-        for (std::size_t i = 0; i < form_field_count; ++i) {
-            fields_[i].set_text(cells_of(initial_[i]));
-        }
+        fields_ = initial_;
     }
 
     std::optional<Task> run() {
         draw_frame();
         for (;;) {
             draw_fields();
-            console::FieldEditor editor(console_, field(current_), setting_.insert_mode,
-                                        palette_.field, first_cell(current_), form_keys);
+            console::TextField editor = editor_of(current_);
+            editor.enter();
+            editor.repaint();
             const std::optional<Step> step = edit_current(editor);
             if (!step) {
                 continue;
             }
             if (*step == Step::store) {
-                FormValues typed;
-                if (const auto lossy = lossy_field(typed)) {
-                    current_ = *lossy;
-                    message_ = std::string(field_label(static_cast<TaskField>(*lossy))) +
-                               ": held characters this screen cannot show; put it back as it was";
-                    continue;
-                }
-                FormCheck check = check_form(typed, task_, setting_.today, setting_.format);
+                FormCheck check = check_form(fields_, task_, setting_.today, setting_.format);
                 if (!check.task) {
                     current_ = check.wrong_field;
                     message_ = check.message;
@@ -186,32 +208,18 @@ public:
 private:
     enum class Step { store, leave, help };
 
-    console::PromptField& field(FormField which) { return fields_[field_index(which)]; }
+    std::string& field(FormField which) { return fields_[field_index(which)]; }
+    console::TextField editor_of(FormField which) {
+        const FieldPlace& place = places[field_index(which)];
+        return console::TextField(console_, field(which), limit_of(which), setting_.field_state,
+                                  palette_.field, first_cell(which), place.capacity);
+    }
     static console::Position first_cell(FormField which) {
         const FieldPlace& place = places[field_index(which)];
         return console::Position{place.row, place.column};
     }
 
-    // The fields' values as UTF-8 into `values`; the first field that would
-    // lose characters the screen cannot show, if any.
-    std::optional<FormField> lossy_field(FormValues& values) const {
-        for (std::size_t i = 0; i < form_field_count; ++i) {
-            const auto text = edited_text(initial_[i], fields_[i].text());
-            if (!text) {
-                return static_cast<FormField>(i);
-            }
-            values[i] = *text;
-        }
-        return std::nullopt;
-    }
-    bool changed() const {
-        for (std::size_t i = 0; i < form_field_count; ++i) {
-            if (fields_[i].text() != cells_of(initial_[i])) {
-                return true;
-            }
-        }
-        return false;
-    }
+    bool changed() const { return fields_ != initial_; }
 
     void move(int step) {
         const int count = static_cast<int>(form_field_count);
@@ -220,7 +228,7 @@ private:
 
     // Keys for the field under the cursor until one leaves it (nothing) or
     // asks the form for something.
-    std::optional<Step> edit_current(console::FieldEditor& editor) {
+    std::optional<Step> edit_current(console::TextField& editor) {
         for (;;) {
             draw_offer(editor);
             editor.place_cursor();
@@ -256,7 +264,7 @@ private:
         if (current_ != FormField::category) {
             return {};
         }
-        const std::string typed = typed_text(field(FormField::category).text());
+        const std::string typed = in_nfc(field(FormField::category));
         if (typed.empty()) {
             return {};
         }
@@ -265,37 +273,38 @@ private:
     }
 
     // End, or Right at the text's end, takes the category offered.
-    bool take_offer(console::Key key, console::FieldEditor& editor) {
-        const std::string offered = cells_of(offer());
-        console::PromptField& category = field(FormField::category);
-        const bool at_end = editor.index() == category.text_length();
+    bool take_offer(console::Key key, console::TextField& editor) {
+        const std::string offered = offer();
+        std::string& category = field(FormField::category);
+        const bool at_end = editor.index() == category.size();
         const bool takes =
             key.character == 0 && (key.scan_code == console::scan::end ||
                                    (key.scan_code == console::scan::right && at_end));
-        if (offered.empty() || !takes || offered.size() == category.text_length()) {
+        if (offered.empty() || !takes || offered == category) {
             return false;
         }
-        category.set_text(offered);
+        category = offered;
+        editor.take_text();
         editor.repaint();
-        editor.set_index(category.text_length());
         return true;
     }
 
-    void draw_offer(console::FieldEditor& editor) {
+    void draw_offer(console::TextField& editor) {
         const FieldPlace& place = places[field_index(FormField::category)];
         clear_row(console_, place.row, palette_.window, offer_column);
         write_text(console_, place.row, window_right, "\u2502", palette_.window);
         if (current_ == FormField::category) {
             editor.repaint();
-            const std::string typed = field(FormField::category).text();
-            const std::string offered = cells_of(offer());
-            if (offered.size() > typed.size()) {
-                write_text(console_, place.row, place.column + static_cast<int>(typed.size()),
-                           typed_text(offered.substr(typed.size())), palette_.offer);
+            const std::string typed = in_nfc(field(FormField::category));
+            const std::string offered = offer();
+            // The offer goes on after the letters typed, as many as they are.
+            const std::string_view rest = after_characters(offered, typed);
+            if (!rest.empty()) {
+                write_text(console_, place.row, place.column + static_cast<int>(text_width(typed)),
+                           rest, palette_.offer);
             }
             std::string in_use = "In use:";
-            for (const std::string& category :
-                 offered_categories(setting_.categories, typed_text(typed))) {
+            for (const std::string& category : offered_categories(setting_.categories, typed)) {
                 in_use += " " + category;
             }
             write_text(
@@ -303,9 +312,15 @@ private:
                 within_columns(in_use, static_cast<std::size_t>(window_right - offer_column)),
                 palette_.window);
         }
-        clear_row(console_, message_row, palette_.window, window_left + 1);
-        write_text(console_, message_row, window_right, "\u2502", palette_.window);
-        write_text(console_, message_row, 3, message_, palette_.form_message);
+        // Insert or overtype, on the lower border.
+        write_text(console_, window_bottom, window_right - 6,
+                   setting_.field_state.insert ? " Ins " : " Ovr ", palette_.window);
+        for (int row = message_row; row < message_row + message_rows; ++row) {
+            clear_row(console_, row, palette_.window, window_left + 1);
+            write_text(console_, row, window_right, "\u2502", palette_.window);
+        }
+        write_wrapped(console_, message_row, 3, window_right - 4, message_rows, message_,
+                      palette_.form_message);
     }
 
     void draw_frame() {
@@ -316,16 +331,14 @@ private:
         }
         write_text(console_, places[1].row, 17, "1 do it now ... 9 some day", palette_.window);
         write_text(console_, keys_row, 3,
-                   "Enter store  Esc leave  Tab Shift+Tab Up Down fields  Ins insert  F1 help",
+                   "Enter store  Esc leave  Tab Shift+Tab Up Down fields  Ins overtype  F1 help",
                    palette_.window);
     }
 
     void draw_fields() {
         for (std::size_t i = 0; i < form_field_count; ++i) {
             const FormField which = static_cast<FormField>(i);
-            console::FieldEditor painter(console_, field(which), setting_.insert_mode,
-                                         palette_.field, first_cell(which), form_keys);
-            painter.repaint();
+            editor_of(which).repaint();
         }
     }
 
@@ -333,9 +346,12 @@ private:
         return {
             "Tab, Down      the next field",
             "Shift+Tab, Up  the field before",
-            "Left, Right    move in the field; Home and End to its ends",
+            "Typing         replaces the value shown selected; a movement key keeps it",
+            "Left, Right    move in the field; Home, End (Ctrl-A, Ctrl-E) to its ends",
             "Backspace, Del remove a character",
-            "Ins            insert or overtype",
+            "Ctrl-U, Ctrl-K cut to the field's start, to its end",
+            "Ctrl-W, Ctrl-Y cut the word before the cursor; put back what was cut",
+            "Ins            insert or overtype (shown on the lower border)",
             "End            in Category: take the category offered",
             "Enter          store the task (from any field)",
             "Esc            leave the form (asks first when something changed)",
@@ -351,12 +367,7 @@ private:
     Task task_;
     std::string title_;
     FormValues initial_;
-    std::array<console::PromptField, form_field_count> fields_{
-        console::PromptField(static_cast<std::uint8_t>(places[0].capacity)),
-        console::PromptField(static_cast<std::uint8_t>(places[1].capacity)),
-        console::PromptField(static_cast<std::uint8_t>(places[2].capacity)),
-        console::PromptField(static_cast<std::uint8_t>(places[3].capacity)),
-        console::PromptField(static_cast<std::uint8_t>(places[4].capacity))};
+    std::array<std::string, form_field_count> fields_;
     FormField current_ = FormField::text;
     std::string message_;
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/forms/text_field.h"
 #include "dates/date.h"
 #include "palette.h"
 #include "store/task.h"
@@ -42,7 +43,7 @@ struct FormSetting {
     Date today;
     DateFormat format;
     const std::vector<std::string>& categories;  // in use, in capitals
-    bool& insert_mode;
+    console::FieldState& field_state;
 };
 
 // Stores the task the form holds when Enter is pressed: nothing when it is

@@ -240,6 +240,10 @@ std::string_view screen_element_name(ScreenElement element) {
     return element_names[static_cast<std::size_t>(element)];
 }
 
+std::string_view colour_name(std::size_t colour) {
+    return colour_names[colour & 0x0FU];
+}
+
 std::string attribute_text(std::uint8_t attribute) {
     std::string text(colour_names[attribute & 0x0FU]);
     text.append(" on ").append(colour_names[(attribute >> 4U) & 0x07U]);

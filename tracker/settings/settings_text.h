@@ -44,5 +44,7 @@ std::string attribute_text(std::uint8_t attribute);
 std::optional<std::uint8_t> parse_attribute(std::string_view text);
 
 std::string_view screen_element_name(ScreenElement element);
+// "black", "blue" ... "white": the sixteen colours' names, by number.
+std::string_view colour_name(std::size_t colour);
 
 }  // namespace tracker

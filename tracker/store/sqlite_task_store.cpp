@@ -125,6 +125,7 @@ std::int64_t now() {
 struct Added {
     TaskId id;
     std::int64_t version;
+    std::string text;  // for telling what an undo takes back
 };
 struct Changed {
     Task before;  // the fields as they were
@@ -137,6 +138,7 @@ struct Removed {
 };
 struct NotesSet {
     TaskId id;
+    std::string text;                   // the task's
     std::optional<std::string> before;  // as stored; none when there were none
     std::int64_t version_before;
     std::int64_t version;
@@ -281,7 +283,7 @@ public:
         added.created = added.changed = time;
         added.version = 1;
         added.has_notes = false;
-        undo_log_.emplace_back(Added{added.id, added.version});
+        undo_log_.emplace_back(Added{added.id, added.version, added.text});
         return added;
     }
 
@@ -343,6 +345,33 @@ public:
     }
 
     bool can_undo() const override { return !undo_log_.empty(); }
+
+    std::string next_undo() const override {
+        if (undo_log_.empty()) {
+            return {};
+        }
+        const auto quoted = [](const std::string& text) { return "\"" + text + "\""; };
+        return std::visit(
+            [&](const auto& step) -> std::string {
+                using Step = std::decay_t<decltype(step)>;
+                if constexpr (std::is_same_v<Step, Added>) {
+                    return "adding " + quoted(step.text);
+                } else if constexpr (std::is_same_v<Step, Changed>) {
+                    if (step.before.done != step.after.done) {
+                        return (step.after.done ? "marking done " : "reopening ") +
+                               quoted(step.before.text);
+                    }
+                    return "the change to " + quoted(step.before.text);
+                } else if constexpr (std::is_same_v<Step, Removed>) {
+                    return "deleting " + quoted(step.task.text);
+                } else if constexpr (std::is_same_v<Step, NotesSet>) {
+                    return "the notes of " + quoted(step.text);
+                } else {
+                    return "renaming the category " + step.from;
+                }
+            },
+            undo_log_.back());
+    }
 
     std::vector<std::string> categories() override {
         sqlite::Statement query(*database_,
@@ -543,7 +572,7 @@ private:
         }
         transaction.commit();
         committed();
-        undo_log_.emplace_back(NotesSet{task.id, before, task.version, *version});
+        undo_log_.emplace_back(NotesSet{task.id, task.text, before, task.version, *version});
         return ChangeOutcome::stored;
     }
 

@@ -175,6 +175,9 @@ public:
     // before). Nothing to undo, or a conflict with another program: false.
     virtual bool undo() = 0;
     virtual bool can_undo() const = 0;
+    // What undo() would take back, in words: "adding "Call the roofer"",
+    // "renaming the category HOUSE"; "" when nothing.
+    virtual std::string next_undo() const = 0;
 
     // Categories in use, in capitals, sorted; renaming changes every task at once.
     virtual std::vector<std::string> categories() = 0;

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/console.h"
+#include "palette.h"
+
+namespace tracker {
+
+// One line of a list to choose from; drawn in `attribute` when it has one
+// (a colour shown as itself), else as the window.
+struct ListEntry {
+    std::string label;
+    std::optional<std::uint8_t> attribute;
+};
+
+// A window in the middle of the screen listing `entries`, `chosen` marked:
+// Up, Down, PgUp, PgDn, Home, End or an entry's first letter move the
+// mark, Enter takes the marked entry, Esc takes none. The screen beneath is
+// put back either way.
+std::optional<std::size_t> choose_from_list(console::Console& console, const Palette& palette,
+                                            std::string_view title,
+                                            const std::vector<ListEntry>& entries,
+                                            std::size_t chosen);
+
+}  // namespace tracker
