@@ -150,6 +150,29 @@ TEST_F(TaskwrightMouse, AClickOnTheKeyLineActsAsThatKey) {
     EXPECT_TRUE(program.wait_exit()->exited_with(0));
 }
 
+// In the task form a click moves to the field clicked; one outside the form
+// leaves it as Esc does.
+TEST_F(TaskwrightMouse, AClickInTheFormMovesToThatFieldAndOutsideLeavesIt) {
+    TerminalSession program(TASKWRIGHT_BINARY, 25, 80, {file});
+    start(program);
+    program.press("F2");
+    ASSERT_TRUE(program.wait_until([](const VtermScreen& screen) {
+        return screen.dump().find("Add a task") != std::string::npos;
+    })) << program.dump();
+    ASSERT_TRUE(program.wait_idle());
+    ASSERT_EQ(program.cursor().row, task_field_row);
+    program.click(12, 15);  // Category
+    ASSERT_TRUE(program.wait_until([](const VtermScreen& screen) {
+        return screen.cursor().row == 12;
+    })) << program.dump();
+    program.click(22, 40);
+    ASSERT_TRUE(program.wait_until([](const VtermScreen& screen) {
+        return screen.dump().find("Add a task") == std::string::npos;
+    })) << program.dump();
+    program.press("Alt+x");
+    EXPECT_TRUE(program.wait_exit()->exited_with(0));
+}
+
 // A click on the top row opens the menu bar on the menu there; one on an
 // entry chooses it, one outside the menus leaves them.
 TEST_F(TaskwrightMouse, AClickOpensAMenuAndChoosesAnEntry) {
