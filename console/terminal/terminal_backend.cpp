@@ -31,6 +31,7 @@ TerminalBackend::TerminalBackend(int input, int output, const ScreenTerms& terms
         return;
     }
     painter_.set_background_erase(erase_fills_with_background(std::getenv("TERM")));
+    painter_.set_cursor_saving(!terms_.alternate_screen);
     read_size();
     screen_rows_ = screen_size().rows;
     ok_ = take_terminal();
@@ -142,6 +143,7 @@ void TerminalBackend::show(Screen& screen) {
     }
     if (too_small()) {
         if (!notice_shown_) {
+            painter_.release_region(out);
             out += "\x1b[0m\x1b[H\x1b[2J";
             // Short lines, so that even a narrow window shows them unbroken.
             out += std::string(terms_.name) + " needs a terminal of at least " +
@@ -463,8 +465,7 @@ void TerminalBackend::terminate(Screen& screen) {
         // from where the screen's cursor is: the shell's prompt, which starts
         // where the cursor stands, then lands on the blank status row rather
         // than over the last document line.
-        painter_.paint(screen, viewport(screen), out);
-        painter_.reset_colours(out);
+        painter_.paint_last(screen, viewport(screen), out);
         out += "\x1b>";
         if (mouse_used_) {
             out += mouse_off;

@@ -38,8 +38,8 @@ namespace console {
 //                    the notice on a terminal smaller than the program's
 //                    terms allow (keys but Escape and the terms' notice key
 //                    are dropped while it shows), and its clearing on leaving
-//   ESC [ r          on leaving: the scroll region back to the whole terminal, in
-//                    case a signal cut a paint short while a region was set
+//   ESC [ r          on leaving: the scroll region back to the whole terminal
+//                    (the painter keeps one set between keys)
 //   ESC [ ? 1049 h   with the next paint after taking the terminal, when the
 //                    terms ask for the alternate screen
 //   ESC [ ? 1049 l   then on leaving, in place of the cursor's move and the new
