@@ -34,10 +34,14 @@ Shot take_shot(const e2e::VtermScreen& screen);
 
 // The fewest bytes that bring a terminal from one shot to the next, on a
 // terminal that fills erased cells with the current background: each changed
-// cell sent once as UTF-8, the cheapest cursor movement, colours only where
-// they change, a scroll region where that pays, and erasing to the row's end
-// where that pays. It follows the terminal's colours and cursor from step to
-// step, as a program would.
+// cell sent once as UTF-8, the cheapest cursor movement (a position, CR, LF
+// and reverse index where they do not scroll, relative moves that do not
+// cross the scroll region's edge, BS, sending cells again, or back to the
+// place saved with ESC 7 where the cursor rested after two steps in a row),
+// colours only where they change, a scroll region where that pays (kept set
+// from step to step, scrolled by a line feed or a reverse index), and erasing
+// to the row's end where that pays. It follows the terminal's colours,
+// cursor, region and saved cursor from step to step, as a program would.
 class PhysicalLimit {
 public:
     // The first screen, drawn on a terminal whose content is unknown: it is
@@ -58,7 +62,17 @@ public:
         int column = 0;
         bool row_known = false;
         bool column_known = false;
-        bool region = false;
+        bool region = false;  // a scroll region other than the whole terminal is set
+        int region_top = 0;
+        int region_bottom = 0;
+        bool saved = false;  // the place and colours that ESC 8 brings back
+        int saved_row = 0;
+        int saved_column = 0;
+        Pen saved_pen;
+        bool saved_pen_known = false;
+        bool rest_known = false;  // where the cursor rested after the last step
+        int rest_row = 0;
+        int rest_column = 0;
     };
 
 private:

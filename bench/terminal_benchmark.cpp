@@ -5,9 +5,10 @@
 // (median and sum per key), beside the physical limit worked out from the
 // screens each program showed; then the instructions per key, counted by
 // callgrind; the peak resident memory and the size of the stripped viewer.
-// It prints figures and judges nothing.
+// Then Taskwright's bytes and time per key at 80x25 and 200x60. It prints
+// figures and judges nothing.
 //
-// Usage: terminal_benchmark [VIEWER [CATALOG_SOURCE]]   (defaults: the build's)
+// Usage: terminal_benchmark [VIEWER [CATALOG_SOURCE [TASKWRIGHT]]]   (defaults: the build's)
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,6 +27,7 @@
 
 #include "physical_limit.h"
 #include "sgr_text.h"
+#include "taskwright_keys.h"
 #include "terminal_session.h"
 
 namespace {
@@ -238,6 +240,7 @@ void goal(const char* what, double ours, double bound, const char* bound_name) {
 int main(int argc, char** argv) {
     const std::string viewer = argc > 1 ? argv[1] : VIEWER_BINARY;
     const std::string source = argc > 2 ? argv[2] : VIEWER_CATALOG_SOURCE;
+    const std::string taskwright = argc > 3 ? argv[3] : TASKWRIGHT_BINARY;
 
     std::ifstream catalog(source, std::ios::binary);
     std::stringstream text;
@@ -300,18 +303,16 @@ int main(int argc, char** argv) {
                 static_cast<double>(stripped) / 1024.0);
 
     const auto value = [](std::size_t bytes) { return static_cast<double>(bytes); };
-    const Series& page_down = ours_run.keys[0];
-    const Series& down = ours_run.keys[1];
     std::printf("Goals (figures of this run):\n");
     goal("start within 1.1x of the limit", value(ours_run.start_bytes),
          1.1 * value(ours_run.start_limit), "1.1 x limit");
-    goal("40 PgDn within 1.05x of the limit", value(sum(page_down.bytes)),
-         1.05 * value(sum(page_down.limit)), "1.05 x limit");
-    goal("40 PgDn below less", value(sum(page_down.bytes)), value(sum(less_run.keys[0].bytes)),
-         "less");
-    goal("40 Down within 1.1x of the limit", value(sum(down.bytes)), 1.1 * value(sum(down.limit)),
-         "1.1 x limit");
-    goal("40 Down below less", value(sum(down.bytes)), value(sum(less_run.keys[1].bytes)), "less");
+    for (std::size_t k = 0; k < plan.size(); ++k) {
+        const std::string name = "40 " + std::string(plan[k].name);
+        goal((name + " within 1.05x of the limit").c_str(), value(sum(ours_run.keys[k].bytes)),
+             1.05 * value(sum(ours_run.keys[k].limit)), "1.05 x limit");
+        goal((name + " below less").c_str(), value(sum(ours_run.keys[k].bytes)),
+             value(sum(less_run.keys[k].bytes)), "less");
+    }
     if (ours_instructions[1] && less_instructions[1]) {
         goal("instructions per Down at most less's", *ours_instructions[1], *less_instructions[1],
              "less");
@@ -320,5 +321,11 @@ int main(int argc, char** argv) {
         goal("instructions per PgDn at most half less's", *ours_instructions[0],
              *less_instructions[0] / 2, "less / 2");
     }
-    return 0;
+    std::printf("\n");
+    const fs::path folder =
+        fs::temp_directory_path() / ("terminal-benchmark-" + std::to_string(getpid()));
+    const bool answered = bench::print_taskwright_keys(taskwright, folder);
+    std::error_code error;
+    fs::remove_all(folder, error);
+    return answered ? 0 : 1;
 }

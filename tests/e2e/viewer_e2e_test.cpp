@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <ostream>
+#include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "document/image.h"
@@ -169,6 +172,27 @@ TEST(ViewerOnATerminal, EscapeQuitsWhileTheNoticeShows) {
     EXPECT_TRUE(status->exited_with(0));
     EXPECT_TRUE(e2e::same_mode(viewer.terminal_mode(), viewer.initial_mode()));
     EXPECT_EQ(viewer.screen().pen().foreground, -1);
+}
+
+// The viewer is keyboard-only: it never asks for mouse reports, so the
+// terminal keeps the mouse for selecting text; a report that comes anyway
+// does nothing.
+TEST(ViewerOnATerminal, NeverTurnsMouseReportingOn) {
+    TerminalSession viewer(VIEWER_BINARY);
+    wait_started(viewer);
+    viewer.click(10, 10);
+    viewer.send(e2e::wheel_bytes(10, 10, true));
+    viewer.press("PgDn");
+    ASSERT_TRUE(viewer.wait_for_text(24, row_field(22)));
+    ASSERT_TRUE(viewer.wait_idle());
+    EXPECT_TRUE(shows(viewer.screen(), Reference({{console::scan::page_down, 0}}).screen()));
+    viewer.resize(20, 60);
+    ASSERT_TRUE(viewer.wait_for_text(0, "at least 80 by 24")) << viewer.dump();
+    viewer.press("Esc");
+    ASSERT_TRUE(viewer.wait_exit().has_value());
+    for (const char* mode : {"1000", "1002", "1003", "1005", "1006", "1015"}) {
+        EXPECT_EQ(viewer.output().find(std::string("\x1b[?") + mode), std::string::npos) << mode;
+    }
 }
 
 TEST(ViewerOnATerminal, AResizeRepaintsTheWholeScreenFromTheModel) {
@@ -416,5 +440,79 @@ INSTANTIATE_TEST_SUITE_P(
                    {esc + "[6~", esc + "OB", esc + "OA", esc + "OC", esc + "OD", esc + "[4~",
                     esc + "[5~", esc + "[1~", esc + "OQ", esc + "[1;2P"}}),
     [](const ::testing::TestParamInfo<FamilyCase>& param) { return param.param.name; });
+
+}  // namespace
+
+namespace {
+
+// What the terminal shows, cell by cell with every attribute, and its cursor.
+std::string snapshot(const VtermScreen& screen) {
+    std::string text;
+    for (int row = 0; row < screen.rows(); ++row) {
+        for (int column = 0; column < screen.columns(); ++column) {
+            const e2e::ShownCell cell = screen.cell(row, column);
+            text += cell.glyph + "/" + std::to_string(cell.foreground) + "/" +
+                    std::to_string(cell.background) + (cell.blink ? "b" : "") +
+                    (cell.bold ? "B" : "") + " ";
+        }
+        text += '\n';
+    }
+    return text + "cursor " + std::to_string(screen.cursor().row) + "," +
+           std::to_string(screen.cursor().column);
+}
+
+// Presses a stretch of Down, Up, PgDn and PgUp (mostly the one-line
+// scrolls, in bursts the viewer may take in one go), noting them in `keys`.
+void press_scrolls(TerminalSession& viewer, std::vector<console::Key>& keys, unsigned seed,
+                   int count) {
+    static const std::array<std::pair<const char*, std::uint8_t>, 6> choices = {
+        std::pair{"Down", console::scan::down},      std::pair{"Down", console::scan::down},
+        std::pair{"Up", console::scan::up},          std::pair{"Up", console::scan::up},
+        std::pair{"PgDn", console::scan::page_down}, std::pair{"PgUp", console::scan::page_up}};
+    std::mt19937 random(seed);
+    for (int pressed = 0; pressed < count;) {
+        const int burst = std::uniform_int_distribution<int>(1, 4)(random);
+        for (int key = 0; key < burst; ++key, ++pressed) {
+            const auto& [name, scan] = choices[random() % choices.size()];
+            viewer.press(name);
+            keys.push_back({scan, 0});
+        }
+        ASSERT_TRUE(viewer.wait_idle());
+    }
+}
+
+TEST(NavigationOnATerminal, ManyScrollsAndPagesShowWhatAFullRepaintShows) {
+    TerminalSession viewer(VIEWER_BINARY);
+    wait_started(viewer);
+    std::vector<console::Key> keys;
+    // Down to the catalog's busier pages first, so that the scrolls meet
+    // colours and boxes as well as text.
+    for (int page = 0; page < 30; ++page) {
+        viewer.press("PgDn");
+        keys.push_back({console::scan::page_down, 0});
+    }
+    ASSERT_TRUE(viewer.wait_idle());
+    press_scrolls(viewer, keys, 7, 150);
+    ASSERT_TRUE(shows(viewer.screen(), Reference(keys).screen())) << viewer.dump();
+    const std::string scrolled = snapshot(viewer.screen());
+    // A resize paints everything anew from the viewer's screen: the same
+    // cells, and the scroll region the scrolls kept set is given up first.
+    viewer.resize(26, 80);
+    ASSERT_TRUE(viewer.wait_idle());
+    viewer.resize(25, 80);
+    ASSERT_TRUE(viewer.wait_idle());
+    EXPECT_EQ(snapshot(viewer.screen()), scrolled);
+    press_scrolls(viewer, keys, 11, 60);
+    viewer.press("Down");
+    keys.push_back({console::scan::down, 0});
+    ASSERT_TRUE(viewer.wait_idle());
+    ASSERT_TRUE(shows(viewer.screen(), Reference(keys).screen())) << viewer.dump();
+    // Leaving right after a scroll: the new line for the shell lands on the
+    // status row and scrolls nothing.
+    viewer.press("Esc");
+    ASSERT_TRUE(viewer.wait_exit().has_value());
+    EXPECT_TRUE(shows(viewer.screen(), Reference(keys, true).screen(), 0, false));
+    EXPECT_EQ(viewer.cursor(), (e2e::CursorPosition{24, 0}));
+}
 
 }  // namespace

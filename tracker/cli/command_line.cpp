@@ -207,7 +207,8 @@ private:
         return std::nullopt;
     }
 
-    enum class Access { read, write, create };
+    // `remember`: read, and keep a note in the file where it can be written.
+    enum class Access { read, remember, write, create };
 
     // The task file; one named with --file must be there already, except
     // for the commands that add to it. Commands that only read open it for
@@ -224,9 +225,21 @@ private:
         } else {
             path = environment_.default_file();
         }
-        store_ = access == Access::read && std::filesystem::exists(path)
-                     ? TaskStore::open_for_reading(path, environment_.today)
-                     : TaskStore::open(path, environment_.today);
+        if (access == Access::remember && std::filesystem::exists(path)) {
+            try {
+                store_ = TaskStore::open(path, environment_.today);
+            } catch (const StoreError& error) {
+                if (error.cause() != StoreError::Cause::cannot_write) {
+                    throw;
+                }
+            }
+        }
+        if (!store_) {
+            store_ =
+                access != Access::write && access != Access::create && std::filesystem::exists(path)
+                    ? TaskStore::open_for_reading(path, environment_.today)
+                    : TaskStore::open(path, environment_.today);
+        }
         if (!store_->notice().empty()) {
             err_ << "taskwright: " << store_->notice() << "\n";
         }
@@ -433,7 +446,10 @@ private:
         if (auto problem = format(chosen, "")) {
             return problem;
         }
-        if (auto problem = open_store(Access::read)) {
+        // A todo.txt export keeps which task each line holds, for the import
+        // of a line that a program rewrote without its identity.
+        if (auto problem =
+                open_store(chosen == ExchangeFormat::todo_txt ? Access::remember : Access::read)) {
             return problem;
         }
         const auto write = [&](std::ostream& out) {
@@ -496,10 +512,11 @@ private:
             err_ << "taskwright: " << name << ": " << rest.substr(0, end) << "\n";
             rest.remove_prefix(end + 1);
         }
-        // Refused input is what was not taken: tasks left out, or older
-        // copies that lost.
-        return report.skipped.empty() && report.conflicts.empty() ? std::nullopt
-                                                                  : std::optional(Refusal{1, ""});
+        // Refused input is what was not taken: tasks left out, older copies
+        // that lost, and what is no task (events, a recurring task's parent).
+        return report.skipped.empty() && report.conflicts.empty() && report.kept_aside.empty()
+                   ? std::nullopt
+                   : std::optional(Refusal{1, ""});
     }
 
     // The settings given are kept in the task file, then the file is synced.

@@ -12,6 +12,7 @@
 #include "repeat/recur_value.h"
 #include "repeat/rule_parts.h"
 #include "rules/task_rules.h"
+#include "rules/unicode_text.h"
 #include "store/task_identity.h"
 
 namespace tracker {
@@ -180,6 +181,11 @@ public:
 
     std::optional<FileItem> next() override {
         while (auto text = next_object()) {
+            // Refused as every other reader refuses it, before the parser
+            // calls it a syntax error.
+            if (!is_utf8(*text)) {
+                throw BrokenFile{{object_line_, "bytes that are not UTF-8"}};
+            }
             json object;
             try {
                 object = json::parse(*text);
@@ -526,12 +532,108 @@ void write_due_and_repeat(json& object, const OutgoingTask& outgoing) {
     }
 }
 
+// A JSON string as the JSON library writes it (UTF-8 as it stands).
+void append_json_string(std::string& out, std::string_view text) {
+    static constexpr char hex[] = "0123456789abcdef";
+    out += '"';
+    for (const char byte : text) {
+        switch (byte) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default:
+                if (static_cast<unsigned char>(byte) < 0x20) {
+                    out += "\\u00";
+                    out += hex[static_cast<unsigned char>(byte) >> 4];
+                    out += hex[static_cast<unsigned char>(byte) & 0xF];
+                } else {
+                    out += byte;
+                }
+        }
+    }
+    out += '"';
+}
+
+// The object of a task that came in no other program's and has no notes,
+// written directly with its keys in the order the JSON library sorts them.
+void append_plain_task(std::string& out, const OutgoingTask& outgoing, const std::string& uuid,
+                       bool foreign_uid) {
+    const Task& task = outgoing.task;
+    const auto key = [&out](const char* name, std::string_view value) {
+        out += out.back() == '{' ? "\"" : ",\"";
+        out += name;
+        out += "\":";
+        append_json_string(out, value);
+    };
+    out += '{';
+    key("description", task.text);
+    if (task.due) {
+        key("due", time_text(local_midnight(*task.due)));
+    }
+    if (task.done) {
+        key("end", time_text(local_noon(*task.done)));
+    }
+    if (task.created != 0) {
+        key("entry", time_text(task.created));
+    }
+    if (task.changed != 0) {
+        key("modified", time_text(task.changed));
+    }
+    if (const std::string letter = letter_of_priority(task.priority); !letter.empty()) {
+        key("priority", letter);
+    }
+    if (!task.category.empty()) {
+        key("project", task.category);
+    }
+    key("status", task.done ? "completed" : "pending");
+    key("twpriority", std::to_string(task.priority));
+    if (foreign_uid) {
+        key("twuid", outgoing.uid);
+    }
+    key("uuid", uuid);
+    out += '}';
+}
+
 class TaskwarriorWriter final : public TaskWriter {
 public:
     explicit TaskwarriorWriter(std::ostream& out) : out_(out) { out_ << "["; }
 
     void write(const OutgoingTask& outgoing) override {
         const Task& task = outgoing.task;
+        // A repeating task and a finished occurrence take the JSON library's
+        // way, which writes their rule and parent.
+        if (outgoing.original.empty() && outgoing.notes.empty() && !task.repeats() &&
+            outgoing.series_uid.empty()) {
+            const auto made = made_identity_in(outgoing.uid);
+            const bool uuid = is_uuid(outgoing.uid);
+            text_.assign(first_ ? "\n" : ",\n");
+            append_plain_task(text_, outgoing,
+                              uuid   ? std::string(outgoing.uid)
+                              : made ? made_uuid(made->id, made->created)
+                                     : made_uuid(task.id, task.created),
+                              !uuid && !made);
+            out_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
+            first_ = false;
+            return;
+        }
         json object = json::object();
         if (!outgoing.original.empty()) {
             object = json::parse(outgoing.original, nullptr, false);
@@ -598,6 +700,7 @@ public:
 private:
     std::ostream& out_;
     bool first_ = true;
+    std::string text_;  // the task being written
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "repeat/occurrences.h"
 #include "repeat/series.h"
+#include "rules/task_rules.h"
 #include "rules/unicode_text.h"
 #include "view/task_table.h"
 #include "view/task_view.h"
@@ -373,22 +374,31 @@ void make_report(TaskStore& store, const ReportRequest& request, const ReportCon
         case ReadyReport::by_category: {
             // Open tasks come before finished ones in any order: the groups
             // are gathered here, each keeping the order asked for.
-            std::map<std::string, std::vector<const Task*>> groups;
+            // A category spelt two ways (an older file) is one group, named
+            // as its first task spells it.
+            struct Group {
+                std::string name;
+                std::vector<const Task*> tasks;
+            };
+            std::map<std::string, Group> groups;
             std::size_t total = 0;
             for (const Task* task : selection.order()) {
-                if (!is_finished_occurrence(*task)) {
-                    groups[task->category].push_back(task);
-                    ++total;
+                if (is_finished_occurrence(*task)) {
+                    continue;
                 }
-            }
-            if (const auto none = groups.find(""); none != groups.end()) {
-                auto unfiled = std::move(none->second);
-                groups.erase(none);
-                groups.emplace("\xFF", std::move(unfiled));  // after every name
+                const std::string key =
+                    task->category.empty() ? "\xFF" : category_key(task->category);  // none last
+                Group& group = groups[key];
+                if (group.tasks.empty()) {
+                    group.name = task->category.empty() ? "(no category)" : task->category;
+                }
+                group.tasks.push_back(task);
+                ++total;
             }
             std::size_t total_open = 0;
-            for (const auto& [category, tasks] : groups) {
-                writer.line(category == "\xFF" ? "(no category)" : category);
+            for (const auto& [key, group] : groups) {
+                const auto& tasks = group.tasks;
+                writer.line(group.name);
                 std::size_t open = 0;
                 for (const Task* task : tasks) {
                     writer.task(*task);

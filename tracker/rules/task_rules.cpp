@@ -187,8 +187,12 @@ std::string normal_category(std::string_view category) {
     return in_capitals(in_nfc(category));
 }
 
+std::string category_key(std::string_view category) {
+    return case_folded(category);
+}
+
 bool same_category(std::string_view a, std::string_view b) {
-    return case_folded(a) == case_folded(b);
+    return category_key(a) == category_key(b);
 }
 
 std::string valid_category(std::string_view any) {

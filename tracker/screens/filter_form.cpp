@@ -5,6 +5,7 @@
 
 #include "console/forms/text_field.h"
 #include "questions.h"
+#include "rules/task_rules.h"
 #include "rules/unicode_text.h"
 #include "screen_writer.h"
 
@@ -82,13 +83,6 @@ Enum cycled(Enum value, int step) {
     return static_cast<Enum>(((static_cast<int>(value) + step) % count + count) % count);
 }
 
-std::string capitals(std::string text) {
-    for (char& c : text) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return text;
-}
-
 // The categories to choose from, ticked with Space; those of `chosen` no task
 // has any more are listed too. The ones ticked after Enter; Esc: unchanged.
 std::vector<std::string> pick_categories(console::Console& console, const Palette& palette,
@@ -96,27 +90,30 @@ std::vector<std::string> pick_categories(console::Console& console, const Palett
                                          const std::vector<std::string>& chosen) {
     std::vector<std::string> offered = in_use;
     for (const std::string& category : chosen) {
-        if (std::find(offered.begin(), offered.end(), capitals(category)) == offered.end()) {
-            offered.push_back(capitals(category));
+        if (std::none_of(offered.begin(), offered.end(),
+                         [&](const std::string& c) { return same_category(c, category); })) {
+            offered.push_back(normal_category(category));
         }
     }
-    std::sort(offered.begin(), offered.end());
+    std::sort(offered.begin(), offered.end(), [](const std::string& a, const std::string& b) {
+        return category_key(a) < category_key(b);
+    });
     if (offered.empty()) {
         return chosen;
     }
     std::vector<bool> ticked(offered.size());
     for (std::size_t i = 0; i < offered.size(); ++i) {
         ticked[i] = std::any_of(chosen.begin(), chosen.end(), [&](const std::string& category) {
-            return capitals(category) == offered[i];
+            return same_category(category, offered[i]);
         });
     }
     constexpr int shown = 15;
-    constexpr int left = 30;
-    constexpr int right = 49;
+    constexpr int left = 28;
+    constexpr int right = 51;
     const int rows = std::min(static_cast<int>(offered.size()), shown);
     const int top = 4;
     draw_window(console, top, left, top + rows + 1, right, palette.window, "Categories");
-    write_text(console, top + rows + 1, left + 2, " Space Enter Esc ", palette.window);
+    write_text(console, top + rows + 1, left + 2, " Space Enter Esc F1 ", palette.window);
     std::size_t current = 0;
     std::size_t first = 0;
     for (;;) {
@@ -146,7 +143,12 @@ std::vector<std::string> pick_categories(console::Console& console, const Palett
             }
             return result;
         }
-        if (key.character == ' ') {
+        if (key.character == 0 && key.scan_code == console::scan::f1) {
+            show_lines(console, palette, "Keys of the categories",
+                       {"Up, Down   the category above or below", "Space      tick or untick it",
+                        "Enter      filter by the ticked categories",
+                        "Esc        leave the choice as it was"});
+        } else if (key.character == ' ') {
             ticked[current] = !ticked[current];
         } else if (key.character == 0 && key.scan_code == console::scan::up && current > 0) {
             --current;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <map>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -39,6 +40,15 @@ constexpr const char* task_columns =
     " EXISTS (SELECT 1 FROM notes WHERE task_id = tasks.id), repeat, repeat_after_done, series"
     " FROM tasks";
 constexpr const char* default_order = " ORDER BY done IS NOT NULL, priority, due IS NULL, due, id";
+
+// The settings that keep the task of each line of the last export in a
+// format, a part of `exported_lines_part` lines each: the ids, a space after
+// each. The parts are written as the export goes, so that it holds one.
+constexpr std::size_t exported_lines_part = 4096;
+
+std::string exported_lines_setting(std::string_view format, std::size_t part) {
+    return "exported lines: " + std::string(format) + " " + std::to_string(part);
+}
 
 // Text as the task file keeps it: UTF-8 in NFC, so that the same text typed
 // two ways is stored alike.
@@ -144,9 +154,10 @@ struct Changed {
     Task after;   // the fields as written
     std::int64_t version;
 };
+// The removed task's rows (its own and those of the tables that hang on
+// it) wait in temporary tables of the connection, by the task's id.
 struct Removed {
     Task task;
-    std::optional<std::string> notes;  // as stored
 };
 struct NotesSet {
     TaskId id;
@@ -159,9 +170,10 @@ struct RenamedTask {
     TaskId id;
     std::int64_t version_before;
     std::int64_t version;
+    std::string from;  // the category as stored: an older file may spell it otherwise
 };
 struct Renamed {
-    std::string from;  // as stored
+    std::string from;  // as the user named it, in its normal form
     std::vector<RenamedTask> tasks;
 };
 // A repeating task moved on to its next due date, and the occurrence
@@ -210,13 +222,13 @@ void move_version(UndoStep& step, const VersionMove& move) {
         step);
 }
 
-// A page cache of 16 MB (still bounded, whatever the file's size) for the
+// A page cache of 12 MB (still bounded, whatever the file's size) for the
 // length of a whole-file export or import, then the one set before.
 class LargerPageCache {
 public:
     explicit LargerPageCache(sqlite::Database& database)
         : database_(database), pages_(database.integer("PRAGMA cache_size")) {
-        database_.execute("PRAGMA cache_size = -16384");
+        database_.execute("PRAGMA cache_size = -12288");
     }
     ~LargerPageCache() {
         database_.execute(("PRAGMA cache_size = " + std::to_string(pages_)).c_str());
@@ -321,10 +333,13 @@ public:
             return ChangeOutcome::conflict;
         }
         RemovedSeries removed;
-        removed.tasks.push_back(Removed{*current, stored_notes(task.id)});
+        removed.tasks.push_back(Removed{*current});
         for (const Task& occurrence :
              read_tasks(std::string(task_columns) + " WHERE series = ?1 ORDER BY id", {task.id})) {
-            removed.tasks.push_back(Removed{occurrence, stored_notes(occurrence.id)});
+            removed.tasks.push_back(Removed{occurrence});
+        }
+        for (const Removed& kept : removed.tasks) {
+            keep_for_undo(kept.task.id);
         }
         sqlite::Statement remove(*database_, "DELETE FROM tasks WHERE id = ?1 OR series = ?1");
         remove.bind(1, task.id);
@@ -356,13 +371,13 @@ public:
         if (!current || current->version != task.version) {
             return ChangeOutcome::conflict;
         }
-        const auto notes = stored_notes(task.id);
+        keep_for_undo(task.id);
         sqlite::Statement remove(*database_, "DELETE FROM tasks WHERE id = ?1");
         remove.bind(1, task.id);
-        remove.run();  // the notes go with the task (ON DELETE CASCADE)
+        remove.run();  // what hangs on the task goes with it (ON DELETE CASCADE)
         transaction.commit();
         committed();
-        undo_log_.emplace_back(Removed{*current, notes});
+        undo_log_.emplace_back(Removed{*current});
         return ChangeOutcome::stored;
     }
 
@@ -425,33 +440,55 @@ public:
             undo_log_.back());
     }
 
+    // Each category once, however many spellings of it the file holds (an
+    // older file, another program), in the order of category_key(); its
+    // normal spelling stands for it where one is held, else the first.
     std::vector<std::string> categories() override {
         sqlite::Statement query(*database_,
                                 "SELECT DISTINCT category FROM tasks WHERE category <> ''"
                                 " ORDER BY category");
-        std::vector<std::string> result;
+        std::map<std::string, std::string> by_key;
         while (query.step()) {
-            result.push_back(query.text(0));
+            std::string category = query.text(0);
+            const auto [entry, added] = by_key.try_emplace(category_key(category), category);
+            if (!added && entry->second != normal_category(entry->second) &&
+                category == normal_category(category)) {
+                entry->second = std::move(category);
+            }
+        }
+        std::vector<std::string> result;
+        result.reserve(by_key.size());
+        for (auto& [key, category] : by_key) {
+            result.push_back(std::move(category));
         }
         return result;
     }
 
+    // Every spelling of the category is renamed; an undo gives each task back
+    // its own.
     void rename_category(const std::string& from, const std::string& to) override {
-        const std::string old_name = stored(normal_category(from));
         const std::string new_name = stored(normal_category(to));
-        if (old_name == new_name) {
-            return;
-        }
         sqlite::Transaction transaction(*database_);
+        std::vector<std::string> spellings;
+        sqlite::Statement query(*database_,
+                                "SELECT DISTINCT category FROM tasks WHERE category <> ''");
+        while (query.step()) {
+            std::string category = query.text(0);
+            if (category != new_name && same_category(category, from)) {
+                spellings.push_back(std::move(category));
+            }
+        }
         sqlite::Statement rename(*database_,
                                  "UPDATE tasks SET category = ?1, changed = ?2,"
                                  " version = version + 1 WHERE category = ?3"
                                  " RETURNING id, version");
-        rename.bind(1, new_name).bind(2, now()).bind(3, old_name);
-        Renamed renamed{old_name, {}};
-        while (rename.step()) {
-            const std::int64_t version = rename.integer(1);
-            renamed.tasks.push_back({rename.integer(0), version - 1, version});
+        Renamed renamed{stored(normal_category(from)), {}};
+        for (const std::string& spelling : spellings) {
+            rename.bind(1, new_name).bind(2, now()).bind(3, spelling);
+            while (rename.step()) {
+                const std::int64_t version = rename.integer(1);
+                renamed.tasks.push_back({rename.integer(0), version - 1, version, spelling});
+            }
         }
         if (renamed.tasks.empty()) {
             return;
@@ -531,44 +568,97 @@ public:
 
     void each_outgoing_task(std::string_view original_format,
                             const std::function<void(const OutgoingTask&)>& each) override {
-        // The rows come in the order of the urgency index, one at a time:
-        // an export holds one task however large the file. The index visits
-        // the rows out of their order on disk: the larger page cache spares
-        // most pages a second read.
-        const LargerPageCache cache(*database_);
+        // The rows are read in their order on disk and sorted by SQLite's
+        // sorter, which keeps no more than the page cache in memory and
+        // merges runs from temporary files: an export holds one task however
+        // large the file. The urgency index would visit the rows out of
+        // their order on disk, one read of the file for each.
+        // A format that keeps no originals spares each row the look-up.
+        const std::string originals =
+            original_format.empty()
+                ? std::string(" '' FROM tasks NOT INDEXED")
+                : std::string(
+                      " coalesce(kept_originals.body, '') FROM tasks NOT INDEXED"
+                      " LEFT JOIN kept_originals ON kept_originals.task_id = tasks.id"
+                      " AND kept_originals.format = ?1");
         sqlite::Statement query(
             *database_,
             "SELECT id, text, priority, category, due, done, created, changed, version,"
             " notes.body IS NOT NULL, repeat, repeat_after_done, series,"
-            " coalesce(notes.body, ''), uid, sequence_base, coalesce(kept_originals.body, ''),"
+            " coalesce(notes.body, ''), uid, sequence_base,"
             " (SELECT uid FROM tasks AS kin WHERE kin.id = tasks.series),"
-            " (SELECT created FROM tasks AS kin WHERE kin.id = tasks.series) FROM tasks"
-            " LEFT JOIN notes ON notes.task_id = tasks.id"
-            " LEFT JOIN kept_originals ON kept_originals.task_id = tasks.id"
-            " AND kept_originals.format = ?1" +
+            " (SELECT created FROM tasks AS kin WHERE kin.id = tasks.series)," +
+                originals + " LEFT JOIN notes ON notes.task_id = tasks.id" +
                 std::string(default_order));
-        query.bind(1, original_format);
+        if (!original_format.empty()) {
+            query.bind(1, original_format);
+        }
+        // One task's strings, their room kept from row to row.
         OutgoingTask outgoing;
-        std::string notes;
-        std::string uid;
+        std::string made;
         std::string series_uid;
         while (query.step()) {
-            outgoing.task = read_task(query);
-            notes = query.text(13);
-            uid = query.is_null(14) ? made_uid(outgoing.task.id, outgoing.task.created)
-                                    : query.text(14);
-            outgoing.notes = notes;
-            outgoing.uid = uid;
-            outgoing.sequence = outgoing.task.version - 1 + query.integer(15);
-            outgoing.original = query.text_view(16);
+            Task& task = outgoing.task;
+            task.id = query.integer(0);
+            task.text.assign(query.text_view(1));
+            task.priority = static_cast<int>(query.integer(2));
+            task.category.assign(query.text_view(3));
+            task.due = date_column(query, 4);
+            task.done = date_column(query, 5);
+            task.created = query.integer(6);
+            task.changed = query.integer(7);
+            task.version = query.integer(8);
+            task.has_notes = query.integer(9) != 0;
+            if (query.is_null(10)) {
+                task.repeat.clear();
+            } else {
+                task.repeat.assign(query.text_view(10));
+            }
+            task.repeat_after_done = query.integer(11) != 0;
+            task.series = query.is_null(12) ? 0 : query.integer(12);
+            outgoing.notes = query.text_view(13);
+            if (query.is_null(14)) {
+                made = made_uid(task.id, task.created);
+                outgoing.uid = made;
+            } else {
+                outgoing.uid = query.text_view(14);
+            }
+            outgoing.sequence = task.version - 1 + query.integer(15);
             series_uid.clear();
-            if (outgoing.task.series != 0) {
-                series_uid = query.is_null(17) ? made_uid(outgoing.task.series, query.integer(18))
-                                               : query.text(17);
+            if (task.series != 0) {
+                series_uid =
+                    query.is_null(16) ? made_uid(task.series, query.integer(17)) : query.text(16);
             }
             outgoing.series_uid = series_uid;
+            outgoing.original = query.text_view(18);
             each(outgoing);
         }
+    }
+
+    void remember_exported_lines(std::string_view format, std::size_t first_line,
+                                 const std::vector<TaskId>& ids) override {
+        sqlite::Transaction transaction(*database_);
+        if (first_line == 1) {
+            sqlite::Statement forget(*database_,
+                                     "DELETE FROM settings WHERE name >= ?1 AND name < ?2");
+            forget.bind(1, "exported lines: " + std::string(format) + " ")
+                .bind(2, "exported lines: " + std::string(format) + "!");
+            forget.run();
+        }
+        std::string lines;
+        lines.reserve(ids.size() * 8);
+        for (const TaskId id : ids) {
+            lines += std::to_string(id);
+            lines += ' ';
+        }
+        sqlite::Statement write(*database_,
+                                "INSERT INTO settings (name, value) VALUES (?1, ?2)"
+                                " ON CONFLICT (name) DO UPDATE SET value = excluded.value");
+        write.bind(1, exported_lines_setting(format, (first_line - 1) / exported_lines_part))
+            .bind(2, lines);
+        write.run();
+        transaction.commit();
+        committed();
     }
 
     std::unique_ptr<TaskImport> begin_import(bool older_wins) override {
@@ -778,34 +868,69 @@ private:
         return true;
     }
 
+    // Each table whose rows go when a task is removed, and the column that
+    // names the task.
+    static constexpr std::pair<const char*, const char*> task_tables[] = {
+        {"tasks", "id"},
+        {"notes", "task_id"},
+        {"notes_deletions", "task_id"},
+        {"kept_originals", "task_id"},
+        {"sync_items", "task_id"},
+    };
+
+    // Copies the task's rows aside, for undo to put back.
+    void keep_for_undo(TaskId id) {
+        for (const auto& [table, column] : task_tables) {
+            const std::string kept = std::string("temp.removed_") + table;
+            database_->execute(("CREATE TABLE IF NOT EXISTS " + kept + " AS SELECT * FROM main." +
+                                table + " WHERE 0")
+                                   .c_str());
+            sqlite::Statement clear(*database_,
+                                    "DELETE FROM " + kept + " WHERE " + column + " = ?1");
+            clear.bind(1, id);
+            clear.run();
+            sqlite::Statement copy(*database_, "INSERT INTO " + kept + " SELECT * FROM main." +
+                                                   table + " WHERE " + column + " = ?1");
+            copy.bind(1, id);
+            copy.run();
+        }
+    }
+
     bool take_back(const Removed& removed) {
         const Task& task = removed.task;
-        sqlite::Statement insert(*database_,
-                                 "INSERT OR IGNORE INTO tasks (id, text, priority, category, due,"
-                                 " done, created, changed, version, repeat, repeat_after_done,"
-                                 " series) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11,"
-                                 " ?12)");
+        for (const auto& [table, column] : task_tables) {
+            const std::string kept = std::string("temp.removed_") + table;
+            const bool own_row = std::string_view(table) == "tasks";
+            // The task comes back only to its own id and identity, not over
+            // a task that took either meanwhile.
+            sqlite::Statement restore(*database_, std::string("INSERT OR ") +
+                                                      (own_row ? "IGNORE" : "REPLACE") +
+                                                      " INTO main." + table + " SELECT * FROM " +
+                                                      kept + " WHERE " + column + " = ?1");
+            restore.bind(1, task.id);
+            restore.run();
+            if (own_row && database_->changes() == 0) {
+                return false;
+            }
+        }
+        // The server's item is the task's again, unless the sync has
+        // removed it from the server meanwhile.
+        sqlite::Statement unlisted(*database_,
+                                   "DELETE FROM sync_items WHERE task_id = ?1 AND href NOT IN"
+                                   " (SELECT href FROM sync_deletions)");
+        unlisted.bind(1, task.id);
+        unlisted.run();
+        sqlite::Statement kept_item(*database_,
+                                    "DELETE FROM sync_deletions WHERE href IN"
+                                    " (SELECT href FROM sync_items WHERE task_id = ?1)");
+        kept_item.bind(1, task.id);
+        kept_item.run();
         // A screen still holding the removed task's version must not match
         // the task brought back.
-        insert.bind(1, task.id)
-            .bind(2, stored(task.text))
-            .bind(3, task.priority)
-            .bind(4, stored(task.category))
-            .bind(5, stored(task.due))
-            .bind(6, stored(task.done))
-            .bind(7, task.created)
-            .bind(8, now())
-            .bind(9, task.version + 1)
-            .bind(10, stored_rule(task.repeat))
-            .bind(11, std::int64_t{task.repeat_after_done})
-            .bind(12, stored_series(task.series));
-        insert.run();
-        if (database_->changes() == 0) {
-            return false;
-        }
-        if (removed.notes) {
-            write_notes(task.id, removed.notes);
-        }
+        sqlite::Statement version(*database_,
+                                  "UPDATE tasks SET changed = ?1, version = ?2 WHERE id = ?3");
+        version.bind(1, now()).bind(2, task.version + 1).bind(3, task.id);
+        version.run();
         moves_.push_back({task.id, task.version, task.version + 1});
         return true;
     }
@@ -839,7 +964,7 @@ private:
                                   "UPDATE tasks SET category = ?1, changed = ?2,"
                                   " version = version + 1 WHERE id = ?3 AND version = ?4");
         for (const auto& task : renamed.tasks) {
-            restore.bind(1, renamed.from).bind(2, now()).bind(3, task.id).bind(4, task.version);
+            restore.bind(1, task.from).bind(2, now()).bind(3, task.id).bind(4, task.version);
             restore.run();
             if (database_->changes() == 0) {
                 return false;  // the transaction is rolled back whole
@@ -877,6 +1002,10 @@ private:
                   " ON CONFLICT (task_id, format) DO UPDATE SET body = excluded.body"),
               set_sequence_base_(*store.database_,
                                  "UPDATE tasks SET sequence_base = ?1 WHERE id = ?2"),
+              made_that_day_(*store.database_,
+                             "SELECT 1 FROM tasks WHERE id = ?1 AND date(created, 'unixepoch',"
+                             " 'localtime') = date(?2, 'unixepoch', 'localtime')"),
+              uid_of_(*store.database_, "SELECT uid, created FROM tasks WHERE id = ?1"),
               time_(now()) {}
 
         // A finished occurrence names its repeating task, which may come later.
@@ -896,6 +1025,7 @@ private:
                 }
                 return result;
             }
+            mark_applied(existing->id);
             if (!incoming.series_uid.empty()) {
                 links_.push_back({existing->id, incoming.series_uid});
             }
@@ -959,6 +1089,49 @@ private:
             return result;
         }
 
+        std::optional<std::string> identity_exported_at(std::string_view format,
+                                                        const FilePlace& place,
+                                                        std::int64_t created) override {
+            const auto id_on = [this, format](std::size_t line) -> TaskId {
+                if (line == 0) {
+                    return 0;
+                }
+                const std::size_t part = (line - 1) / exported_lines_part;
+                if (exported_part_ != part || !exported_) {
+                    exported_ = exported_lines(format, part);
+                    exported_part_ = part;
+                }
+                const std::size_t index = (line - 1) % exported_lines_part;
+                return index < exported_->size() ? (*exported_)[index] : 0;
+            };
+            const TaskId id = id_on(place.line);
+            if (id == 0 || was_applied(id)) {
+                return std::nullopt;
+            }
+            made_that_day_.bind(1, id).bind(2, created);
+            const bool same_day = made_that_day_.step();
+            made_that_day_.reset();
+            if (!same_day) {
+                return std::nullopt;
+            }
+            // The file must still be the one exported, around the place.
+            int agreeing = 0;
+            for (const auto& [line, identity] : {std::pair{place.line - 1, &place.before},
+                                                 std::pair{place.line + 1, &place.after}}) {
+                if (identity->empty()) {
+                    continue;
+                }
+                if (id_on(line) == 0 || identity_of(id_on(line)) != *identity) {
+                    return std::nullopt;
+                }
+                ++agreeing;
+            }
+            if (agreeing == 0) {
+                return std::nullopt;
+            }
+            return identity_of(id);
+        }
+
         void commit() override {
             link_series();
             transaction_.commit();
@@ -966,6 +1139,46 @@ private:
         }
 
     private:
+        std::vector<TaskId> exported_lines(std::string_view format, std::size_t part) {
+            std::vector<TaskId> ids;
+            const std::string lines =
+                store_.setting(exported_lines_setting(format, part)).value_or("");
+            TaskId id = 0;
+            for (const char digit : lines) {
+                if (digit == ' ') {
+                    ids.push_back(id);
+                    id = 0;
+                } else {
+                    id = id * 10 + (digit - '0');
+                }
+            }
+            return ids;
+        }
+
+        // The identity an export gives the task.
+        std::string identity_of(TaskId id) {
+            uid_of_.bind(1, id);
+            std::string identity;
+            if (uid_of_.step()) {
+                identity = uid_of_.is_null(0) ? made_uid(id, uid_of_.integer(1)) : uid_of_.text(0);
+            }
+            uid_of_.reset();
+            return identity;
+        }
+
+        void mark_applied(TaskId id) {
+            const auto index = static_cast<std::size_t>(id);
+            if (index >= applied_.size()) {
+                applied_.resize(std::max(index + 1, applied_.size() * 2));
+            }
+            applied_[index] = true;
+        }
+
+        bool was_applied(TaskId id) const {
+            const auto index = static_cast<std::size_t>(id);
+            return index < applied_.size() && applied_[index];
+        }
+
         static constexpr const char* import_columns =
             "SELECT id, text, priority, category, due, done, created, changed, version,"
             " EXISTS (SELECT 1 FROM notes WHERE task_id = tasks.id), repeat, repeat_after_done,"
@@ -1097,8 +1310,15 @@ private:
         sqlite::Statement original_;
         sqlite::Statement keep_original_;
         sqlite::Statement set_sequence_base_;
+        sqlite::Statement made_that_day_;
+        sqlite::Statement uid_of_;
         std::int64_t time_;
         std::vector<SeriesLink> links_;
+        // The tasks this import applied a copy to, by id.
+        std::vector<bool> applied_;
+        // The part of the last export's lines asked about last.
+        std::optional<std::vector<TaskId>> exported_;
+        std::size_t exported_part_ = 0;
     };
 
     std::int64_t commits_made() const override { return own_commits_; }

@@ -98,6 +98,15 @@ enum class ImportAction {
     incomplete,  // a new task without its text: not added
 };
 
+// Where a line without identity stood in a file of one task a line: its
+// number, and the identities on the lines just before and after it ("" for
+// none, a blank line or one without identity).
+struct FilePlace {
+    std::size_t line = 0;
+    std::string before;
+    std::string after;
+};
+
 struct ImportResult {
     ImportAction action = ImportAction::added;
     bool matched_by_text = false;  // found by its text and day, not its identity
@@ -111,6 +120,14 @@ class TaskImport {
 public:
     virtual ~TaskImport() = default;
     virtual ImportResult apply(const IncomingTask& incoming) = 0;
+    // The identity of the task that the last export in `format` wrote on the
+    // line of `place`, for a line that lost its own: only when that task was
+    // made on the day of `created`, no task applied so far in this import was
+    // it, and the lines around the place carry the identities written around
+    // it (one of them at least, and neither another). Else none.
+    virtual std::optional<std::string> identity_exported_at(std::string_view format,
+                                                            const FilePlace& place,
+                                                            std::int64_t created) = 0;
     virtual void commit() = 0;
 };
 
@@ -224,6 +241,12 @@ public:
     // creation time; its original is the one kept in `original_format`.
     virtual void each_outgoing_task(std::string_view original_format,
                                     const std::function<void(const OutgoingTask&)>& each) = 0;
+    // Keeps which task each line of an export in `format` held, for
+    // TaskImport::identity_exported_at(): `ids` are the tasks of the lines
+    // from `first_line` (1 is the first), handed over in parts of 4,096 as
+    // the export goes; the first part puts the export in place of the last.
+    virtual void remember_exported_lines(std::string_view format, std::size_t first_line,
+                                         const std::vector<TaskId>& ids) = 0;
     // Starts an import: a task whose identity the file knows is updated in
     // place, the others are added. With `older_wins`, a copy older than the
     // stored task is applied too.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "rules/task_rules.h"
 #include "rules/unicode_text.h"
 
 namespace tracker {
@@ -159,7 +160,7 @@ void TaskOrder::sort(std::vector<std::uint32_t>& positions) {
     }
     if (by_category) {
         for (const std::string& category : table_.categories()) {
-            folded_categories_.push_back(case_folded(category));
+            folded_categories_.push_back(category_key(category));
         }
         categories_folded_ = true;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "rules/task_rules.h"
 #include "rules/unicode_text.h"
 #include "view/task_order.h"
 
@@ -80,9 +81,7 @@ bool TaskFilter::due_passes(const std::optional<Date>& due) const {
 bool TaskFilter::category_passes(std::string_view category) const {
     return filter_.categories.empty() ||
            std::any_of(filter_.categories.begin(), filter_.categories.end(),
-                       [&](const std::string& wanted) {
-                           return case_folded(wanted) == case_folded(category);
-                       });
+                       [&](const std::string& wanted) { return same_category(wanted, category); });
 }
 
 bool TaskFilter::phrase_passes(const TaskTable& table, std::size_t position) const {

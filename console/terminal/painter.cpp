@@ -1,4 +1,4 @@
-#include "console/terminal/terminal_output.h"
+#include "console/terminal/painter.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -162,6 +162,64 @@ bool row_shows(const Cell* shown, const Cell* cells, int columns) {
            });
 }
 
+// ESC [ ... m from colours `from` (if known) to `to`: only what changes.
+void append_colours(bool known, std::uint8_t from, std::uint8_t to, std::string& out) {
+    out += "\x1b[";
+    bool first = true;
+    const auto add = [&out, &first](int code) {
+        if (!first) {
+            out += ';';
+        }
+        append_number(out, code);
+        first = false;
+    };
+    if (!known) {
+        add(0);
+        add(foreground_code(to));
+        add(background_code(to));
+        if (blinks(to)) {
+            add(5);
+        }
+    } else {
+        if (foreground_code(to) != foreground_code(from)) {
+            add(foreground_code(to));
+        }
+        if (background_code(to) != background_code(from)) {
+            add(background_code(to));
+        }
+        if (blinks(to) != blinks(from)) {
+            add(blinks(to) ? 5 : 25);
+        }
+    }
+    out += 'm';
+}
+
+// The length of what append_colours sends, or 0 for no change.
+int colours_cost(bool known, std::uint8_t from, std::uint8_t to) {
+    if (known && from == to) {
+        return 0;
+    }
+    if (!known) {
+        return 10 + (blinks(to) ? 2 : 0);  // ESC [ 0 ; f f ; b b [; 5] m
+    }
+    int parts = 0;
+    int length = 3;  // ESC [ and m
+    const auto add = [&parts, &length](int digits_of_part) {
+        length += digits_of_part + (parts > 0 ? 1 : 0);
+        ++parts;
+    };
+    if (foreground_code(to) != foreground_code(from)) {
+        add(2);
+    }
+    if (background_code(to) != background_code(from)) {
+        add(2);
+    }
+    if (blinks(to) != blinks(from)) {
+        add(blinks(to) ? 1 : 2);
+    }
+    return length;
+}
+
 // Sending a row's blank end as an erase pays from about this many changed
 // cells on: ESC [ K costs three bytes.
 constexpr int erase_pays_from = 4;
@@ -184,9 +242,12 @@ std::string glyph_utf8(std::uint8_t character) {
     return std::string(glyph.bytes.data(), glyph.size);
 }
 
-void TerminalPainter::paint(const Screen& screen, Viewport viewport, std::string& out) {
+void TerminalPainter::paint(const Screen& screen, Viewport viewport, bool keep_region,
+                            std::string& out) {
+    const std::size_t before = out.size();
     const bool fresh = !valid_ || viewport != viewport_ || screen.size() != size_;
     if (fresh) {
+        release_region(out);
         viewport_ = viewport;
         size_ = screen.size();
         columns_ = size_.columns;
@@ -201,14 +262,39 @@ void TerminalPainter::paint(const Screen& screen, Viewport viewport, std::string
             paint_row(screen, row, out);
         }
     }
+    if (!keep_region) {
+        release_region(out);
+    }
+    const Position cursor = screen.get_cursor();
+    const int terminal_row = std::clamp(cursor.row - viewport_.first_row, 0, viewport_.rows - 1);
+    move_to(terminal_row, cursor.column, std::nullopt, out);
+    if (out.size() > before) {  // a screen that did not change sends nothing
+        rest_cursor(terminal_row, cursor.column, out);
+    }
+}
+
+void TerminalPainter::release_region(std::string& out) {
     if (region_set_) {
         out += "\x1b[r";
         region_set_ = false;
         cursor_row_known_ = false;  // the reset homes the cursor on some terminals
     }
-    const Position cursor = screen.get_cursor();
-    const int terminal_row = std::clamp(cursor.row - viewport_.first_row, 0, viewport_.rows - 1);
-    move_to(terminal_row, cursor.column, out);
+}
+
+// The cursor is saved where it rests between keys, once it has rested there
+// twice: the way back there then costs two bytes, wherever a paint left it.
+void TerminalPainter::rest_cursor(int terminal_row, int column, std::string& out) {
+    const bool again = rest_known_ && rest_row_ == terminal_row && rest_column_ == column;
+    if (cursor_saving_ && again &&
+        !(saved_.known && saved_.row == terminal_row && saved_.column == column)) {
+        out +=
+            "\x1b"
+            "7";
+        saved_ = Saved{true, terminal_row, column, colours_known_, colours_};
+    }
+    rest_known_ = true;
+    rest_row_ = terminal_row;
+    rest_column_ = column;
 }
 
 void TerminalPainter::reset_colours(std::string& out) {
@@ -218,6 +304,8 @@ void TerminalPainter::reset_colours(std::string& out) {
 
 void TerminalPainter::start_fresh(const Screen& screen, std::string& out) {
     colours_known_ = false;
+    saved_.known = false;
+    rest_known_ = false;
     std::fill(row_known_.begin(), row_known_.end(), std::uint8_t{0});
     if (background_erase_) {
         // Cleared in the colours most blanks have, which then need no paint.
@@ -280,7 +368,9 @@ void TerminalPainter::paint_row(const Screen& screen, int row, std::string& out)
         }
         if (!cursor_column_known_ || cursor_column_ != column || cursor_row_ != terminal_row ||
             !cursor_row_known_) {
-            move_to(terminal_row, column, out);
+            if (!skip_short(terminal_row, column, cells[column].attribute, out)) {
+                move_to(terminal_row, column, cells[column].attribute, out);
+            }
         }
         if (!colours_known_ || colours_ != cells[column].attribute) {
             set_colours(cells[column].attribute, out);
@@ -305,7 +395,7 @@ void TerminalPainter::paint_row(const Screen& screen, int row, std::string& out)
         }
     }
     if (end < columns_) {
-        move_to(terminal_row, end, out);
+        move_to(terminal_row, end, tail_attribute, out);
         set_colours(tail_attribute, out);
         out += "\x1b[K";
         std::fill(shown + end, shown + columns_, Cell{U' ', tail_attribute});
@@ -313,23 +403,45 @@ void TerminalPainter::paint_row(const Screen& screen, int row, std::string& out)
     row_known_[static_cast<std::size_t>(row)] = 1;
 }
 
-int TerminalPainter::resend_cost(int terminal_row, int from, int to) const {
+int TerminalPainter::resend_cost(int terminal_row, int from, int to, bool colours_known,
+                                 std::uint8_t colours) const {
     // Longer stretches never beat a cursor move.
     constexpr int longest = 8;
     const int row = terminal_row + viewport_.first_row;
-    if (!colours_known_ || to - from > longest || !row_known(row)) {
+    if (!colours_known || to - from > longest || !row_known(row)) {
         return -1;
     }
     int cost = 0;
     for (int column = from; column < to; ++column) {
         const Cell& cell = shown_[index(row, column)];
-        if (cell.attribute != colours_ || !plain_cell(cell) ||
+        if (cell.attribute != colours || !plain_cell(cell) ||
             wide(&shown_[index(row, 0)], column, columns_)) {
             return -1;
         }
         cost += utf8_size(cell.character);
     }
     return cost;
+}
+
+// A few unchanged cells on along the row, in the colours that follow, are
+// sent again without weighing other ways: none costs less than three bytes
+// there, but the saved place's when the cursor was saved right there.
+bool TerminalPainter::skip_short(int terminal_row, int column, std::uint8_t next_colours,
+                                 std::string& out) {
+    constexpr int shortest_other = 3;
+    if (!cursor_row_known_ || !cursor_column_known_ || cursor_row_ != terminal_row ||
+        column <= cursor_column_ || column - cursor_column_ > shortest_other || !colours_known_ ||
+        colours_ != next_colours ||
+        (saved_.known && saved_.row == terminal_row && saved_.column == column)) {
+        return false;
+    }
+    const int cost = resend_cost(terminal_row, cursor_column_, column, true, colours_);
+    if (cost < 0 || cost > shortest_other) {
+        return false;
+    }
+    resend(terminal_row, cursor_column_, column, out);
+    cursor_column_ = column;
+    return true;
 }
 
 void TerminalPainter::resend(int terminal_row, int from, int to, std::string& out) const {
@@ -339,70 +451,195 @@ void TerminalPainter::resend(int terminal_row, int from, int to, std::string& ou
     }
 }
 
-// Takes the cheapest way there: a cursor position, a step forward along the
-// row, a carriage return (with a line feed for the next row), or sending
-// unchanged cells again.
-void TerminalPainter::move_to(int terminal_row, int column, std::string& out) {
-    if (cursor_row_known_ && cursor_column_known_ && cursor_row_ == terminal_row &&
-        cursor_column_ == column) {
-        return;
+// A move that keeps the column, into `move`; false where none is sure: a
+// line feed or reverse index at the scroll region's edge scrolls, and
+// terminals differ on whether a relative move stops at the edge.
+bool TerminalPainter::vertical_move(int from, int to, Move& move) const {
+    move.rows = std::abs(to - from);
+    if (from == to) {
+        move.vertical = Vertical::none;
+        return true;
     }
-    enum class Way { position, step, resend, line_start_step, line_start_resend };
-    Way way = Way::position;
-    int best = 3 + (terminal_row > 0 || column > 0 ? digits(terminal_row + 1) : 0) +
-               (column > 0 ? 1 + digits(column + 1) : 0);
-    const auto consider = [&way, &best](Way candidate, int cost) {
-        if (cost < best) {
-            way = candidate;
-            best = cost;
+    const int top = region_set_ ? region_top_ : 0;
+    const int bottom = region_set_ ? region_bottom_ : viewport_.rows - 1;
+    const int relative = 3 + (move.rows > 1 ? digits(move.rows) : 0);
+    if (to > from) {
+        if (to == from + 1 && from != bottom) {
+            move.vertical = Vertical::line_feed;
+            move.cost += 1;
+            return true;
+        }
+        move.vertical = Vertical::down;
+        move.cost += relative;
+        return from > bottom || to <= bottom;
+    }
+    if (to == from - 1 && from != top) {
+        move.vertical = Vertical::reverse_index;
+        move.cost += 2;
+        return true;
+    }
+    move.vertical = Vertical::up;
+    move.cost += relative;
+    return from < top || to >= top;
+}
+
+// The cheapest way along the row to `to` added to `move`: from its column
+// if known (from_column >= 0) or from the row's start, in the colours the
+// cursor has by then.
+void TerminalPainter::along_move(int terminal_row, int to, bool colours_known, std::uint8_t colours,
+                                 Move& move) const {
+    const int from = move.from_column;
+    bool line_start = true;
+    Along along = Along::step;
+    int cost = 1 + forward_cost(to);
+    const auto consider = [&](bool start, Along way, int way_cost) {
+        if (way_cost >= 0 && way_cost < cost) {
+            line_start = start;
+            along = way;
+            cost = way_cost;
         }
     };
-    const bool same_row = cursor_row_known_ && cursor_row_ == terminal_row;
-    // A line feed never scrolls: it is not sent from the last row nor while
-    // a scroll region is set.
-    const bool next_row = cursor_row_known_ && !region_set_ && cursor_row_ + 1 == terminal_row;
-    if (same_row && cursor_column_known_ && column > cursor_column_) {
-        consider(Way::step, forward_cost(column - cursor_column_));
-        const int cost = resend_cost(terminal_row, cursor_column_, column);
-        if (cost >= 0) {
-            consider(Way::resend, cost);
-        }
+    if (from == to) {
+        consider(false, Along::none, 0);
+    } else if (from >= 0 && to > from) {
+        consider(false, Along::step, forward_cost(to - from));
+        consider(false, Along::resend, resend_cost(terminal_row, from, to, colours_known, colours));
+    } else if (from >= 0) {
+        const int columns = from - to;
+        consider(false, Along::backspaces, columns);
+        consider(false, Along::back, 3 + (columns > 1 ? digits(columns) : 0));
     }
-    const int line_start = same_row ? 1 : 2;
-    if (same_row || next_row) {
-        consider(Way::line_start_step, line_start + forward_cost(column));
-        const int cost = resend_cost(terminal_row, 0, column);
-        if (cost >= 0) {
-            consider(Way::line_start_resend, line_start + cost);
-        }
+    if (cost > 1) {
+        const int from_start = resend_cost(terminal_row, 0, to, colours_known, colours);
+        consider(true, Along::resend, from_start < 0 ? -1 : 1 + from_start);
     }
-    switch (way) {
-        case Way::position:
-            out += "\x1b[";
-            if (terminal_row > 0 || column > 0) {
-                append_number(out, terminal_row + 1);
-            }
-            if (column > 0) {
-                out += ';';
-                append_number(out, column + 1);
-            }
-            out += 'H';
-            break;
-        case Way::step:
-            forward(column - cursor_column_, out);
-            break;
-        case Way::resend:
-            resend(terminal_row, cursor_column_, column, out);
-            break;
-        case Way::line_start_step:
-        case Way::line_start_resend:
-            out += same_row ? "\r" : "\r\n";
-            if (way == Way::line_start_step) {
-                forward(column, out);
-            } else {
-                resend(terminal_row, 0, column, out);
-            }
-            break;
+    move.line_start = line_start;
+    move.along = along;
+    move.cost += cost;
+}
+
+// Takes the cheapest way there: a cursor position, or relative moves from
+// where the cursor stands or from its saved place, or sending unchanged cells
+// again. `next_colours` are those of what follows, which a restore's colours
+// may spare or cost.
+TerminalPainter::Move TerminalPainter::plan_move(int terminal_row, int column,
+                                                 std::optional<std::uint8_t> next_colours) const {
+    Move best;
+    if (cursor_row_known_ && cursor_column_known_ && cursor_row_ == terminal_row &&
+        cursor_column_ == column) {
+        return best;
+    }
+    best.position = true;
+    best.cost = 3 + (terminal_row > 0 || column > 0 ? digits(terminal_row + 1) : 0) +
+                (column > 0 ? 1 + digits(column + 1) : 0);
+    const auto consider = [&](bool restore, int row, int from_column, bool colours_known,
+                              std::uint8_t colours, int cost) {
+        Move move;
+        move.restore = restore;
+        move.cost = cost;
+        move.from_column = from_column;
+        if (!vertical_move(row, terminal_row, move) || move.cost >= best.cost) {
+            return;
+        }
+        along_move(terminal_row, column, colours_known, colours, move);
+        if (move.cost < best.cost) {
+            best = move;
+        }
+    };
+    if (cursor_row_known_) {
+        consider(false, cursor_row_, cursor_column_known_ ? cursor_column_ : -1, colours_known_,
+                 colours_, 0);
+    }
+    if (!saved_.known) {
+        return best;
+    }
+    // ESC 8 is two bytes, a move from there at least a line feed to the next
+    // row or a relative move further and a byte along the row, and its
+    // colours spare at most what the next colours would cost from here.
+    const int spared = next_colours ? colours_cost(colours_known_, colours_, *next_colours) : 0;
+    const int rows = std::abs(saved_.row - terminal_row);
+    const int least = 2 - spared +
+                      (rows == 0   ? 0
+                       : rows == 1 ? 1
+                                   : 3) +
+                      (saved_.column != column ? 1 : 0);
+    if (best.cost > least) {
+        int cost = 2 - spared;
+        if (next_colours) {
+            cost += colours_cost(saved_.colours_known, saved_.colours, *next_colours);
+        }
+        consider(true, saved_.row, saved_.column, saved_.colours_known, saved_.colours, cost);
+    }
+    return best;
+}
+
+void TerminalPainter::move_to(int terminal_row, int column,
+                              std::optional<std::uint8_t> next_colours, std::string& out) {
+    const Move best = plan_move(terminal_row, column, next_colours);
+    if (best.position) {
+        out += "\x1b[";
+        if (terminal_row > 0 || column > 0) {
+            append_number(out, terminal_row + 1);
+        }
+        if (column > 0) {
+            out += ';';
+            append_number(out, column + 1);
+        }
+        out += 'H';
+    } else {
+        if (best.restore) {
+            out +=
+                "\x1b"
+                "8";
+            colours_known_ = saved_.colours_known;
+            colours_ = saved_.colours;
+        }
+        // The carriage return first: it also ends the wait for a wrap after
+        // the last column.
+        if (best.line_start) {
+            out += '\r';
+        }
+        switch (best.vertical) {
+            case Vertical::none:
+                break;
+            case Vertical::line_feed:
+                out += '\n';
+                break;
+            case Vertical::reverse_index:
+                out +=
+                    "\x1b"
+                    "M";
+                break;
+            case Vertical::down:
+            case Vertical::up:
+                out += "\x1b[";
+                if (best.rows > 1) {
+                    append_number(out, best.rows);
+                }
+                out += best.vertical == Vertical::down ? 'B' : 'A';
+                break;
+        }
+        const int from = best.line_start ? 0 : best.from_column;
+        switch (best.along) {
+            case Along::none:
+                break;
+            case Along::step:
+                forward(column - from, out);
+                break;
+            case Along::back:
+                out += "\x1b[";
+                if (from - column > 1) {
+                    append_number(out, from - column);
+                }
+                out += 'D';
+                break;
+            case Along::backspaces:
+                out.append(static_cast<std::size_t>(from - column), '\b');
+                break;
+            case Along::resend:
+                resend(terminal_row, from, column, out);
+                break;
+        }
     }
     cursor_row_known_ = true;
     cursor_column_known_ = true;
@@ -414,34 +651,7 @@ void TerminalPainter::set_colours(std::uint8_t attribute, std::string& out) {
     if (colours_known_ && colours_ == attribute) {
         return;
     }
-    out += "\x1b[";
-    bool first = true;
-    const auto add = [&out, &first](int code) {
-        if (!first) {
-            out += ';';
-        }
-        append_number(out, code);
-        first = false;
-    };
-    if (!colours_known_) {
-        add(0);
-        add(foreground_code(attribute));
-        add(background_code(attribute));
-        if (blinks(attribute)) {
-            add(5);
-        }
-    } else {
-        if (foreground_code(attribute) != foreground_code(colours_)) {
-            add(foreground_code(attribute));
-        }
-        if (background_code(attribute) != background_code(colours_)) {
-            add(background_code(attribute));
-        }
-        if (blinks(attribute) != blinks(colours_)) {
-            add(blinks(attribute) ? 5 : 25);
-        }
-    }
-    out += 'm';
+    append_colours(colours_known_, colours_, attribute, out);
     colours_known_ = true;
     colours_ = attribute;
 }
@@ -477,13 +687,42 @@ void TerminalPainter::shift_shown(const ScrollRecord& scroll) {
     }
 }
 
+// Any column will do for a scroll. The row it happens on is freed and painted
+// next, from its first cell that the fill does not show: the column the
+// cursor has or that cell, whichever costs less on the way there (the freed
+// blanks, in the colours of the scroll, may be sent again as a move).
+int TerminalPainter::scroll_column(const Screen& screen, int edge,
+                                   std::optional<std::uint8_t> fill) const {
+    int first = 0;
+    if (fill) {
+        const Cell* cells = screen.row_cells(edge + viewport_.first_row);
+        while (first < columns_ && shows(Cell{U' ', *fill}, cells[first])) {
+            ++first;
+        }
+    }
+    if (!cursor_row_known_ || !cursor_column_known_ || first == columns_) {
+        return first == columns_ ? 0 : first;
+    }
+    const int here = cursor_column_;
+    constexpr int longest_resend = 8;
+    int along = 1 + (fill && first <= longest_resend ? first : forward_cost(first));
+    if (first > here) {
+        along =
+            std::min(along, fill && first - here <= longest_resend ? first - here
+                                                                   : forward_cost(first - here));
+    } else if (first < here) {
+        along = std::min(along, std::min(here - first, 3 + digits(here - first)));
+    } else {
+        along = 0;
+    }
+    return plan_move(edge, here, fill).cost + along < plan_move(edge, first, fill).cost ? here
+                                                                                        : first;
+}
+
 void TerminalPainter::replay_scrolls(const Screen& screen, std::string& out) {
     if (screen.scroll_log_overflowed()) {
         return;
     }
-    // The sequences of one scroll cost about 20 bytes; a scroll that saves
-    // fewer cells than that is left to the difference.
-    constexpr int scroll_cost = 20;
     for (std::size_t entry = 0; entry < screen.scroll_log_size(); ++entry) {
         const ScrollRecord& scroll = screen.scroll_log()[entry];
         const int height = scroll.bottom - scroll.top + 1;
@@ -492,7 +731,13 @@ void TerminalPainter::replay_scrolls(const Screen& screen, std::string& out) {
             scroll.bottom >= viewport_.first_row + viewport_.rows) {
             continue;
         }
-        int with_scroll = scroll_cost;
+        const int top = scroll.top - viewport_.first_row;
+        const int bottom = scroll.bottom - viewport_.first_row;
+        const bool same_region = region_set_ && region_top_ == top && region_bottom_ == bottom;
+        // The region, about four bytes of moves, and the scroll itself: a
+        // scroll that saves fewer cells than that is left to the difference.
+        int with_scroll = (same_region ? 0 : 4 + digits(top + 1) + digits(bottom + 1)) + 4 +
+                          2 * std::abs(scroll.lines);
         for (int row = scroll.top; row <= scroll.bottom; ++row) {
             const int source = row + scroll.lines;
             if (source >= scroll.top && source <= scroll.bottom) {
@@ -514,23 +759,29 @@ void TerminalPainter::replay_scrolls(const Screen& screen, std::string& out) {
         if (with_scroll >= without) {
             continue;
         }
-        if (background_erase_) {
-            set_colours(scroll.fill, out);  // the freed rows take the current background
+        if (!same_region) {
+            out += "\x1b[";
+            append_number(out, top + 1);
+            out += ';';
+            append_number(out, bottom + 1);
+            out += 'r';
+            region_set_ = true;
+            region_top_ = top;
+            region_bottom_ = bottom;
+            cursor_row_known_ = false;  // setting the region homes the cursor on some terminals
         }
-        const int top = scroll.top - viewport_.first_row;
-        const int bottom = scroll.bottom - viewport_.first_row;
-        out += "\x1b[";
-        append_number(out, top + 1);
-        out += ';';
-        append_number(out, bottom + 1);
-        out += 'r';
-        region_set_ = true;
-        cursor_row_known_ = false;  // setting the region homes the cursor on some terminals
         const bool up = scroll.lines > 0;
-        move_to(up ? bottom : top, 0, out);
+        std::optional<std::uint8_t> fill;
+        if (background_erase_) {
+            fill = scroll.fill;
+        }
+        const int edge = up ? bottom : top;
+        move_to(edge, scroll_column(screen, edge, fill), fill, out);
+        if (fill) {
+            set_colours(*fill, out);  // the freed rows take the current background
+        }
         for (int line = 0; line < std::abs(scroll.lines); ++line) {
-            out += up ? "\x1b"
-                        "D"
+            out += up ? "\n"
                       : "\x1b"
                         "M";
         }

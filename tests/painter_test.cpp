@@ -1,10 +1,11 @@
-#include "console/terminal/terminal_output.h"
+#include "console/terminal/painter.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "console/text/code_page_437.h"
 #include "console/text/text_width.h"
@@ -87,6 +88,15 @@ void write_text(Screen& screen, int row, std::string_view text, std::uint8_t att
         screen.set_cursor(row, static_cast<int>(i));
         screen.put_cell(static_cast<std::uint8_t>(text[i]), attribute, 1);
     }
+}
+
+// A row of the screen as the terminal's text of it.
+std::string screen_row_text(const Screen& screen, int row) {
+    std::string text;
+    for (int column = 0; column < console::ScreenSize{}.columns; ++column) {
+        text += expected_glyph(screen.cell(row, column).character);
+    }
+    return text;
 }
 
 TEST(TerminalPainter, FirstPaintShowsEveryGlyphAndColourWithoutControlBytesAsText) {
@@ -269,6 +279,41 @@ INSTANTIATE_TEST_SUITE_P(Scrolls, OneLineScroll,
                          [](const ::testing::TestParamInfo<ScrollCase>& param) {
                              return param.param.name;
                          });
+
+// The scroll region stays set from one scroll to the next, and is given up
+// wherever a line feed must not scroll: before painting anew (the terminal
+// still has it after a stop or another program) and with the last paint.
+TEST(TerminalPainter, TheScrollRegionIsKeptBetweenScrollsAndGivenUpWhereItWouldMisplaceLines) {
+    for (const bool erase : {false, true}) {
+        Screen screen;
+        fill_rows(screen);
+        Mirror mirror({}, erase);
+        mirror.paint(screen);
+        std::vector<std::string> scrolls;
+        for (const char* line : {"first line in", "second line in"}) {
+            screen.scroll_up(1, 0, 23, 79, 1, 0x07);
+            write_text(screen, 23, line, 0x07);
+            write_text(screen, 24, line, 0x0F);
+            screen.set_cursor(24, 79);
+            scrolls.push_back(mirror.paint(screen));
+            ASSERT_TRUE(mirrors(mirror, screen)) << erase;
+        }
+        EXPECT_NE(scrolls[0].find("\x1b[2;24r"), std::string::npos) << erase;
+        EXPECT_EQ(scrolls[1].find("\x1b[2;24r"), std::string::npos) << erase;
+        mirror.painter.invalidate();
+        mirror.paint(screen);
+        ASSERT_TRUE(mirrors(mirror, screen)) << erase;
+        screen.scroll_down(1, 0, 23, 79, 1, 0x07);
+        screen.set_cursor(23, 0);
+        std::string last;
+        mirror.painter.paint_last(screen, mirror.viewport, last);
+        screen.clear_scroll_log();
+        mirror.terminal.feed(last + "\r\nprompt");
+        EXPECT_EQ(mirror.terminal.cursor(), (e2e::CursorPosition{24, 6})) << erase;
+        EXPECT_EQ(mirror.terminal.row_text(0), screen_row_text(screen, 0)) << erase;
+        EXPECT_EQ(mirror.terminal.row_text(23), screen_row_text(screen, 23)) << erase;
+    }
+}
 
 TEST(TerminalPainter, ScrollsThatSaveNothingAreLeftToTheDifference) {
     Screen screen;
