@@ -160,13 +160,22 @@ TEST(RepeatScreen, DeletingTheLastOneKeepsTheFinishedOccurrences) {
 TEST(RepeatScreen, UndoOfDeletingTheSeriesBringsBackItsFinishedOccurrences) {
     ListScreenHarness h;
     const tracker::Task task = repeating(h, "Pay the rent", "FREQ=MONTHLY", today);
-    h.run(keys(key_f4, key_f4, key_delete) + typed("wu"));
+    ASSERT_EQ(h.store().set_notes(task, "Standing order at the bank"),
+              tracker::ChangeOutcome::stored);
+    h.run(keys(key_f4, key_f4));
+    const tracker::Task occurrence = h.tasks()[1];
+    ASSERT_EQ(h.store().set_notes(occurrence, "Paid late"), tracker::ChangeOutcome::stored);
+    h.run(keys(key_delete) + typed("wu"));
     const auto tasks = h.tasks();
     ASSERT_EQ(tasks.size(), 3u);
     EXPECT_EQ(tasks[0].id, task.id);
     EXPECT_EQ(tasks[0].due, (tracker::Date{1986, 5, 13}));
+    EXPECT_EQ(tasks[0].repeat, "FREQ=MONTHLY");
     EXPECT_EQ(tasks[1].series, task.id);
     EXPECT_EQ(tasks[2].series, task.id);
+    // Every row comes back whole, the notes with it.
+    EXPECT_EQ(h.store().notes(task.id), "Standing order at the bank");
+    EXPECT_EQ(h.store().notes(occurrence.id), "Paid late");
 }
 
 std::string report_text(ListScreenHarness& h, tracker::ReadyReport report) {
