@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "console/screen/console.h"
+#include "console/console.h"
 #include "console/text/utf8.h"
 #include "key_lists.h"
 #include "memory_files.h"

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "console/console.h"
 #include "console/files/posix_files.h"
-#include "console/screen/console.h"
-#include "console/terminal/die_by_signal.h"
+#include "console/process/die_by_signal.h"
 #include "console/terminal/terminal_backend.h"
 #include "dates/date.h"
 #include "project_version.h"

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "command_line.h"
+#include "console/console.h"
 #include "console/files/posix_files.h"
-#include "console/screen/console.h"
-#include "console/terminal/die_by_signal.h"
+#include "console/process/die_by_signal.h"
 #include "console/terminal/terminal_backend.h"
 #include "document/image.h"
 #include "main_loop.h"

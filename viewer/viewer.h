@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "console/console.h"
 #include "console/forms/prompt_field.h"
-#include "console/screen/console.h"
 #include "document/image.h"
 #include "status_template.h"
 

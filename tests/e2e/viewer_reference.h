@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "console/screen/console.h"
+#include "console/console.h"
 #include "console/text/code_page_437.h"
 #include "document/image.h"
 #include "main_loop.h"

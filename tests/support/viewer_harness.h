@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/screen/console.h"
+#include "console/console.h"
 #include "document/document_builder.h"
 #include "main_loop.h"
 #include "memory_files.h"

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "console/keys/key_decoder.h"
-#include "console/screen/console.h"
-#include "console/terminal/child_program.h"
+#include "console/process/child_program.h"
 #include "console/text/utf8.h"
 #include "key_lists.h"
 #include "memory_files.h"

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/screen/console.h"
+#include "console/console.h"
 #include "palette.h"
 
 namespace tracker {

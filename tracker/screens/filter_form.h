@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "console/forms/text_field.h"
-#include "console/screen/console.h"
 #include "dates/date.h"
 #include "palette.h"
 #include "view/filter_spec.h"

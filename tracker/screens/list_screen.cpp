@@ -7,6 +7,7 @@
 #include "commands.h"
 #include "console/files/file_names.h"
 #include "console/files/folder_listing.h"
+#include "console/modal_loop.h"
 #include "filter_form.h"
 #include "filtered_top_row.h"
 #include "menu_bar.h"
@@ -38,6 +39,7 @@ ListScreen::ListScreen(console::Console& console, std::unique_ptr<TaskStore> sto
       settings_file_(std::move(settings_file)),
       format_(settings_.date_format),
       palette_(palette_for(attributes_in_use(settings_))) {
+    console_.want_mouse(settings_.mouse);
     seen_version_ = store_->data_version();
     read_view();
     reload(std::nullopt);
@@ -52,12 +54,16 @@ void ListScreen::run() {
     if (sync_settings().on_open) {
         synchronize_now();
     }
-    while (!quitting_) {
-        reload_if_changed();
+    // Under a form or a menu, the list is laid out again for a new size.
+    const console::OpenWindow list(console_, [this] {
         if (window_rows_ != list_rows()) {
-            select_index(selected_);  // the window changed size meanwhile
+            select_index(selected_);
         }
         draw();
+    });
+    while (!quitting_) {
+        reload_if_changed();
+        list.paint();
         console::Event event = console::Event::timed_out();
         if (const auto wait = until_timed_sync()) {
             event = console_.read_event_within(*wait);
@@ -71,11 +77,13 @@ void ListScreen::run() {
         if (console_.input_ended()) {
             break;
         }
-        if (!event.is_key()) {
-            continue;
+        if (event.kind == console::Event::Kind::mouse) {
+            message_.clear();
+            act_on_mouse(event.mouse);
+        } else if (event.is_key()) {
+            message_.clear();
+            act_on(event.key);
         }
-        message_.clear();
-        act_on(event.key);
     }
     if (sync_settings().on_close) {
         synchronize_now();
@@ -90,12 +98,14 @@ void ListScreen::act_on(console::Key key) {
         run_program(*slot);
         return;
     }
-    const Command* command = command_for(key);
-    if (command == nullptr) {
-        return;
+    if (const Command* command = command_for(key)) {
+        perform(*command);
     }
+}
+
+void ListScreen::perform(const Command& command) {
     try {
-        command->run(*this);
+        command.run(*this);
     } catch (const StoreError& error) {
         message_ = error.what();
         reload(selected_id());
@@ -529,7 +539,7 @@ constexpr auto program_runner = program_runners(std::make_index_sequence<max_pro
 }  // namespace
 
 // The menus hold the commands and the program menu's entries as they stand.
-void ListScreen::open_menu() {
+void ListScreen::open_menu(Menu first) {
     std::vector<Command> commands(list_commands().begin(), list_commands().end());
     std::vector<std::string> labels;
     labels.reserve(max_programs);
@@ -544,7 +554,7 @@ void ListScreen::open_menu() {
                                    labels.back(), "", program_runner[slot]});
     }
     draw();
-    if (const Command* command = run_menu_bar(console_, palette_, commands)) {
+    if (const Command* command = run_menu_bar(console_, palette_, commands, first)) {
         command->run(*this);
     }
 }

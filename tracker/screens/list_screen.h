@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "commands.h"
+#include "console/console.h"
 #include "console/forms/text_field.h"
-#include "console/screen/console.h"
+#include "console/keys/double_click.h"
 #include "dates/date.h"
 #include "list_view.h"
 #include "palette.h"
@@ -59,7 +61,7 @@ public:
     void export_file();
     // Syncs the task file with its server now; the result on the message row.
     void synchronize_now();
-    void open_menu();
+    void open_menu(Menu first = Menu::file);
     void sort_list();
     void filter_list();
     void show_all_tasks();
@@ -78,6 +80,7 @@ public:
     void choose_own_colour();
     void choose_printer();
     void choose_date_format();
+    void choose_mouse();
     void quit() { quitting_ = true; }
     void move_selection(int rows);
     void select_first() { select_index(0); }
@@ -91,6 +94,8 @@ public:
 
 private:
     void act_on(console::Key key);
+    void act_on_mouse(const console::Mouse& mouse);
+    void perform(const Command& command);
     SyncSettings sync_settings();
     // How long until the timed sync is due; nothing when none is set.
     std::optional<std::chrono::milliseconds> until_timed_sync();
@@ -153,6 +158,7 @@ private:
     std::string last_report_file_;
     std::string last_exchange_file_;
     console::FieldState field_state_;  // insert or overtype and the cut text, for every field
+    console::DoubleClick clicks_;
     bool quitting_ = false;
     std::chrono::steady_clock::time_point last_sync_ = std::chrono::steady_clock::now();
 };

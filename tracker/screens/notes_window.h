@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "console/console.h"
 #include "console/forms/text_field.h"
-#include "console/screen/console.h"
 #include "dates/date.h"
 #include "notes/notes_editor.h"
 #include "palette.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "console/terminal/shell_words.h"
+#include "console/process/shell_words.h"
 
 namespace tracker {
 

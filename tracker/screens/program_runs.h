@@ -8,7 +8,7 @@
 #include <variant>
 
 #include "console/keys/key.h"
-#include "console/terminal/child_program.h"
+#include "console/process/child_program.h"
 #include "settings/settings.h"
 
 namespace tracker {

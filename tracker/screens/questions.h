@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "console/console.h"
 #include "console/forms/text_field.h"
-#include "console/screen/console.h"
 #include "palette.h"
 
 namespace tracker {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "console/screen/console.h"
+#include "console/console.h"
 #include "palette.h"
 #include "reports/report.h"
 

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "console/screen/console.h"
+#include "console/console.h"
 #include "palette.h"
 
 namespace tracker {

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "console/screen/console.h"
+#include "console/console.h"
 #include "palette.h"
 #include "view/saved_filters.h"
 

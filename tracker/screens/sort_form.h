@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "console/screen/console.h"
+#include "console/console.h"
 #include "palette.h"
 #include "view/sort_spec.h"
 

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "console/forms/text_field.h"
+#include "console/modal_loop.h"
 #include "questions.h"
 #include "rules/task_rules.h"
 #include "rules/unicode_text.h"
@@ -171,6 +172,15 @@ public:
     }
 
     std::optional<Task> run() {
+        // Painted again over the list on a new window size; a click outside
+        // leaves it as Esc does.
+        const console::OpenWindow window(
+            console_,
+            [this] {
+                draw_frame();
+                draw_fields();
+            },
+            console::Box{window_top, window_left, window_bottom, window_right});
         draw_frame();
         for (;;) {
             draw_fields();
@@ -221,6 +231,21 @@ private:
 
     bool changed() const { return fields_ != initial_; }
 
+    // The field a press of the mouse lands on: its label or its cells.
+    static std::optional<FormField> field_at(const console::Mouse& mouse) {
+        if (mouse.action != console::Mouse::Action::press) {
+            return std::nullopt;
+        }
+        for (std::size_t index = 0; index < places.size(); ++index) {
+            const FieldPlace& place = places[index];
+            if (mouse.row == place.row && mouse.column > window_left &&
+                mouse.column < std::min(place.column + place.capacity, window_right)) {
+                return static_cast<FormField>(index);
+            }
+        }
+        return std::nullopt;
+    }
+
     void move(int step) {
         const int count = static_cast<int>(form_field_count);
         current_ = static_cast<FormField>((static_cast<int>(current_) + step + count) % count);
@@ -232,7 +257,21 @@ private:
         for (;;) {
             draw_offer(editor);
             editor.place_cursor();
-            const console::Key key = console_.read_key();
+            const console::Event event = console_.read_event();
+            if (event.kind == console::Event::Kind::resize) {
+                console_.repaint_windows();
+                editor.repaint();
+                continue;
+            }
+            if (event.kind == console::Event::Kind::mouse &&
+                !console_.pressed_outside_window(event)) {
+                if (const auto clicked = field_at(event.mouse)) {
+                    current_ = *clicked;
+                    return std::nullopt;
+                }
+                continue;
+            }
+            const console::Key key = event.is_key() ? event.key : console::escape_key;
             if (key.character == console::character::escape) {
                 return Step::leave;
             }

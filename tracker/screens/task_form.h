@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "console/console.h"
 #include "console/forms/text_field.h"
-#include "console/screen/console.h"
 #include "dates/date.h"
 #include "palette.h"
 #include "store/task.h"
