@@ -147,7 +147,7 @@ TEST_P(RoundTrip, RandomTasksReadBackAsWritten) {
         }
         std::vector<tracker::OutgoingTask> outgoing;
         for (const auto& task : tasks) {
-            outgoing.push_back({task.task, task.notes, task.uid, 0, ""});
+            outgoing.push_back({task.task, task.notes, task.uid, 0, "", ""});
         }
         const std::string file = tracker_test::write_string(format, outgoing, 1'772'000'000);
         const tracker::ReadTasks read = tracker_test::read_string(format, file);
@@ -189,8 +189,12 @@ TEST(NewVtodo, WrittenDirectlyReadsAsLibicalWritesIt) {
     for (int count = 0; count < 200; ++count) {
         auto exchanged = random.next(ExchangeFormat::icalendar);
         exchanged.task.changed = exchanged.task.created + count;
-        const tracker::OutgoingTask task{exchanged.task, exchanged.notes, exchanged.uid,
-                                         static_cast<std::int64_t>(count), ""};
+        const tracker::OutgoingTask task{exchanged.task,
+                                         exchanged.notes,
+                                         exchanged.uid,
+                                         static_cast<std::int64_t>(count),
+                                         "",
+                                         ""};
         std::string direct;
         tracker::append_new_vtodo(direct, task, tracker::ical_utc_time(now));
         icalcomponent* todo = icalcomponent_new_vtodo();

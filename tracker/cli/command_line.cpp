@@ -19,6 +19,7 @@
 #include "console/files/whole_file.h"
 #include "exchange/task_exchange.h"
 #include "exchange/task_fields.h"
+#include "repeat/series.h"
 #include "reports/report.h"
 #include "reports/report_designs.h"
 #include "reports/report_output.h"
@@ -340,12 +341,20 @@ private:
         if (task->is_done()) {
             return refused("task " + std::string(text) + " is done already");
         }
-        Task finished = *task;
-        finished.done = environment_.today;
-        if (store_->change(*task, finished) != ChangeOutcome::stored) {
+        // A repeating task keeps the occurrence done and moves on to its next.
+        const FinishedOccurrence completion = complete_occurrence(*task, environment_.today);
+        const ChangeOutcome outcome =
+            completion.occurrence
+                ? store_->complete_occurrence(*task, completion.series, *completion.occurrence)
+                : store_->change(*task, completion.series);
+        if (outcome != ChangeOutcome::stored) {
             return refused("task " + std::string(text) + " was changed meanwhile; try again");
         }
-        out_ << "Task " << id << " done.\n";
+        out_ << "Task " << id << " done.";
+        if (completion.occurrence) {
+            out_ << " Next due " << format_date(*completion.series.due, environment_.format) << ".";
+        }
+        out_ << "\n";
         return std::nullopt;
     }
 

@@ -217,7 +217,9 @@ public:
     }
 
     void write(const OutgoingTask& task) override {
-        if (task.original.empty()) {
+        // A repeating task and a finished occurrence take libical's way:
+        // their rule and link are written by the one mapping.
+        if (task.original.empty() && task.task.repeat.empty() && task.series_uid.empty()) {
             text_.clear();
             append_new_vtodo(text_, task, dtstamp_);
             out_ << text_;

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "exchange/task_fields.h"
+#include "exchange/vtodo_repeat.h"
 #include "rules/task_rules.h"
 
 namespace tracker {
@@ -302,6 +303,28 @@ std::optional<std::string> read_vtodo_fields(icalcomponent* todo, const TimeZone
             problem = "DUE is not a date from 1980 to 2079";
         }
     }
+    // A rule refused is a problem, the other fields still read: a sync
+    // keeps the task and leaves the rule to the item.
+    VtodoRepeat repeat;
+    if (auto refused = read_vtodo_repeat(todo, repeat)) {
+        problem = problem ? problem : refused;
+    } else {
+        incoming.repeat = repeat.rrule;
+        incoming.repeat_after_done = repeat.after_done;
+        incoming.series_uid = repeat.series_uid;
+    }
+    if (!repeat.rrule.empty() && !incoming.due && !problem) {
+        // The rule counts from DTSTART, which then stands for the due date.
+        incoming.due = property_day(todo, ICAL_DTSTART_PROPERTY, zones);
+        if (!incoming.due) {
+            problem = "RRULE without a DUE or DTSTART date from 1980 to 2079 to count from";
+        }
+    }
+    if (!incoming.due &&
+        icalcomponent_get_first_property(todo, ICAL_RECURRENCEID_PROPERTY) != nullptr) {
+        // An occurrence of a series is due on the day it stands for.
+        incoming.due = property_day(todo, ICAL_RECURRENCEID_PROPERTY, zones);
+    }
     const icalproperty_status status = icalcomponent_get_status(todo);
     const bool finished = status == ICAL_STATUS_COMPLETED || status == ICAL_STATUS_CANCELLED;
     if (icalcomponent_get_first_property(todo, ICAL_COMPLETED_PROPERTY) != nullptr) {
@@ -371,6 +394,8 @@ void write_vtodo_fields(icalcomponent* todo, const OutgoingTask& outgoing, std::
     }
     write_categories(todo, task.category);
     write_due(todo, task.due, zones);
+    write_vtodo_repeat(todo,
+                       {task.repeat, task.repeat_after_done, std::string(outgoing.series_uid)});
     write_status(todo, task.done, zones);
     write_notes(todo, std::string(outgoing.notes));
 }
@@ -388,6 +413,11 @@ void write_changed_fields(icalcomponent* todo, const TaskFieldsOfVtodo& from,
     }
     if (from.due != to.due) {
         write_due(todo, to.due, zones);
+    }
+    // The rule stands on the due date: a new one moves DTSTART with it.
+    if (from.repeat != to.repeat || from.repeat_after_done != to.repeat_after_done ||
+        (!to.repeat.empty() && from.due != to.due)) {
+        write_vtodo_repeat(todo, {to.repeat, to.repeat_after_done, {}});
     }
     if (from.done != to.done) {
         write_status(todo, to.done, zones);

@@ -47,6 +47,8 @@ private:
 //   SEQUENCE, LAST-MODIFIED  the count of changes and the time of the last:
 //                    what tells an older copy
 //   CREATED          when the task was made
+//   RRULE, RELATED-TO, RECURRENCE-ID  a repeating task's rule and a
+//                    finished occurrence's series, as vtodo_repeat.h maps them
 // A property absent leaves the task's field as it is.
 std::optional<std::string> read_vtodo_fields(icalcomponent* todo, const TimeZones& zones,
                                              IncomingTask& incoming);
@@ -80,6 +82,8 @@ struct TaskFieldsOfVtodo {
     std::optional<Date> due;
     std::optional<Date> done;
     std::string notes;
+    std::string repeat;  // the RRULE value; "" for a task that does not repeat
+    bool repeat_after_done = false;
 
     friend bool operator==(const TaskFieldsOfVtodo&, const TaskFieldsOfVtodo&) = default;
 };

@@ -4,6 +4,8 @@
 #include <array>
 #include <map>
 
+#include "repeat/occurrences.h"
+#include "repeat/series.h"
 #include "rules/task_rules.h"
 #include "rules/unicode_text.h"
 #include "view/task_table.h"
@@ -40,9 +42,13 @@ public:
     Selection(TaskStore& store, const SortSpec& sort, const FilterSpec& filter, Date today,
               bool needs_notes) {
         TaskTable table;
-        store.scan_tasks([&table](const TaskFields& fields) {
+        store.scan_tasks([this, &table](const TaskFields& fields) {
             table.add(fields.id, fields.priority, fields.category, fields.due, fields.done,
-                      fields.text);
+                      fields.text, !fields.repeat.empty());
+            if (!fields.repeat.empty() || fields.series != 0) {
+                series_.emplace(fields.id, SeriesFields{std::string(fields.repeat),
+                                                        fields.repeat_after_done, fields.series});
+            }
         });
         if (needs_notes) {
             notes_ = store.all_notes();
@@ -61,6 +67,11 @@ public:
             task.due = table.due(position);
             task.done = table.done(position);
             task.has_notes = notes_.contains(task.id);
+            if (const auto found = series_.find(task.id); found != series_.end()) {
+                task.repeat = found->second.repeat;
+                task.repeat_after_done = found->second.after_done;
+                task.series = found->second.series;
+            }
             order_.push_back(&task);
         }
     }
@@ -77,6 +88,13 @@ public:
     }
 
 private:
+    // What a repeating task or a finished occurrence holds beyond the table.
+    struct SeriesFields {
+        std::string repeat;
+        bool after_done = false;
+        TaskId series = 0;
+    };
+    std::unordered_map<TaskId, SeriesFields> series_;
     std::vector<Task> tasks_;
     std::vector<const Task*> order_;
     std::unordered_map<TaskId, std::string> notes_;
@@ -155,6 +173,12 @@ bool is_overdue(const Task& task, Date today) {
     return !task.is_done() && task.due && *task.due < today;
 }
 
+// A finished occurrence of a repeating task: the series is counted once, by
+// the repeating task itself.
+bool is_finished_occurrence(const Task& task) {
+    return task.series != 0 && task.is_done();
+}
+
 // Monday of the week the day falls in.
 Date week_start(Date day) {
     return add_days(day, -weekday(day));
@@ -169,6 +193,9 @@ void summary(const Selection& selection, const ReportContext& context, ReportLin
     std::map<std::string, Counts> by_category;
     Counts total;
     for (const Task* task : selection.order()) {
+        if (is_finished_occurrence(*task)) {
+            continue;
+        }
         for (Counts* counts : {&by_category[task->category], &total}) {
             ++(task->is_done() ? counts->finished : counts->open);
             counts->overdue += is_overdue(*task, context.today) ? 1u : 0u;
@@ -264,18 +291,29 @@ void make_report(TaskStore& store, const ReportRequest& request, const ReportCon
     lines.start(report_title(report), head_row(columns));
     ReportWriter writer(request, context, columns, selection, lines);
     const Date today = context.today;
-    const auto open_due = [today](const Task& task, int from, int to) {
-        return !task.is_done() && task.due && *task.due >= add_days(today, from) &&
-               *task.due <= add_days(today, to);
-    };
     // A day or a week of the days ahead: its heading, its open tasks due
-    // from `from` to `to` days after today, or that none are.
+    // from `from` to `to` days after today, each coming occurrence of a
+    // repeating task on its own day, or that none are.
     const auto due_group = [&](const std::string& heading, int from, int to) {
         writer.line(heading);
+        const Date first = add_days(today, from);
+        const Date last = add_days(today, to);
         std::size_t count = 0;
         for (const Task* task : selection.order()) {
-            if (open_due(*task, from, to)) {
-                writer.task(*task);
+            if (task->is_done() || !task->due) {
+                continue;
+            }
+            if (!task->repeats()) {
+                if (*task->due >= first && *task->due <= last) {
+                    writer.task(*task);
+                    ++count;
+                }
+                continue;
+            }
+            Task occurrence = *task;
+            for (const Date day : occurrences_between(rule_of(*task), *task->due, first, last)) {
+                occurrence.due = day;
+                writer.task(occurrence);
                 ++count;
             }
         }
@@ -343,7 +381,11 @@ void make_report(TaskStore& store, const ReportRequest& request, const ReportCon
                 std::vector<const Task*> tasks;
             };
             std::map<std::string, Group> groups;
+            std::size_t total = 0;
             for (const Task* task : selection.order()) {
+                if (is_finished_occurrence(*task)) {
+                    continue;
+                }
                 const std::string key =
                     task->category.empty() ? "\xFF" : category_key(task->category);  // none last
                 Group& group = groups[key];
@@ -351,6 +393,7 @@ void make_report(TaskStore& store, const ReportRequest& request, const ReportCon
                     group.name = task->category.empty() ? "(no category)" : task->category;
                 }
                 group.tasks.push_back(task);
+                ++total;
             }
             std::size_t total_open = 0;
             for (const auto& [key, group] : groups) {
@@ -367,7 +410,6 @@ void make_report(TaskStore& store, const ReportRequest& request, const ReportCon
                 writer.line("");
                 total_open += open;
             }
-            const std::size_t total = selection.order().size();
             writer.line("All categories: " + counted(total, "task", "tasks") + ": " +
                         std::to_string(total_open) + " open, " +
                         std::to_string(total - total_open) + " finished");

@@ -36,13 +36,14 @@ enum class Part {
     due_from,
     due_to,
     status,
+    repeat,
     priority,
     bound,
     phrase,
     phrase_place,
     match_case
 };
-constexpr int part_count = 10;
+constexpr int part_count = 11;
 
 struct PartPlace {
     std::string_view label;  // empty for a part that shares a row
@@ -56,11 +57,12 @@ constexpr std::array<PartPlace, part_count> places = {{
     {"  between", 5, value_column},
     {"", 5, value_column + date_capacity + 5},
     {"Finished", 6, value_column},
-    {"Priority", 7, value_column},
-    {"", 7, value_column + choice_width + 8},
-    {"Word or phrase", 8, value_column},
-    {"  look in", 9, value_column},
-    {"  capitals", 10, value_column},
+    {"Repeating", 7, value_column},
+    {"Priority", 8, value_column},
+    {"", 8, value_column + choice_width + 8},
+    {"Word or phrase", 9, value_column},
+    {"  look in", 10, value_column},
+    {"  capitals", 11, value_column},
 }};
 
 const PartPlace& place_of(Part part) {
@@ -70,6 +72,7 @@ const PartPlace& place_of(Part part) {
 constexpr std::array<std::string_view, 5> due_names = {"any date", "today", "this week",
                                                        "this month", "between dates"};
 constexpr std::array<std::string_view, 3> status_names = {"both", "open only", "finished only"};
+constexpr std::array<std::string_view, 3> repeat_names = {"both", "repeating", "not repeating"};
 constexpr std::array<std::string_view, 3> priority_names = {"any", "or higher", "or lower"};
 constexpr std::array<std::string_view, 3> place_names = {"text or notes", "text", "notes"};
 constexpr std::array<std::string_view, 2> case_names = {"ignored", "matched"};
@@ -283,6 +286,9 @@ private:
             case Part::status:
                 filter_.status = cycled<StatusFilter, status_names.size()>(filter_.status, step);
                 return;
+            case Part::repeat:
+                filter_.repeat = cycled<RepeatFilter, repeat_names.size()>(filter_.repeat, step);
+                return;
             case Part::priority:
                 filter_.priority =
                     cycled<PriorityFilter, priority_names.size()>(filter_.priority, step);
@@ -338,6 +344,8 @@ private:
                 return std::string(due_names[static_cast<std::size_t>(filter_.due)]);
             case Part::status:
                 return std::string(status_names[static_cast<std::size_t>(filter_.status)]);
+            case Part::repeat:
+                return std::string(repeat_names[static_cast<std::size_t>(filter_.repeat)]);
             case Part::priority:
                 return std::string(priority_names[static_cast<std::size_t>(filter_.priority)]);
             case Part::bound:

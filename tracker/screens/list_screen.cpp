@@ -14,6 +14,7 @@
 #include "notes_window.h"
 #include "program_runs.h"
 #include "questions.h"
+#include "repeat/series.h"
 #include "rules/task_operations.h"
 #include "rules/task_rules.h"
 #include "rules/unicode_text.h"
@@ -326,6 +327,7 @@ void ListScreen::edit_task() {
     draw();
     FileMark mark;
     std::optional<Task> stored;
+    bool occurrence_kept = false;
     run_task_form(
         FormSetting{console_, palette_, today_, format_, categories, field_state_}, before,
         "Edit the task", [&](const Task& typed) -> std::optional<std::string> {
@@ -335,7 +337,7 @@ void ListScreen::edit_task() {
                     stored = store_->add(typed);
                     return std::nullopt;
                 }
-                if (store_->change(before, typed) == ChangeOutcome::stored) {
+                if (store_edit(before, typed, occurrence_kept) == ChangeOutcome::stored) {
                     stored = typed;
                     return std::nullopt;
                 }
@@ -349,13 +351,30 @@ void ListScreen::edit_task() {
                 return std::string("Not stored: ") + error.what();
             }
         });
-    if (stored && removed) {
+    if (stored && (removed || occurrence_kept)) {
         reload(stored->id);
     } else if (stored) {
         show_own_change(mark, before, before.id, before.id);
     } else if (before.version != shown.version || removed) {
         reload(shown.id);
     }
+}
+
+ChangeOutcome ListScreen::store_edit(const Task& before, const Task& typed, bool& occurrence_kept) {
+    if (before.is_done() || !typed.is_done() || !typed.repeats() || !typed.due) {
+        return store_->change(before, typed);
+    }
+    // A done date typed for a repeating task finishes the occurrence due.
+    Task edited = typed;
+    edited.done.reset();
+    const FinishedOccurrence completion = complete_occurrence(edited, *typed.done);
+    if (!completion.occurrence) {
+        return store_->change(before, completion.series);
+    }
+    const ChangeOutcome outcome =
+        store_->complete_occurrence(before, completion.series, *completion.occurrence);
+    occurrence_kept = outcome == ChangeOutcome::stored;
+    return outcome;
 }
 
 void ListScreen::open_notes() {
@@ -373,6 +392,10 @@ void ListScreen::toggle_done() {
     if (selected == nullptr) {
         return;
     }
+    if (!selected->is_done() && selected->repeats() && selected->due) {
+        complete_occurrence_of(*selected, *selected, today_);
+        return;
+    }
     const Task before = *selected;
     const FileMark mark = mark_file();
     if (tracker::toggle_done(*store_, before, today_) == ChangeOutcome::conflict) {
@@ -380,6 +403,25 @@ void ListScreen::toggle_done() {
         return;
     }
     show_own_change(mark, before, before.id, before.id);
+}
+
+void ListScreen::complete_occurrence_of(const Task& task, const Task& edited, Date done) {
+    const FinishedOccurrence completion = complete_occurrence(edited, done);
+    if (!completion.occurrence) {
+        store_change(task, completion.series);
+        if (message_.empty()) {
+            message_ = "The last of the series is done";
+        }
+        return;
+    }
+    if (store_->complete_occurrence(task, completion.series, *completion.occurrence) ==
+        ChangeOutcome::conflict) {
+        tell_conflict(task);
+        return;
+    }
+    reload(task.id);
+    message_ = "Done; next due " + format_day_and_date(*completion.series.due, format_) +
+               " (U takes it back)";
 }
 
 void ListScreen::change_priority(int step) {
@@ -403,6 +445,10 @@ void ListScreen::delete_task() {
         return;
     }
     const Task task = *selected;
+    if (task.repeats() && !task.is_done()) {
+        delete_from_series(task);
+        return;
+    }
     if (!ask("Delete \"" + std::string(within_columns(task.text, 40)) + "\"?")) {
         return;
     }
@@ -412,6 +458,34 @@ void ListScreen::delete_task() {
         return;
     }
     show_own_change(mark, task, task.id, std::nullopt);
+}
+
+void ListScreen::delete_from_series(const Task& task) {
+    draw();
+    const auto answer = ask_letter(console_, palette_, message_row(),
+                                   "Delete \"" + std::string(within_columns(task.text, 30)) +
+                                       "\": T this one, W the whole series (Esc neither)",
+                                   "TW");
+    if (!answer) {
+        return;
+    }
+    const auto moved = *answer == 'T' ? skip_occurrence(task, today_) : std::nullopt;
+    if (moved) {
+        store_change(task, *moved);
+        if (message_.empty()) {
+            message_ = "Left out; next due " + format_day_and_date(*moved->due, format_);
+        }
+        return;
+    }
+    // The last one goes alone, its finished occurrences kept as done tasks;
+    // the whole series takes them along.
+    const ChangeOutcome outcome =
+        *answer == 'T' ? store_->remove(task) : store_->remove_series(task);
+    if (outcome == ChangeOutcome::conflict) {
+        tell_conflict(task);
+        return;
+    }
+    reload(std::nullopt);
 }
 
 void ListScreen::undo() {

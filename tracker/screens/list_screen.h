@@ -121,6 +121,15 @@ private:
     const Task* selected_task() const;
     // Stores an edit; tells of a conflict and shows the other program's version.
     void store_change(const Task& before, const Task& after);
+    // A repeating task's occurrence now due finished on `done`: kept as a
+    // done task of its own, the task (as `edited`) moved on to its next due
+    // date; one step of undo.
+    void complete_occurrence_of(const Task& task, const Task& edited, Date done);
+    // Stores an edit of the task form; a done date typed for a repeating task
+    // finishes its occurrence due (`occurrence_kept` when one was kept).
+    ChangeOutcome store_edit(const Task& before, const Task& typed, bool& occurrence_kept);
+    // Deleting a repeating task: this occurrence, or the whole series.
+    void delete_from_series(const Task& task);
     void tell_conflict(const Task& before);
     bool ask(const std::string& question);
     // Shows the list in this order and under this filter, kept in the task

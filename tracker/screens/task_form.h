@@ -16,8 +16,8 @@
 namespace tracker {
 
 // The form's fields, in their order on the form.
-enum class FormField { text, priority, category, due, done };
-inline constexpr std::size_t form_field_count = 5;
+enum class FormField { text, priority, category, due, repeat, done };
+inline constexpr std::size_t form_field_count = 6;
 
 // What the fields hold, as typed.
 using FormValues = std::array<std::string, form_field_count>;

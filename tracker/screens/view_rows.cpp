@@ -16,7 +16,8 @@ void ViewRows::compute(TaskStore& store, std::int64_t version, const SortSpec& s
     live_.reset();  // the old table goes before the new one is read
     TaskTable table;
     store.scan_tasks([&table](const TaskFields& task) {
-        table.add(task.id, task.priority, task.category, task.due, task.done, task.text);
+        table.add(task.id, task.priority, task.category, task.due, task.done, task.text,
+                  !task.repeat.empty());
     });
     live_.emplace(std::move(table), sort, std::move(task_filter));
     version_ = version;

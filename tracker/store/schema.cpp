@@ -100,6 +100,13 @@ constexpr std::array schema_patches = {
            PRIMARY KEY (task_id, format)
        );
        CREATE INDEX tasks_by_text_and_created ON tasks (text, created);)",
+    // 8: repeating tasks: the rule (an iCalendar RRULE value) and whether it
+    // counts from the day each occurrence is done; a finished occurrence,
+    // kept as a task of its own, names the repeating task it was one of.
+    R"(ALTER TABLE tasks ADD COLUMN repeat TEXT;
+       ALTER TABLE tasks ADD COLUMN repeat_after_done INTEGER NOT NULL DEFAULT 0;
+       ALTER TABLE tasks ADD COLUMN series INTEGER REFERENCES tasks (id) ON DELETE SET NULL;
+       CREATE INDEX tasks_by_series ON tasks (series) WHERE series IS NOT NULL;)",
 };
 
 // SQL's nfc(text): the text in NFC, for the patches that bring stored text to it.

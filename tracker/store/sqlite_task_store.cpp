@@ -37,7 +37,8 @@ constexpr int busy_wait_milliseconds = 15000;
 // The columns every read of a task selects, in this order.
 constexpr const char* task_columns =
     "SELECT id, text, priority, category, due, done, created, changed, version,"
-    " EXISTS (SELECT 1 FROM notes WHERE task_id = tasks.id) FROM tasks";
+    " EXISTS (SELECT 1 FROM notes WHERE task_id = tasks.id), repeat, repeat_after_done, series"
+    " FROM tasks";
 constexpr const char* default_order = " ORDER BY done IS NOT NULL, priority, due IS NULL, due, id";
 
 // The settings that keep the task of each line of the last export in a
@@ -108,6 +109,14 @@ std::optional<std::string> stored(const std::optional<Date>& date) {
     return date ? std::optional(to_iso(*date)) : std::nullopt;
 }
 
+std::optional<std::string> stored_rule(const std::string& rule) {
+    return rule.empty() ? std::nullopt : std::optional(rule);
+}
+
+std::optional<std::string> stored_series(TaskId series) {
+    return series == 0 ? std::nullopt : std::optional(std::to_string(series));
+}
+
 std::optional<Date> date_column(const sqlite::Statement& row, int column) {
     return row.is_null(column) ? std::nullopt : from_iso(row.text_view(column));
 }
@@ -124,6 +133,9 @@ Task read_task(const sqlite::Statement& row) {
     task.changed = row.integer(7);
     task.version = row.integer(8);
     task.has_notes = row.integer(9) != 0;
+    task.repeat = row.is_null(10) ? std::string() : row.text(10);
+    task.repeat_after_done = row.integer(11) != 0;
+    task.series = row.is_null(12) ? 0 : row.integer(12);
     return task;
 }
 
@@ -164,7 +176,17 @@ struct Renamed {
     std::string from;  // as the user named it, in its normal form
     std::vector<RenamedTask> tasks;
 };
-using UndoStep = std::variant<Added, Changed, Removed, NotesSet, Renamed>;
+// A repeating task moved on to its next due date, and the occurrence
+// finished kept as a task of its own: undone together.
+struct Completed {
+    Changed series;
+    Added occurrence;
+};
+// A repeating task and its finished occurrences, the repeating task first.
+struct RemovedSeries {
+    std::vector<Removed> tasks;
+};
+using UndoStep = std::variant<Added, Changed, Removed, NotesSet, Renamed, Completed, RemovedSeries>;
 
 // An undone step leaves a task as an earlier step left it, at a new version:
 // the steps before it expect the old one.
@@ -191,6 +213,9 @@ void move_version(UndoStep& step, const VersionMove& move) {
                 for (auto& task : entry.tasks) {
                     follow(task.id, task.version);
                 }
+            } else if constexpr (std::is_same_v<Entry, Completed>) {
+                follow(entry.series.before.id, entry.series.version);
+                follow(entry.occurrence.id, entry.occurrence.version);
             }
             // A removed task is touched by no earlier step of this run.
         },
@@ -243,8 +268,8 @@ public:
 
     void scan_tasks(const std::function<void(const TaskFields&)>& each) override {
         sqlite::Statement query(*database_,
-                                "SELECT id, priority, category, due, done, text FROM tasks"
-                                " ORDER BY id");
+                                "SELECT id, priority, category, due, done, text, repeat,"
+                                " repeat_after_done, series FROM tasks ORDER BY id");
         TaskFields fields;
         while (query.step()) {
             fields.id = query.integer(0);
@@ -253,6 +278,9 @@ public:
             fields.due = date_column(query, 3);
             fields.done = date_column(query, 4);
             fields.text = query.text_view(5);
+            fields.repeat = query.is_null(6) ? std::string_view() : query.text_view(6);
+            fields.repeat_after_done = query.integer(7) != 0;
+            fields.series = query.is_null(8) ? 0 : query.integer(8);
             each(fields);
         }
     }
@@ -276,27 +304,50 @@ public:
 
     Task add(const Task& task) override {
         check_rules(task);
-        const std::int64_t time = now();
-        sqlite::Statement insert(*database_,
-                                 "INSERT INTO tasks (text, priority, category, due, done, created,"
-                                 " changed, version) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6, 1)");
-        insert.bind(1, stored(task.text))
-            .bind(2, task.priority)
-            .bind(3, stored(normal_category(task.category)))
-            .bind(4, stored(task.due))
-            .bind(5, stored(task.done))
-            .bind(6, time);
-        insert.run();
+        const Task added = insert_task(task);
         committed();
-        Task added = task;
-        added.text = stored(task.text);
-        added.id = database_->last_insert_id();
-        added.category = normal_category(task.category);
-        added.created = added.changed = time;
-        added.version = 1;
-        added.has_notes = false;
         undo_log_.emplace_back(Added{added.id, added.version, added.text});
         return added;
+    }
+
+    ChangeOutcome complete_occurrence(const Task& before, const Task& after,
+                                      const Task& occurrence) override {
+        check_changed_fields(before, after);
+        sqlite::Transaction transaction(*database_);
+        const auto version = write_fields(before.id, before, after, before.version);
+        if (!version) {
+            return ChangeOutcome::conflict;
+        }
+        const Task added = insert_task(occurrence);
+        transaction.commit();
+        committed();
+        undo_log_.emplace_back(Completed{Changed{before, after, *version},
+                                         Added{added.id, added.version, added.text}});
+        return ChangeOutcome::stored;
+    }
+
+    ChangeOutcome remove_series(const Task& task) override {
+        sqlite::Transaction transaction(*database_);
+        const auto current = this->task(task.id);
+        if (!current || current->version != task.version) {
+            return ChangeOutcome::conflict;
+        }
+        RemovedSeries removed;
+        removed.tasks.push_back(Removed{*current});
+        for (const Task& occurrence :
+             read_tasks(std::string(task_columns) + " WHERE series = ?1 ORDER BY id", {task.id})) {
+            removed.tasks.push_back(Removed{occurrence});
+        }
+        for (const Removed& kept : removed.tasks) {
+            keep_for_undo(kept.task.id);
+        }
+        sqlite::Statement remove(*database_, "DELETE FROM tasks WHERE id = ?1 OR series = ?1");
+        remove.bind(1, task.id);
+        remove.run();
+        transaction.commit();
+        committed();
+        undo_log_.emplace_back(std::move(removed));
+        return ChangeOutcome::stored;
     }
 
     ChangeOutcome change(const Task& before, const Task& after) override {
@@ -378,6 +429,10 @@ public:
                     return "deleting " + quoted(step.task.text);
                 } else if constexpr (std::is_same_v<Step, NotesSet>) {
                     return "the notes of " + quoted(step.text);
+                } else if constexpr (std::is_same_v<Step, Completed>) {
+                    return "marking done " + quoted(step.series.before.text);
+                } else if constexpr (std::is_same_v<Step, RemovedSeries>) {
+                    return "deleting the series " + quoted(step.tasks.front().task.text);
                 } else {
                     return "renaming the category " + step.from;
                 }
@@ -529,7 +584,10 @@ public:
         sqlite::Statement query(
             *database_,
             "SELECT id, text, priority, category, due, done, created, changed, version,"
-            " notes.body IS NOT NULL, coalesce(notes.body, ''), uid, sequence_base," +
+            " notes.body IS NOT NULL, repeat, repeat_after_done, series,"
+            " coalesce(notes.body, ''), uid, sequence_base,"
+            " (SELECT uid FROM tasks AS kin WHERE kin.id = tasks.series),"
+            " (SELECT created FROM tasks AS kin WHERE kin.id = tasks.series)," +
                 originals + " LEFT JOIN notes ON notes.task_id = tasks.id" +
                 std::string(default_order));
         if (!original_format.empty()) {
@@ -538,6 +596,7 @@ public:
         // One task's strings, their room kept from row to row.
         OutgoingTask outgoing;
         std::string made;
+        std::string series_uid;
         while (query.step()) {
             Task& task = outgoing.task;
             task.id = query.integer(0);
@@ -550,15 +609,28 @@ public:
             task.changed = query.integer(7);
             task.version = query.integer(8);
             task.has_notes = query.integer(9) != 0;
-            outgoing.notes = query.text_view(10);
-            if (query.is_null(11)) {
+            if (query.is_null(10)) {
+                task.repeat.clear();
+            } else {
+                task.repeat.assign(query.text_view(10));
+            }
+            task.repeat_after_done = query.integer(11) != 0;
+            task.series = query.is_null(12) ? 0 : query.integer(12);
+            outgoing.notes = query.text_view(13);
+            if (query.is_null(14)) {
                 made = made_uid(task.id, task.created);
                 outgoing.uid = made;
             } else {
-                outgoing.uid = query.text_view(11);
+                outgoing.uid = query.text_view(14);
             }
-            outgoing.sequence = task.version - 1 + query.integer(12);
-            outgoing.original = query.text_view(13);
+            outgoing.sequence = task.version - 1 + query.integer(15);
+            series_uid.clear();
+            if (task.series != 0) {
+                series_uid =
+                    query.is_null(16) ? made_uid(task.series, query.integer(17)) : query.text(16);
+            }
+            outgoing.series_uid = series_uid;
+            outgoing.original = query.text_view(18);
             each(outgoing);
         }
     }
@@ -620,6 +692,33 @@ public:
     }
 
 private:
+    // Inserts the task, within the caller's transaction; the task as stored.
+    Task insert_task(const Task& task) {
+        const std::int64_t time = now();
+        sqlite::Statement insert(*database_,
+                                 "INSERT INTO tasks (text, priority, category, due, done, created,"
+                                 " changed, version, repeat, repeat_after_done, series)"
+                                 " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6, 1, ?7, ?8, ?9)");
+        insert.bind(1, stored(task.text))
+            .bind(2, task.priority)
+            .bind(3, stored(normal_category(task.category)))
+            .bind(4, stored(task.due))
+            .bind(5, stored(task.done))
+            .bind(6, time)
+            .bind(7, stored_rule(task.repeat))
+            .bind(8, std::int64_t{task.repeat_after_done})
+            .bind(9, stored_series(task.series));
+        insert.run();
+        Task added = task;
+        added.text = stored(task.text);
+        added.id = database_->last_insert_id();
+        added.category = normal_category(task.category);
+        added.created = added.changed = time;
+        added.version = 1;
+        added.has_notes = false;
+        return added;
+    }
+
     std::vector<Task> read_tasks(const std::string& sql,
                                  std::initializer_list<std::int64_t> values) {
         sqlite::Statement query(*database_, sql);
@@ -714,6 +813,8 @@ private:
         assign(normal_category(from.category) != category, "category = ?3, ");
         assign(from.due != to.due, "due = ?4, ");
         assign(from.done != to.done, "done = ?5, ");
+        assign(from.repeat != to.repeat, "repeat = ?7, ");
+        assign(from.repeat_after_done != to.repeat_after_done, "repeat_after_done = ?8, ");
         if (assignments.empty()) {
             // Nothing to write; the task must still be as it was read.
             const auto current = task(id);
@@ -723,15 +824,17 @@ private:
         // transaction: a task changed meanwhile matches no row.
         sqlite::Statement update(*database_, "UPDATE tasks SET " + assignments +
                                                  "changed = ?6, version = version + 1"
-                                                 " WHERE id = ?7 AND version = ?8");
+                                                 " WHERE id = ?9 AND version = ?10");
         update.bind(1, stored(to.text))
             .bind(2, to.priority)
             .bind(3, stored(category))
             .bind(4, stored(to.due))
             .bind(5, stored(to.done))
             .bind(6, now())
-            .bind(7, id)
-            .bind(8, version);
+            .bind(7, stored_rule(to.repeat))
+            .bind(8, std::int64_t{to.repeat_after_done})
+            .bind(9, id)
+            .bind(10, version);
         update.run();
         if (database_->changes() == 0) {
             return std::nullopt;
@@ -842,6 +945,20 @@ private:
         return true;
     }
 
+    bool take_back(const Completed& completed) {
+        return take_back(completed.occurrence) && take_back(completed.series);
+    }
+
+    bool take_back(const RemovedSeries& removed) {
+        // The repeating task first: its occurrences name it.
+        for (const Removed& task : removed.tasks) {
+            if (!take_back(task)) {
+                return false;  // the transaction is rolled back whole
+            }
+        }
+        return true;
+    }
+
     bool take_back(const Renamed& renamed) {
         sqlite::Statement restore(*database_,
                                   "UPDATE tasks SET category = ?1, changed = ?2,"
@@ -873,10 +990,10 @@ private:
                                    " WHERE text = ?1 AND created BETWEEN ?2 - 86400 AND ?2 + 86400"
                                    " AND date(created, 'unixepoch', 'localtime') ="
                                    " date(?2, 'unixepoch', 'localtime') ORDER BY id LIMIT 1"),
-              insert_(
-                  *store.database_,
-                  "INSERT INTO tasks (text, priority, category, due, done, created, changed,"
-                  " version, uid, sequence_base) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 1, ?8, ?9)"),
+              insert_(*store.database_,
+                      "INSERT INTO tasks (text, priority, category, due, done, created, changed,"
+                      " version, uid, sequence_base, repeat, repeat_after_done)"
+                      " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 1, ?8, ?9, ?10, ?11)"),
               original_(*store.database_,
                         "SELECT body FROM kept_originals WHERE task_id = ?1 AND format = ?2"),
               keep_original_(
@@ -891,21 +1008,35 @@ private:
               uid_of_(*store.database_, "SELECT uid, created FROM tasks WHERE id = ?1"),
               time_(now()) {}
 
+        // A finished occurrence names its repeating task, which may come later.
+        struct SeriesLink {
+            TaskId occurrence;
+            std::string series_uid;
+        };
+
         ImportResult apply(const IncomingTask& incoming) override {
             ImportResult result;
             std::int64_t sequence_base = 0;
             auto existing = find(incoming, sequence_base, result.matched_by_text);
             if (!existing) {
                 result.action = add(incoming);
+                if (result.action == ImportAction::added && !incoming.series_uid.empty()) {
+                    links_.push_back({store_.database_->last_insert_id(), incoming.series_uid});
+                }
                 return result;
             }
             mark_applied(existing->id);
+            if (!incoming.series_uid.empty()) {
+                links_.push_back({existing->id, incoming.series_uid});
+            }
             Task after = *existing;
             after.text = incoming.text.value_or(after.text);
             after.priority = incoming.priority.value_or(after.priority);
             after.category = incoming.category.value_or(after.category);
             after.due = incoming.due.value_or(after.due);
             after.done = incoming.done.value_or(after.done);
+            after.repeat = incoming.repeat.value_or(after.repeat);
+            after.repeat_after_done = incoming.repeat_after_done.value_or(after.repeat_after_done);
             check_changed_fields(*existing, after);
             if (incoming.notes) {
                 refuse(notes_rule_break(stored_notes_text(*incoming.notes)));
@@ -918,7 +1049,9 @@ private:
             const bool fields_differ =
                 after.text != existing->text || after.priority != existing->priority ||
                 normal_category(after.category) != normal_category(existing->category) ||
-                after.due != existing->due || after.done != existing->done;
+                after.due != existing->due || after.done != existing->done ||
+                after.repeat != existing->repeat ||
+                after.repeat_after_done != existing->repeat_after_done;
             if (!fields_differ && !notes_differ) {
                 // What the other program wrote beyond the task's fields is
                 // kept as it now stands, the task itself unchanged.
@@ -1000,6 +1133,7 @@ private:
         }
 
         void commit() override {
+            link_series();
             transaction_.commit();
             store_.committed();
         }
@@ -1047,7 +1181,8 @@ private:
 
         static constexpr const char* import_columns =
             "SELECT id, text, priority, category, due, done, created, changed, version,"
-            " EXISTS (SELECT 1 FROM notes WHERE task_id = tasks.id), sequence_base FROM tasks";
+            " EXISTS (SELECT 1 FROM notes WHERE task_id = tasks.id), repeat, repeat_after_done,"
+            " series, sequence_base FROM tasks";
 
         std::optional<Task> find(const IncomingTask& incoming, std::int64_t& sequence_base,
                                  bool& matched_by_text) {
@@ -1076,7 +1211,7 @@ private:
             std::optional<Task> found;
             if (query.step()) {
                 found = read_task(query);
-                sequence_base = query.integer(10);
+                sequence_base = query.integer(13);
             }
             query.reset();
             return found;
@@ -1092,6 +1227,8 @@ private:
             task.category = incoming.category.value_or("");
             task.due = incoming.due.value_or(std::nullopt);
             task.done = incoming.done.value_or(std::nullopt);
+            task.repeat = incoming.repeat.value_or("");
+            task.repeat_after_done = incoming.repeat_after_done.value_or(false);
             check_rules(task, incoming.notes.value_or(""));
             insert_.bind(1, stored(*incoming.text))
                 .bind(2, incoming.priority.value_or(default_priority))
@@ -1102,7 +1239,9 @@ private:
                 .bind(7, time_)
                 .bind(8, incoming.uid.empty() ? std::optional<std::string>()
                                               : std::optional(incoming.uid))
-                .bind(9, incoming.sequence.value_or(0));
+                .bind(9, incoming.sequence.value_or(0))
+                .bind(10, stored_rule(incoming.repeat.value_or("")))
+                .bind(11, std::int64_t{incoming.repeat_after_done.value_or(false)});
             insert_.run();
             insert_.reset();
             const TaskId id = store_.database_->last_insert_id();
@@ -1113,6 +1252,24 @@ private:
                 keep_original(id, incoming);
             }
             return ImportAction::added;
+        }
+
+        void link_series() {
+            sqlite::Statement link(
+                *store_.database_,
+                "UPDATE tasks SET series = ?1 WHERE id = ?2 AND series IS NOT ?1");
+            for (const SeriesLink& pending : links_) {
+                IncomingTask named;
+                named.uid = pending.series_uid;
+                std::int64_t sequence_base = 0;
+                bool matched_by_text = false;
+                if (const auto series = find(named, sequence_base, matched_by_text);
+                    series && series->id != pending.occurrence) {
+                    link.bind(1, series->id).bind(2, pending.occurrence);
+                    link.run();
+                    link.reset();
+                }
+            }
         }
 
         // The other program's count of changes goes on from what it had seen.
@@ -1156,6 +1313,7 @@ private:
         sqlite::Statement made_that_day_;
         sqlite::Statement uid_of_;
         std::int64_t time_;
+        std::vector<SeriesLink> links_;
         // The tasks this import applied a copy to, by id.
         std::vector<bool> applied_;
         // The part of the last export's lines asked about last.

@@ -54,6 +54,9 @@ struct TaskFields {
     std::optional<Date> due;
     std::optional<Date> done;
     std::string_view text;
+    std::string_view repeat;  // the RRULE value; empty for a task that does not repeat
+    bool repeat_after_done = false;
+    TaskId series = 0;  // a finished occurrence: its repeating task
 };
 
 // A task as another program's file carries it. A field the file does not
@@ -67,6 +70,12 @@ struct IncomingTask {
     std::optional<std::optional<Date>> due;
     std::optional<std::optional<Date>> done;
     std::optional<std::string> notes;
+    // The repeat rule (an RRULE value, "" for none) and where it counts from.
+    std::optional<std::string> repeat;
+    std::optional<bool> repeat_after_done;
+    // A finished occurrence of a repeating task: that task's identity, which
+    // may come later in the same import.
+    std::string series_uid;
     // When the file's copy was last changed (seconds since the epoch) and how
     // many changes it has seen: a copy older than the stored task loses.
     std::optional<std::int64_t> changed;
@@ -104,7 +113,9 @@ struct ImportResult {
 };
 
 // One import: every task applied in one transaction, stored on commit() and
-// not at all when the import is dropped before. Not undone by undo().
+// not at all when the import is dropped before. Not undone by undo(). A
+// finished occurrence is linked to its repeating task on commit(), wherever
+// in the import that came.
 class TaskImport {
 public:
     virtual ~TaskImport() = default;
@@ -129,6 +140,7 @@ struct OutgoingTask {
     std::string_view uid;
     std::int64_t sequence = 0;
     std::string_view original;
+    std::string_view series_uid;  // a finished occurrence: its repeating task's identity
 };
 
 // A task file: one SQLite database. Every call that changes something is one
@@ -187,6 +199,15 @@ public:
     virtual ChangeOutcome change(const Task& before, const Task& after) = 0;
     // Removes the task (and its notes) when still at `task.version`.
     virtual ChangeOutcome remove(const Task& task) = 0;
+
+    // A repeating task's occurrence finished: the task moved on (`before` to
+    // `after`, only when still at `before.version`) and the occurrence added
+    // as a task of its own, in one transaction and one step of undo.
+    virtual ChangeOutcome complete_occurrence(const Task& before, const Task& after,
+                                              const Task& occurrence) = 0;
+    // Removes a repeating task with its notes and the finished occurrences
+    // kept of it, when still at `task.version`; one step of undo.
+    virtual ChangeOutcome remove_series(const Task& task) = 0;
 
     // Undoes the last change this store made in this run (again for the one
     // before). Nothing to undo, or a conflict with another program: false.

@@ -146,7 +146,8 @@ void add_zones_of(icalcomponent* root, TimeZones& zones) {
 }
 
 TaskFieldsOfVtodo mapped(const TaskwrightFields& fields) {
-    return {fields.text, fields.priority, fields.category, fields.due, fields.done, fields.notes};
+    return {fields.text, fields.priority, fields.category, fields.due,
+            fields.done, fields.notes,    fields.repeat,   fields.repeat_after_done};
 }
 
 // The item's fields as the exchange's mapping reads them, fitted to what a
@@ -161,6 +162,9 @@ TaskwrightFields fields_of(icalcomponent* todo, const TimeZones& zones) {
     fields.due = incoming.due.value_or(std::nullopt);
     fields.done = incoming.done.value_or(std::nullopt);
     fields.notes = without_controls(notes_within_limit(incoming.notes.value_or("")), true);
+    // A rule of hours or minutes is none a task holds: the item keeps it.
+    fields.repeat = incoming.repeat.value_or("");
+    fields.repeat_after_done = incoming.repeat_after_done.value_or(false);
     return fields;
 }
 

@@ -18,6 +18,8 @@ struct TaskwrightFields {
     std::optional<Date> due;
     std::optional<Date> done;
     std::string notes;
+    std::string repeat;  // the RRULE value; "" for a task that does not repeat
+    bool repeat_after_done = false;
 
     friend bool operator==(const TaskwrightFields&, const TaskwrightFields&) = default;
 };
@@ -39,8 +41,8 @@ struct ItemTask {
 std::optional<ItemTask> read_item(const std::string& calendar_text);
 
 // The item's text with Taskwright's fields set to `fields`: only a field that
-// differs is rewritten, and everything else the item holds (alarms, repeat
-// rules, colours, other programs' X- properties, other components) stays.
+// differs is rewritten, and everything else the item holds (alarms, more
+// categories, colours, other programs' X- properties, other components) stays.
 // `changed` stamps LAST-MODIFIED.
 std::string item_with(const std::string& calendar_text, const TaskwrightFields& fields,
                       std::int64_t changed, std::int64_t now);

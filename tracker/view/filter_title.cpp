@@ -81,6 +81,11 @@ std::vector<std::string> filter_parts(const FilterSpec& given, DateFormat format
     } else if (filter.status == StatusFilter::finished) {
         parts.emplace_back("finished");
     }
+    if (filter.repeat == RepeatFilter::repeating) {
+        parts.emplace_back("repeating");
+    } else if (filter.repeat == RepeatFilter::not_repeating) {
+        parts.emplace_back("not repeating");
+    }
     if (filter.priority == PriorityFilter::or_higher) {
         parts.push_back(priority_range(highest_priority, filter.priority_bound));
     } else if (filter.priority == PriorityFilter::or_lower) {

@@ -44,6 +44,10 @@ bool TaskFilter::passes(const TaskTable& table, std::size_t position) const {
     if (table.is_removed(position)) {
         return false;
     }
+    if (filter_.repeat != RepeatFilter::any &&
+        table.repeats(position) != (filter_.repeat == RepeatFilter::repeating)) {
+        return false;
+    }
     switch (filter_.status) {
         case StatusFilter::both:
             break;
