@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "exchange/task_fields.h"
-#include "store/task_identity.h"
+#include "tracker/exchange/task_fields.h"
+#include "tracker/store/task_identity.h"
 
 namespace fuzz {
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "repeat/occurrences.h"
-#include "repeat/repeat_rule.h"
+#include "tracker/repeat/occurrences.h"
+#include "tracker/repeat/repeat_rule.h"
 
 namespace {
 

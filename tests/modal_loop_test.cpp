@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "console/keys/double_click.h"
-#include "memory_files.h"
-#include "scripted_backend.h"
+#include "tests/support/memory_files.h"
+#include "tests/support/scripted_backend.h"
 
 namespace {
 

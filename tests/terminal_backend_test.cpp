@@ -15,9 +15,9 @@
 #include <string>
 #include <string_view>
 
-#include "temporary_directory.h"
-#include "terminal_session.h"
-#include "vterm_screen.h"
+#include "tests/e2e/terminal_session.h"
+#include "tests/e2e/vterm_screen.h"
+#include "tests/support/temporary_directory.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "console/console.h"
 #include "console/forms/prompt_field.h"
-#include "document/image.h"
-#include "status_template.h"
+#include "viewer/document/image.h"
+#include "viewer/status_template.h"
 
 namespace viewer {
 

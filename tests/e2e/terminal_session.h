@@ -11,7 +11,7 @@
 #include <sys/types.h>
 #include <termios.h>
 
-#include "vterm_screen.h"
+#include "tests/e2e/vterm_screen.h"
 
 namespace e2e {
 

@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "document/image.h"
-#include "terminal_session.h"
-#include "viewer_reference.h"
+#include "tests/e2e/terminal_session.h"
+#include "tests/e2e/viewer_reference.h"
+#include "viewer/document/image.h"
 
 namespace {
 

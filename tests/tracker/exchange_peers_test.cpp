@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "exchange_strings.h"
-#include "task_file_fixture.h"
+#include "tests/tracker/exchange_strings.h"
+#include "tests/tracker/task_file_fixture.h"
 
 namespace {
 

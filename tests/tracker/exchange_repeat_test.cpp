@@ -12,11 +12,11 @@
 #include <sstream>
 #include <string>
 
-#include "exchange_strings.h"
-#include "repeat/recur_value.h"
-#include "repeat/series.h"
-#include "store/task_store.h"
-#include "temporary_directory.h"
+#include "tests/support/temporary_directory.h"
+#include "tests/tracker/exchange_strings.h"
+#include "tracker/repeat/recur_value.h"
+#include "tracker/repeat/series.h"
+#include "tracker/store/task_store.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include "exchange/task_exchange.h"
-#include "exchange/vtodo_fields.h"
-#include "exchange_strings.h"
-#include "rules/unicode_text.h"
-#include "store/task_identity.h"
+#include "tests/tracker/exchange_strings.h"
+#include "tracker/exchange/task_exchange.h"
+#include "tracker/exchange/vtodo_fields.h"
+#include "tracker/rules/unicode_text.h"
+#include "tracker/store/task_identity.h"
 
 namespace {
 

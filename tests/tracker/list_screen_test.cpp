@@ -10,8 +10,8 @@
 
 #include <functional>
 
-#include "list_screen_harness.h"
-#include "screens/list_view.h"
+#include "tests/tracker/list_screen_harness.h"
+#include "tracker/screens/list_view.h"
 
 namespace {
 

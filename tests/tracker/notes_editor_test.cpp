@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "console/text/utf8.h"
-#include "notes/notes_editor.h"
-#include "store/task.h"
+#include "tracker/notes/notes_editor.h"
+#include "tracker/store/task.h"
 
 namespace tracker {
 namespace {

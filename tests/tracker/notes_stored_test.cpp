@@ -4,10 +4,10 @@
 #include <string>
 #include <variant>
 
-#include "notes/notes_editor.h"
-#include "notes/stored_notes.h"
-#include "notes/text_import.h"
-#include "task_file_fixture.h"
+#include "tests/tracker/task_file_fixture.h"
+#include "tracker/notes/notes_editor.h"
+#include "tracker/notes/stored_notes.h"
+#include "tracker/notes/text_import.h"
 
 namespace tracker_test {
 namespace {

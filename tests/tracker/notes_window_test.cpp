@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "file_size_limit.h"
-#include "list_screen_harness.h"
-#include "reports/notes_printout.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/tracker/list_screen_harness.h"
+#include "tracker/reports/notes_printout.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "console/text/utf8.h"
-#include "list_screen_harness.h"
-#include "screen_text.h"
+#include "tests/support/screen_text.h"
+#include "tests/tracker/list_screen_harness.h"
 
 namespace {
 

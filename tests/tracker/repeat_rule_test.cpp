@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "repeat/occurrences.h"
-#include "repeat/repeat_rule.h"
-#include "repeat/series.h"
+#include "tracker/repeat/occurrences.h"
+#include "tracker/repeat/repeat_rule.h"
+#include "tracker/repeat/series.h"
 
 namespace tracker {
 namespace {

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "list_screen_harness.h"
-#include "reports/report.h"
-#include "screens/list_view.h"
-#include "screens/screen_writer.h"
+#include "tests/tracker/list_screen_harness.h"
+#include "tracker/reports/report.h"
+#include "tracker/screens/list_view.h"
+#include "tracker/screens/screen_writer.h"
 
 namespace tracker_test {
 namespace {

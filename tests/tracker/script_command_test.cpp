@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/command_line.h"
-#include "file_size_limit.h"
-#include "report_fixture.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/tracker/report_fixture.h"
+#include "tracker/cli/command_line.h"
 
 namespace {
 

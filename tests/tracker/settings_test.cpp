@@ -10,8 +10,8 @@
 #include <string>
 
 #include "console/files/whole_file.h"
-#include "settings/settings_file.h"
-#include "temporary_directory.h"
+#include "tests/support/temporary_directory.h"
+#include "tracker/settings/settings_file.h"
 
 namespace tracker {
 namespace {

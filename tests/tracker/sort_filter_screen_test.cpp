@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "list_screen_harness.h"
-#include "view/view_settings.h"
+#include "tests/tracker/list_screen_harness.h"
+#include "tracker/view/view_settings.h"
 
 namespace {
 

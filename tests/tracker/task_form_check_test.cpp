@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "screens/task_form.h"
+#include "tracker/screens/task_form.h"
 
 namespace {
 

@@ -15,15 +15,15 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/command_line.h"
-#include "exchange/task_exchange.h"
-#include "exchange_strings.h"
-#include "rules/task_operations.h"
-#include "rules/task_rules.h"
-#include "rules/unicode_text.h"
-#include "screens/task_form.h"
-#include "task_file_fixture.h"
-#include "view/task_view.h"
+#include "tests/tracker/exchange_strings.h"
+#include "tests/tracker/task_file_fixture.h"
+#include "tracker/cli/command_line.h"
+#include "tracker/exchange/task_exchange.h"
+#include "tracker/rules/task_operations.h"
+#include "tracker/rules/task_rules.h"
+#include "tracker/rules/unicode_text.h"
+#include "tracker/screens/task_form.h"
+#include "tracker/view/task_view.h"
 
 namespace {
 

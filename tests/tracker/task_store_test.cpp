@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "store/schema.h"
-#include "task_file_fixture.h"
+#include "tests/tracker/task_file_fixture.h"
+#include "tracker/store/schema.h"
 
 namespace tracker_test {
 namespace {

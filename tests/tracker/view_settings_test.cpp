@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "view/filter_title.h"
-#include "view/saved_filters.h"
-#include "view/spec_text.h"
+#include "tracker/view/filter_title.h"
+#include "tracker/view/saved_filters.h"
+#include "tracker/view/spec_text.h"
 
 namespace {
 

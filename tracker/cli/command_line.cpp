@@ -1,4 +1,4 @@
-#include "cli/command_line.h"
+#include "tracker/cli/command_line.h"
 
 #include <algorithm>
 #include <array>
@@ -17,20 +17,20 @@
 #include "console/files/output_file.h"
 #include "console/files/output_stream.h"
 #include "console/files/whole_file.h"
-#include "exchange/task_exchange.h"
-#include "exchange/task_fields.h"
-#include "repeat/series.h"
-#include "reports/report.h"
-#include "reports/report_designs.h"
-#include "reports/report_output.h"
-#include "reports/report_pages.h"
-#include "rules/task_rules.h"
-#include "rules/unicode_text.h"
-#include "store/task_store.h"
-#include "sync/http_client.h"
-#include "sync/sync_run.h"
-#include "sync/sync_settings.h"
-#include "view/view_settings.h"
+#include "tracker/exchange/task_exchange.h"
+#include "tracker/exchange/task_fields.h"
+#include "tracker/repeat/series.h"
+#include "tracker/reports/report.h"
+#include "tracker/reports/report_designs.h"
+#include "tracker/reports/report_output.h"
+#include "tracker/reports/report_pages.h"
+#include "tracker/rules/task_rules.h"
+#include "tracker/rules/unicode_text.h"
+#include "tracker/store/task_store.h"
+#include "tracker/sync/http_client.h"
+#include "tracker/sync/sync_run.h"
+#include "tracker/sync/sync_settings.h"
+#include "tracker/view/view_settings.h"
 
 namespace tracker {
 

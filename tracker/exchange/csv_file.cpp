@@ -1,12 +1,12 @@
-#include "exchange/csv_file.h"
+#include "tracker/exchange/csv_file.h"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <optional>
 
-#include "exchange/line_input.h"
-#include "exchange/task_fields.h"
+#include "tracker/exchange/line_input.h"
+#include "tracker/exchange/task_fields.h"
 
 namespace tracker {
 

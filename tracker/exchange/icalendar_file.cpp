@@ -1,12 +1,12 @@
-#include "exchange/icalendar_file.h"
+#include "tracker/exchange/icalendar_file.h"
 
 #include <cstdlib>
 #include <set>
 #include <string>
 
-#include "exchange/line_input.h"
-#include "exchange/task_fields.h"
-#include "exchange/vtodo_fields.h"
+#include "tracker/exchange/line_input.h"
+#include "tracker/exchange/task_fields.h"
+#include "tracker/exchange/vtodo_fields.h"
 
 namespace tracker {
 

@@ -1,12 +1,12 @@
-#include "exchange/task_exchange.h"
+#include "tracker/exchange/task_exchange.h"
 
 #include <unordered_set>
 
-#include "exchange/csv_file.h"
-#include "exchange/icalendar_file.h"
-#include "exchange/task_fields.h"
-#include "exchange/taskwarrior_file.h"
-#include "exchange/todo_txt_file.h"
+#include "tracker/exchange/csv_file.h"
+#include "tracker/exchange/icalendar_file.h"
+#include "tracker/exchange/task_fields.h"
+#include "tracker/exchange/taskwarrior_file.h"
+#include "tracker/exchange/todo_txt_file.h"
 
 namespace tracker {
 

@@ -1,10 +1,10 @@
-#include "exchange/task_fields.h"
+#include "tracker/exchange/task_fields.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
 
-#include "rules/task_rules.h"
+#include "tracker/rules/task_rules.h"
 
 namespace tracker {
 

@@ -1,4 +1,4 @@
-#include "exchange/taskwarrior_file.h"
+#include "tracker/exchange/taskwarrior_file.h"
 
 #include <cstdio>
 #include <ctime>
@@ -7,13 +7,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "exchange/task_fields.h"
-#include "repeat/occurrences.h"
-#include "repeat/recur_value.h"
-#include "repeat/rule_parts.h"
-#include "rules/task_rules.h"
-#include "rules/unicode_text.h"
-#include "store/task_identity.h"
+#include "tracker/exchange/task_fields.h"
+#include "tracker/repeat/occurrences.h"
+#include "tracker/repeat/recur_value.h"
+#include "tracker/repeat/rule_parts.h"
+#include "tracker/rules/task_rules.h"
+#include "tracker/rules/unicode_text.h"
+#include "tracker/store/task_identity.h"
 
 namespace tracker {
 

@@ -1,4 +1,4 @@
-#include "exchange/todo_txt_file.h"
+#include "tracker/exchange/todo_txt_file.h"
 
 #include <algorithm>
 #include <array>
@@ -7,9 +7,9 @@
 #include <optional>
 #include <vector>
 
-#include "exchange/line_input.h"
-#include "exchange/task_fields.h"
-#include "repeat/rec_tag.h"
+#include "tracker/exchange/line_input.h"
+#include "tracker/exchange/task_fields.h"
+#include "tracker/repeat/rec_tag.h"
 
 namespace tracker {
 

@@ -1,11 +1,11 @@
-#include "exchange/vtodo_fields.h"
+#include "tracker/exchange/vtodo_fields.h"
 
 #include <cstdio>
 #include <ctime>
 
-#include "exchange/task_fields.h"
-#include "exchange/vtodo_repeat.h"
-#include "rules/task_rules.h"
+#include "tracker/exchange/task_fields.h"
+#include "tracker/exchange/vtodo_repeat.h"
+#include "tracker/rules/task_rules.h"
 
 namespace tracker {
 

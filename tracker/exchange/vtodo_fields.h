@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "store/task_store.h"
+#include "tracker/store/task_store.h"
 
 namespace tracker {
 

@@ -1,9 +1,9 @@
-#include "exchange/vtodo_repeat.h"
+#include "tracker/exchange/vtodo_repeat.h"
 
 #include <cstdlib>
 #include <memory>
 
-#include "repeat/repeat_rule.h"
+#include "tracker/repeat/repeat_rule.h"
 
 namespace tracker {
 

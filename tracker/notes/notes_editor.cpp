@@ -1,11 +1,11 @@
-#include "notes/notes_editor.h"
+#include "tracker/notes/notes_editor.h"
 
 #include <algorithm>
 
 #include "console/text/text_width.h"
 #include "console/text/utf8.h"
-#include "rules/unicode_text.h"
-#include "store/task.h"
+#include "tracker/rules/unicode_text.h"
+#include "tracker/store/task.h"
 
 namespace tracker {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "notes/deletion_history.h"
-#include "notes/notes_text.h"
+#include "tracker/notes/deletion_history.h"
+#include "tracker/notes/notes_text.h"
 
 namespace tracker {
 

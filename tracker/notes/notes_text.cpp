@@ -1,10 +1,10 @@
-#include "notes/notes_text.h"
+#include "tracker/notes/notes_text.h"
 
 #include <algorithm>
 
 #include "console/text/text_width.h"
 #include "console/text/utf8.h"
-#include "rules/unicode_text.h"
+#include "tracker/rules/unicode_text.h"
 
 namespace tracker {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "notes/gap_buffer.h"
+#include "tracker/notes/gap_buffer.h"
 
 namespace tracker {
 

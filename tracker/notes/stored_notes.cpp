@@ -1,8 +1,8 @@
-#include "notes/stored_notes.h"
+#include "tracker/notes/stored_notes.h"
 
 #include <algorithm>
 
-#include "rules/unicode_text.h"
+#include "tracker/rules/unicode_text.h"
 
 namespace tracker {
 

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "notes/deletion_history.h"
-#include "store/task_store.h"
+#include "tracker/notes/deletion_history.h"
+#include "tracker/store/task_store.h"
 
 namespace tracker {
 

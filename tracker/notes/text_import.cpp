@@ -1,9 +1,9 @@
-#include "notes/text_import.h"
+#include "tracker/notes/text_import.h"
 
 #include "console/text/code_page_437.h"
 #include "console/text/utf8.h"
-#include "rules/unicode_text.h"
-#include "store/task.h"
+#include "tracker/rules/unicode_text.h"
+#include "tracker/store/task.h"
 
 namespace tracker {
 

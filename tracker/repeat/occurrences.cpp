@@ -1,4 +1,4 @@
-#include "repeat/occurrences.h"
+#include "tracker/repeat/occurrences.h"
 
 #include <libical/ical.h>
 

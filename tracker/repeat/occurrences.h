@@ -3,8 +3,8 @@
 #include <optional>
 #include <vector>
 
-#include "dates/date.h"
-#include "repeat/repeat_rule.h"
+#include "tracker/dates/date.h"
+#include "tracker/repeat/repeat_rule.h"
 
 namespace tracker {
 

@@ -1,9 +1,9 @@
-#include "repeat/rec_tag.h"
+#include "tracker/repeat/rec_tag.h"
 
 #include <array>
 #include <charconv>
 
-#include "repeat/rule_parts.h"
+#include "tracker/repeat/rule_parts.h"
 
 namespace tracker {
 

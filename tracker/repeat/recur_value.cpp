@@ -1,11 +1,11 @@
-#include "repeat/recur_value.h"
+#include "tracker/repeat/recur_value.h"
 
 #include <array>
 #include <cctype>
 #include <charconv>
 #include <utility>
 
-#include "repeat/rule_parts.h"
+#include "tracker/repeat/rule_parts.h"
 
 namespace tracker {
 

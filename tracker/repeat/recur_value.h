@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "repeat/repeat_rule.h"
+#include "tracker/repeat/repeat_rule.h"
 
 namespace tracker {
 

@@ -1,4 +1,4 @@
-#include "repeat/repeat_rule.h"
+#include "tracker/repeat/repeat_rule.h"
 
 #include <libical/ical.h>
 
@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "repeat/rule_parts.h"
+#include "tracker/repeat/rule_parts.h"
 
 namespace tracker {
 

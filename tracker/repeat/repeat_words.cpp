@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "repeat/repeat_rule.h"
-#include "repeat/rule_parts.h"
+#include "tracker/repeat/repeat_rule.h"
+#include "tracker/repeat/rule_parts.h"
 
 namespace tracker {
 

@@ -1,6 +1,6 @@
-#include "repeat/series.h"
+#include "tracker/repeat/series.h"
 
-#include "repeat/occurrences.h"
+#include "tracker/repeat/occurrences.h"
 
 namespace tracker {
 

@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "repeat/repeat_rule.h"
-#include "store/task.h"
+#include "tracker/repeat/repeat_rule.h"
+#include "tracker/store/task.h"
 
 namespace tracker {
 

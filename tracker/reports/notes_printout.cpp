@@ -1,6 +1,6 @@
-#include "reports/notes_printout.h"
+#include "tracker/reports/notes_printout.h"
 
-#include "notes/notes_text.h"
+#include "tracker/notes/notes_text.h"
 
 namespace tracker {
 

@@ -1,16 +1,16 @@
-#include "reports/report.h"
+#include "tracker/reports/report.h"
 
 #include <algorithm>
 #include <array>
 #include <map>
 
-#include "repeat/occurrences.h"
-#include "repeat/series.h"
-#include "rules/task_rules.h"
-#include "rules/unicode_text.h"
-#include "view/task_table.h"
-#include "view/task_view.h"
-#include "view/view_settings.h"
+#include "tracker/repeat/occurrences.h"
+#include "tracker/repeat/series.h"
+#include "tracker/rules/task_rules.h"
+#include "tracker/rules/unicode_text.h"
+#include "tracker/view/task_table.h"
+#include "tracker/view/task_view.h"
+#include "tracker/view/view_settings.h"
 
 namespace tracker {
 

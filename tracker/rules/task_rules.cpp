@@ -1,11 +1,11 @@
-#include "rules/task_rules.h"
+#include "tracker/rules/task_rules.h"
 
 #include <utf8proc.h>
 
 #include <algorithm>
 #include <cstdio>
 
-#include "rules/unicode_text.h"
+#include "tracker/rules/unicode_text.h"
 
 namespace tracker {
 

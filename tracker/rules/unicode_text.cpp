@@ -1,4 +1,4 @@
-#include "rules/unicode_text.h"
+#include "tracker/rules/unicode_text.h"
 
 #include <utf8proc.h>
 

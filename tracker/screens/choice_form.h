@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "palette.h"
+#include "tracker/screens/palette.h"
 
 namespace tracker {
 

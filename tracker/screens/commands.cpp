@@ -1,9 +1,9 @@
-#include "commands.h"
+#include "tracker/screens/commands.h"
 
 #include <array>
 #include <cctype>
 
-#include "list_screen.h"
+#include "tracker/screens/list_screen.h"
 
 namespace tracker {
 

@@ -1,13 +1,13 @@
-#include "filter_form.h"
+#include "tracker/screens/filter_form.h"
 
 #include <algorithm>
 #include <array>
 
 #include "console/forms/text_field.h"
-#include "questions.h"
-#include "rules/task_rules.h"
-#include "rules/unicode_text.h"
-#include "screen_writer.h"
+#include "tracker/rules/task_rules.h"
+#include "tracker/rules/unicode_text.h"
+#include "tracker/screens/questions.h"
+#include "tracker/screens/screen_writer.h"
 
 namespace tracker {
 

@@ -1,11 +1,11 @@
-#include "list_choice.h"
+#include "tracker/screens/list_choice.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "questions.h"
-#include "rules/unicode_text.h"
-#include "screen_writer.h"
+#include "tracker/rules/unicode_text.h"
+#include "tracker/screens/questions.h"
+#include "tracker/screens/screen_writer.h"
 
 namespace tracker {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "palette.h"
+#include "tracker/screens/palette.h"
 
 namespace tracker {
 

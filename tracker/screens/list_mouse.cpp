@@ -2,9 +2,9 @@
 // it in the task form, the wheel scrolls, a click on the key line acts as
 // that key and one on the top row opens the menu bar with the menu there.
 
-#include "commands.h"
-#include "list_screen.h"
-#include "menu_bar.h"
+#include "tracker/screens/commands.h"
+#include "tracker/screens/list_screen.h"
+#include "tracker/screens/menu_bar.h"
 
 namespace tracker {
 

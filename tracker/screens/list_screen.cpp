@@ -1,27 +1,27 @@
-#include "list_screen.h"
+#include "tracker/screens/list_screen.h"
 
 #include <algorithm>
 #include <array>
 #include <utility>
 
-#include "commands.h"
 #include "console/files/file_names.h"
 #include "console/files/folder_listing.h"
 #include "console/modal_loop.h"
-#include "filter_form.h"
-#include "filtered_top_row.h"
-#include "menu_bar.h"
-#include "notes_window.h"
-#include "program_runs.h"
-#include "questions.h"
-#include "repeat/series.h"
-#include "rules/task_operations.h"
-#include "rules/task_rules.h"
-#include "rules/unicode_text.h"
-#include "saved_filter_list.h"
-#include "screen_writer.h"
-#include "sort_form.h"
-#include "task_form.h"
+#include "tracker/repeat/series.h"
+#include "tracker/rules/task_operations.h"
+#include "tracker/rules/task_rules.h"
+#include "tracker/rules/unicode_text.h"
+#include "tracker/screens/commands.h"
+#include "tracker/screens/filter_form.h"
+#include "tracker/screens/filtered_top_row.h"
+#include "tracker/screens/menu_bar.h"
+#include "tracker/screens/notes_window.h"
+#include "tracker/screens/program_runs.h"
+#include "tracker/screens/questions.h"
+#include "tracker/screens/saved_filter_list.h"
+#include "tracker/screens/screen_writer.h"
+#include "tracker/screens/sort_form.h"
+#include "tracker/screens/task_form.h"
 
 namespace tracker {
 

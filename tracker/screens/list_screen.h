@@ -7,18 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "commands.h"
 #include "console/console.h"
 #include "console/forms/text_field.h"
 #include "console/keys/double_click.h"
-#include "dates/date.h"
-#include "list_view.h"
-#include "palette.h"
-#include "settings/settings.h"
-#include "store/task_store.h"
-#include "sync/sync_settings.h"
-#include "view/view_settings.h"
-#include "view_rows.h"
+#include "tracker/dates/date.h"
+#include "tracker/screens/commands.h"
+#include "tracker/screens/list_view.h"
+#include "tracker/screens/palette.h"
+#include "tracker/screens/view_rows.h"
+#include "tracker/settings/settings.h"
+#include "tracker/store/task_store.h"
+#include "tracker/sync/sync_settings.h"
+#include "tracker/view/view_settings.h"
 
 namespace tracker {
 

@@ -1,7 +1,7 @@
-#include "list_view.h"
+#include "tracker/screens/list_view.h"
 
-#include "release.h"
-#include "rules/unicode_text.h"
+#include "tracker/release.h"
+#include "tracker/rules/unicode_text.h"
 
 namespace tracker {
 

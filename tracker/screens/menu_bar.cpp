@@ -1,4 +1,4 @@
-#include "menu_bar.h"
+#include "tracker/screens/menu_bar.h"
 
 #include <algorithm>
 #include <array>
@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "questions.h"
-#include "screen_writer.h"
+#include "tracker/screens/questions.h"
+#include "tracker/screens/screen_writer.h"
 
 namespace tracker {
 

@@ -2,9 +2,9 @@
 
 #include <span>
 
-#include "commands.h"
 #include "console/console.h"
-#include "palette.h"
+#include "tracker/screens/commands.h"
+#include "tracker/screens/palette.h"
 
 namespace tracker {
 

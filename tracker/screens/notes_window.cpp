@@ -1,4 +1,4 @@
-#include "notes_window.h"
+#include "tracker/screens/notes_window.h"
 
 #include <algorithm>
 #include <array>
@@ -8,18 +8,18 @@
 #include <string_view>
 #include <variant>
 
-#include "commands.h"
 #include "console/files/output_file.h"
 #include "console/files/printer_name.h"
 #include "console/files/private_temporary_file.h"
 #include "console/files/whole_file.h"
-#include "notes/stored_notes.h"
-#include "notes/text_import.h"
-#include "program_runs.h"
-#include "questions.h"
-#include "reports/notes_printout.h"
-#include "reports/report_output.h"
-#include "screen_writer.h"
+#include "tracker/notes/stored_notes.h"
+#include "tracker/notes/text_import.h"
+#include "tracker/reports/notes_printout.h"
+#include "tracker/reports/report_output.h"
+#include "tracker/screens/commands.h"
+#include "tracker/screens/program_runs.h"
+#include "tracker/screens/questions.h"
+#include "tracker/screens/screen_writer.h"
 
 namespace tracker {
 

@@ -8,11 +8,11 @@
 
 #include "console/console.h"
 #include "console/forms/text_field.h"
-#include "dates/date.h"
-#include "notes/notes_editor.h"
-#include "palette.h"
-#include "settings/settings.h"
-#include "store/task_store.h"
+#include "tracker/dates/date.h"
+#include "tracker/notes/notes_editor.h"
+#include "tracker/screens/palette.h"
+#include "tracker/settings/settings.h"
+#include "tracker/store/task_store.h"
 
 namespace tracker {
 

@@ -1,4 +1,4 @@
-#include "program_runs.h"
+#include "tracker/screens/program_runs.h"
 
 #include <string>
 #include <utility>

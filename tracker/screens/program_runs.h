@@ -9,7 +9,7 @@
 
 #include "console/keys/key.h"
 #include "console/process/child_program.h"
-#include "settings/settings.h"
+#include "tracker/settings/settings.h"
 
 namespace tracker {
 

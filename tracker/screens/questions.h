@@ -8,7 +8,7 @@
 
 #include "console/console.h"
 #include "console/forms/text_field.h"
-#include "palette.h"
+#include "tracker/screens/palette.h"
 
 namespace tracker {
 

@@ -1,10 +1,10 @@
-#include "report_menu.h"
+#include "tracker/screens/report_menu.h"
 
 #include <algorithm>
 #include <string>
 
-#include "questions.h"
-#include "screen_writer.h"
+#include "tracker/screens/questions.h"
+#include "tracker/screens/screen_writer.h"
 
 namespace tracker {
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "console/console.h"
-#include "palette.h"
-#include "reports/report.h"
+#include "tracker/reports/report.h"
+#include "tracker/screens/palette.h"
 
 namespace tracker {
 

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "palette.h"
+#include "tracker/screens/palette.h"
 
 namespace tracker {
 

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "palette.h"
-#include "view/saved_filters.h"
+#include "tracker/screens/palette.h"
+#include "tracker/view/saved_filters.h"
 
 namespace tracker {
 

@@ -5,13 +5,13 @@
 #include <array>
 #include <filesystem>
 
-#include "list_choice.h"
-#include "list_screen.h"
-#include "questions.h"
-#include "reports/report_output.h"
-#include "rules/unicode_text.h"
-#include "settings/settings_file.h"
-#include "settings/settings_text.h"
+#include "tracker/reports/report_output.h"
+#include "tracker/rules/unicode_text.h"
+#include "tracker/screens/list_choice.h"
+#include "tracker/screens/list_screen.h"
+#include "tracker/screens/questions.h"
+#include "tracker/settings/settings_file.h"
+#include "tracker/settings/settings_text.h"
 
 namespace tracker {
 

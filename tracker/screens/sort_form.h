@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "console/console.h"
-#include "palette.h"
-#include "view/sort_spec.h"
+#include "tracker/screens/palette.h"
+#include "tracker/view/sort_spec.h"
 
 namespace tracker {
 

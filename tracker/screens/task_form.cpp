@@ -1,16 +1,16 @@
-#include "task_form.h"
+#include "tracker/screens/task_form.h"
 
 #include <algorithm>
 #include <cctype>
 
 #include "console/forms/text_field.h"
 #include "console/modal_loop.h"
-#include "questions.h"
-#include "repeat/repeat_rule.h"
-#include "repeat/series.h"
-#include "rules/task_rules.h"
-#include "rules/unicode_text.h"
-#include "screen_writer.h"
+#include "tracker/repeat/repeat_rule.h"
+#include "tracker/repeat/series.h"
+#include "tracker/rules/task_rules.h"
+#include "tracker/rules/unicode_text.h"
+#include "tracker/screens/questions.h"
+#include "tracker/screens/screen_writer.h"
 
 namespace tracker {
 

@@ -9,9 +9,9 @@
 
 #include "console/console.h"
 #include "console/forms/text_field.h"
-#include "dates/date.h"
-#include "palette.h"
-#include "store/task.h"
+#include "tracker/dates/date.h"
+#include "tracker/screens/palette.h"
+#include "tracker/store/task.h"
 
 namespace tracker {
 

@@ -1,8 +1,8 @@
-#include "view_rows.h"
+#include "tracker/screens/view_rows.h"
 
 #include <algorithm>
 
-#include "view/view_settings.h"
+#include "tracker/view/view_settings.h"
 
 namespace tracker {
 

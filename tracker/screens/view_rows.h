@@ -5,11 +5,11 @@
 #include <optional>
 #include <vector>
 
-#include "dates/date.h"
-#include "store/task_store.h"
-#include "view/filter_spec.h"
-#include "view/live_view.h"
-#include "view/sort_spec.h"
+#include "tracker/dates/date.h"
+#include "tracker/store/task_store.h"
+#include "tracker/view/filter_spec.h"
+#include "tracker/view/live_view.h"
+#include "tracker/view/sort_spec.h"
 
 namespace tracker {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "dates/date.h"
+#include "tracker/dates/date.h"
 
 namespace tracker {
 

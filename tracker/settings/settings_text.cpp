@@ -1,4 +1,4 @@
-#include "settings/settings_text.h"
+#include "tracker/settings/settings_text.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "store/schema.h"
+#include "tracker/store/schema.h"
 
 #include <sqlite3.h>
 
@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "rules/unicode_text.h"
+#include "tracker/rules/unicode_text.h"
 
-#include "store/task_store.h"
+#include "tracker/store/task_store.h"
 
 namespace tracker {
 

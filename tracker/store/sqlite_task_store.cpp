@@ -18,13 +18,13 @@
 #include <utility>
 #include <variant>
 
-#include "rules/task_rules.h"
-#include "rules/unicode_text.h"
-#include "store/backups.h"
-#include "store/schema.h"
-#include "store/sqlite.h"
-#include "store/task_identity.h"
-#include "store/task_store.h"
+#include "tracker/rules/task_rules.h"
+#include "tracker/rules/unicode_text.h"
+#include "tracker/store/backups.h"
+#include "tracker/store/schema.h"
+#include "tracker/store/sqlite.h"
+#include "tracker/store/task_identity.h"
+#include "tracker/store/task_store.h"
 
 namespace tracker {
 

@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "store/task.h"
+#include "tracker/store/task.h"
 
 namespace tracker {
 

@@ -1,4 +1,4 @@
-#include "sync/sync_merge.h"
+#include "tracker/sync/sync_merge.h"
 
 #include <algorithm>
 #include <string>

@@ -1,4 +1,4 @@
-#include "sync/sync_status.h"
+#include "tracker/sync/sync_status.h"
 
 #include <sqlite3.h>
 

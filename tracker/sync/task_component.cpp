@@ -1,7 +1,7 @@
 // The sync's items read and written through the exchange's one mapping
 // between a VTODO and Taskwright's fields.
 
-#include "sync/task_component.h"
+#include "tracker/sync/task_component.h"
 
 #include <libical/ical.h>
 
@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "exchange/task_fields.h"
-#include "exchange/vtodo_fields.h"
-#include "rules/task_rules.h"
-#include "rules/unicode_text.h"
+#include "tracker/exchange/task_fields.h"
+#include "tracker/exchange/vtodo_fields.h"
+#include "tracker/rules/task_rules.h"
+#include "tracker/rules/unicode_text.h"
 
 namespace tracker {
 

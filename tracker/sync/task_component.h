@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "store/task.h"
+#include "tracker/store/task.h"
 
 namespace tracker {
 

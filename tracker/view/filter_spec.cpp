@@ -1,10 +1,10 @@
-#include "view/filter_spec.h"
+#include "tracker/view/filter_spec.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "rules/task_rules.h"
-#include "store/task.h"
+#include "tracker/rules/task_rules.h"
+#include "tracker/store/task.h"
 
 namespace tracker {
 

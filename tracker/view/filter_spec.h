@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "dates/date.h"
+#include "tracker/dates/date.h"
 
 namespace tracker {
 

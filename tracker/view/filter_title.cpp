@@ -1,9 +1,9 @@
-#include "view/filter_title.h"
+#include "tracker/view/filter_title.h"
 
 #include <string_view>
 
-#include "rules/unicode_text.h"
-#include "store/task.h"
+#include "tracker/rules/unicode_text.h"
+#include "tracker/store/task.h"
 
 namespace tracker {
 

@@ -1,8 +1,8 @@
-#include "view/live_view.h"
+#include "tracker/view/live_view.h"
 
 #include <algorithm>
 
-#include "view/task_order.h"
+#include "tracker/view/task_order.h"
 
 namespace tracker {
 

@@ -5,9 +5,9 @@
 #include <optional>
 #include <vector>
 
-#include "store/task_store.h"
-#include "view/task_table.h"
-#include "view/task_view.h"
+#include "tracker/store/task_store.h"
+#include "tracker/view/task_table.h"
+#include "tracker/view/task_view.h"
 
 namespace tracker {
 

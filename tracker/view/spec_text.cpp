@@ -1,4 +1,4 @@
-#include "view/spec_text.h"
+#include "tracker/view/spec_text.h"
 
 #include <algorithm>
 #include <array>

@@ -1,10 +1,10 @@
-#include "view/task_order.h"
+#include "tracker/view/task_order.h"
 
 #include <algorithm>
 #include <string_view>
 
-#include "rules/task_rules.h"
-#include "rules/unicode_text.h"
+#include "tracker/rules/task_rules.h"
+#include "tracker/rules/unicode_text.h"
 
 namespace tracker {
 

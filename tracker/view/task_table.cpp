@@ -1,4 +1,4 @@
-#include "view/task_table.h"
+#include "tracker/view/task_table.h"
 
 #include <algorithm>
 

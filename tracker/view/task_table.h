@@ -8,8 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "dates/date.h"
-#include "store/task.h"
+#include "tracker/dates/date.h"
+#include "tracker/store/task.h"
 
 namespace tracker {
 

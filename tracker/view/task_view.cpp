@@ -1,11 +1,11 @@
-#include "view/task_view.h"
+#include "tracker/view/task_view.h"
 
 #include <algorithm>
 #include <string_view>
 
-#include "rules/task_rules.h"
-#include "rules/unicode_text.h"
-#include "view/task_order.h"
+#include "tracker/rules/task_rules.h"
+#include "tracker/rules/unicode_text.h"
+#include "tracker/view/task_order.h"
 
 namespace tracker {
 

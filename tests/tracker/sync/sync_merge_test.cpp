@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "sync/sync_merge.h"
-#include "sync/task_component.h"
+#include "tracker/sync/sync_merge.h"
+#include "tracker/sync/task_component.h"
 
 namespace {
 

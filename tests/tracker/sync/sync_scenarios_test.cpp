@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "repeat/series.h"
-#include "sync_fixture.h"
+#include "tests/tracker/sync/sync_fixture.h"
+#include "tracker/repeat/series.h"
 
 namespace {
 
