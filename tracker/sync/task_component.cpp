@@ -145,11 +145,6 @@ void add_zones_of(icalcomponent* root, TimeZones& zones) {
     }
 }
 
-TaskFieldsOfVtodo mapped(const TaskwrightFields& fields) {
-    return {fields.text, fields.priority, fields.category, fields.due,
-            fields.done, fields.notes,    fields.repeat,   fields.repeat_after_done};
-}
-
 // The item's fields as the exchange's mapping reads them, fitted to what a
 // task file holds rather than refused.
 TaskwrightFields fields_of(icalcomponent* todo, const TimeZones& zones) {
@@ -225,7 +220,7 @@ std::string item_with(const std::string& calendar_text, const TaskwrightFields& 
     if (before == fields) {
         return calendar_text;
     }
-    write_changed_fields(todo, mapped(before), mapped(fields), zones);
+    write_changed_fields(todo, before, fields, zones);
     replace(todo, ICAL_LASTMODIFIED_PROPERTY, icalproperty_new_lastmodified(utc_time(changed)));
     replace(todo, ICAL_DTSTAMP_PROPERTY, icalproperty_new_dtstamp(utc_time(now)));
     icalproperty* sequence = icalcomponent_get_first_property(todo, ICAL_SEQUENCE_PROPERTY);
@@ -260,7 +255,7 @@ std::string new_item(const TaskwrightFields& fields, const std::string& uid, std
     TaskwrightFields written;
     written.text = fields.text;
     written.priority = fields.priority;
-    write_changed_fields(todo, mapped(written), mapped(fields), TimeZones());
+    write_changed_fields(todo, written, fields, TimeZones());
     if (!fields.done) {
         icalcomponent_add_property(todo, icalproperty_new_status(ICAL_STATUS_NEEDSACTION));
     }

@@ -4,25 +4,15 @@
 #include <optional>
 #include <string>
 
+#include "tracker/exchange/vtodo_fields.h"
 #include "tracker/store/task.h"
 
 namespace tracker {
 
 // The fields of a task that Taskwright keeps, as the task file keeps them
-// (UTF-8 text in NFC, as Task holds it), and the rest of an item is left to
-// the server's own text.
-struct TaskwrightFields {
-    std::string text;
-    int priority = default_priority;
-    std::string category;
-    std::optional<Date> due;
-    std::optional<Date> done;
-    std::string notes;
-    std::string repeat;  // the RRULE value; "" for a task that does not repeat
-    bool repeat_after_done = false;
-
-    friend bool operator==(const TaskwrightFields&, const TaskwrightFields&) = default;
-};
+// and the exchange's VTODO mapping reads and writes them; the rest of an
+// item is left to the server's own text.
+using TaskwrightFields = TaskFieldsOfVtodo;
 
 // The notes cut, a whole character at a time, to the most a task's notes may hold.
 std::string notes_within_limit(std::string notes);
