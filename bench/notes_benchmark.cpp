@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "notes/notes_editor.h"
-#include "store/task.h"
+#include "tracker/notes/notes_editor.h"
+#include "tracker/store/task.h"
 
 namespace {
 

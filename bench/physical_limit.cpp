@@ -1,4 +1,4 @@
-#include "physical_limit.h"
+#include "bench/physical_limit.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "vterm_screen.h"
+#include "tests/e2e/vterm_screen.h"
 
 namespace bench {
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <variant>
 
-#include "document/document_builder.h"
-#include "key_lists.h"
-#include "search.h"
-#include "viewer_harness.h"
+#include "tests/support/key_lists.h"
+#include "tests/support/viewer_harness.h"
+#include "viewer/document/document_builder.h"
+#include "viewer/search.h"
 
 namespace {
 

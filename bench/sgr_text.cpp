@@ -1,4 +1,4 @@
-#include "sgr_text.h"
+#include "bench/sgr_text.h"
 
 #include <array>
 #include <cstdint>

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "store/sqlite.h"
-#include "store/task_store.h"
+#include "tracker/store/sqlite.h"
+#include "tracker/store/task_store.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "store/task_store.h"
-#include "terminal_session.h"
-#include "view/view_settings.h"
+#include "tests/e2e/terminal_session.h"
+#include "tracker/store/task_store.h"
+#include "tracker/view/view_settings.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "taskwright_keys.h"
+#include "bench/taskwright_keys.h"
 
 #include <algorithm>
 #include <array>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "terminal_session.h"
+#include "tests/e2e/terminal_session.h"
 
 namespace bench {
 

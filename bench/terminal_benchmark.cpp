@@ -25,10 +25,10 @@
 #include <string>
 #include <vector>
 
-#include "physical_limit.h"
-#include "sgr_text.h"
-#include "taskwright_keys.h"
-#include "terminal_session.h"
+#include "bench/physical_limit.h"
+#include "bench/sgr_text.h"
+#include "bench/taskwright_keys.h"
+#include "tests/e2e/terminal_session.h"
 
 namespace {
 

@@ -30,10 +30,10 @@
 #include <string>
 #include <vector>
 
-#include "store/sqlite.h"
-#include "store/task_store.h"
-#include "terminal_session.h"
-#include "view/view_settings.h"
+#include "tests/e2e/terminal_session.h"
+#include "tracker/store/sqlite.h"
+#include "tracker/store/task_store.h"
+#include "tracker/view/view_settings.h"
 
 namespace {
 

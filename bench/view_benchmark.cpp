@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "view/saved_filters.h"
-#include "view/spec_text.h"
-#include "view/task_view.h"
+#include "tracker/view/saved_filters.h"
+#include "tracker/view/spec_text.h"
+#include "tracker/view/task_view.h"
 
 namespace {
 

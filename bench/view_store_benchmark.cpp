@@ -23,10 +23,10 @@
 #include <string>
 #include <vector>
 
-#include "store/sqlite.h"
-#include "store/task_store.h"
-#include "view/task_view.h"
-#include "view/view_settings.h"
+#include "tracker/store/sqlite.h"
+#include "tracker/store/task_store.h"
+#include "tracker/view/task_view.h"
+#include "tracker/view/view_settings.h"
 
 namespace {
 

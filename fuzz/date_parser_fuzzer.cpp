@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "dates/date.h"
+#include "tracker/dates/date.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <variant>
 #include <vector>
 
-#include "document/document_builder.h"
+#include "viewer/document/document_builder.h"
 
 namespace {
 

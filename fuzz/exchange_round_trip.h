@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "exchange/task_fields.h"
-#include "store/task_identity.h"
+#include "tracker/exchange/task_fields.h"
+#include "tracker/store/task_identity.h"
 
 namespace fuzz {
 
@@ -54,6 +54,8 @@ void check_round_trip(const std::uint8_t* data, std::size_t size, MakeReader mak
             outgoing.task.category = incoming.category.value_or("");
             outgoing.task.due = incoming.due.value_or(std::nullopt);
             outgoing.task.done = incoming.done.value_or(std::nullopt);
+            outgoing.task.repeat = incoming.repeat.value_or("");
+            outgoing.task.repeat_after_done = incoming.repeat_after_done.value_or(false);
             outgoing.notes = incoming.notes ? std::string_view(*incoming.notes) : "";
             outgoing.uid = incoming.uid;
             writer->write(outgoing);
@@ -70,6 +72,8 @@ void check_round_trip(const std::uint8_t* data, std::size_t size, MakeReader mak
               first.category.value_or("") == second.category.value_or("") &&
               first.due.value_or(std::nullopt) == second.due.value_or(std::nullopt) &&
               first.done.value_or(std::nullopt) == second.done.value_or(std::nullopt) &&
+              first.repeat.value_or("") == second.repeat.value_or("") &&
+              first.repeat_after_done.value_or(false) == second.repeat_after_done.value_or(false) &&
               same_identity(first.uid, second.uid));
     }
 }

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "sync/task_component.h"
+#include "tracker/sync/task_component.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "exchange/todo_txt_file.h"
-#include "exchange_round_trip.h"
+#include "fuzz/exchange_round_trip.h"
+#include "tracker/exchange/todo_txt_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::check_round_trip(

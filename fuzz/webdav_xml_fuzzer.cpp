@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "sync/webdav_xml.h"
+#include "tracker/sync/webdav_xml.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto answer =

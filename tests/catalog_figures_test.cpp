@@ -18,9 +18,9 @@
 #include <variant>
 #include <vector>
 
-#include "document/document_builder.h"
-#include "document/document_stats.h"
-#include "document/image.h"
+#include "viewer/document/document_builder.h"
+#include "viewer/document/document_stats.h"
+#include "viewer/document/image.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include <variant>
 #include <vector>
 
-#include "document/document_builder.h"
-#include "document/image.h"
-#include "temporary_directory.h"
+#include "tests/support/temporary_directory.h"
+#include "viewer/document/document_builder.h"
+#include "viewer/document/image.h"
 
 namespace {
 

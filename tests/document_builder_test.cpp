@@ -1,4 +1,4 @@
-#include "document/document_builder.h"
+#include "viewer/document/document_builder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "field_editor.h"
+#include "viewer/field_editor.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "key_lists.h"
-#include "viewer_harness.h"
+#include "tests/support/key_lists.h"
+#include "tests/support/viewer_harness.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "console/files/file_names.h"
-#include "temporary_directory.h"
+#include "tests/support/temporary_directory.h"
 
 namespace {
 

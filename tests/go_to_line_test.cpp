@@ -1,4 +1,4 @@
-#include "go_to_line.h"
+#include "viewer/go_to_line.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "key_lists.h"
-#include "screen_text.h"
-#include "shipped_catalog.h"
-#include "viewer_harness.h"
+#include "tests/support/key_lists.h"
+#include "tests/support/screen_text.h"
+#include "tests/support/shipped_catalog.h"
+#include "tests/support/viewer_harness.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "line_renderer.h"
+#include "viewer/line_renderer.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "viewer_harness.h"
-#include "window.h"
+#include "tests/support/viewer_harness.h"
+#include "viewer/window.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "main_loop.h"
+#include "viewer/main_loop.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "command_table.h"
-#include "viewer_harness.h"
+#include "tests/support/viewer_harness.h"
+#include "viewer/command_table.h"
 
 namespace {
 

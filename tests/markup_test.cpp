@@ -1,6 +1,6 @@
 // The one reading of the markup that the line renderer and the statistics share.
 
-#include "document/markup.h"
+#include "viewer/document/markup.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 #include <ostream>
 #include <string>
 
-#include "command_table.h"
-#include "navigation.h"
-#include "shipped_catalog.h"
-#include "viewer_harness.h"
+#include "tests/support/shipped_catalog.h"
+#include "tests/support/viewer_harness.h"
+#include "viewer/command_table.h"
+#include "viewer/navigation.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "viewer_harness.h"
+#include "tests/support/viewer_harness.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <ostream>
 #include <string>
 
-#include "navigation.h"
-#include "viewer_harness.h"
+#include "tests/support/viewer_harness.h"
+#include "viewer/navigation.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <string>
 
 #include "console/files/output_file.h"
-#include "file_size_limit.h"
-#include "temporary_directory.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/temporary_directory.h"
 
 namespace {
 

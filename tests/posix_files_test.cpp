@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "console/files/posix_files.h"
-#include "file_size_limit.h"
-#include "temporary_directory.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/temporary_directory.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 
 #include "console/files/posix_files.h"
 #include "console/files/printer_name.h"
-#include "screen_text.h"
-#include "temporary_directory.h"
-#include "viewer_harness.h"
+#include "tests/support/screen_text.h"
+#include "tests/support/temporary_directory.h"
+#include "tests/support/viewer_harness.h"
 
 namespace {
 

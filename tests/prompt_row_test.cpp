@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "go_to_line.h"
-#include "search.h"
-#include "status_row.h"
-#include "viewer_harness.h"
+#include "tests/support/viewer_harness.h"
+#include "viewer/go_to_line.h"
+#include "viewer/search.h"
+#include "viewer/status_row.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "key_lists.h"
-#include "screen_text.h"
-#include "search.h"
-#include "shipped_catalog.h"
-#include "viewer_harness.h"
+#include "tests/support/key_lists.h"
+#include "tests/support/screen_text.h"
+#include "tests/support/shipped_catalog.h"
+#include "tests/support/viewer_harness.h"
+#include "viewer/search.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "search.h"
+#include "viewer/search.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "console/terminal/shell_words.h"
+#include "console/process/shell_words.h"
 
 namespace {
 

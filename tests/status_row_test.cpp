@@ -1,11 +1,11 @@
-#include "status_row.h"
+#include "viewer/status_row.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
-#include "viewer_harness.h"
+#include "tests/support/viewer_harness.h"
 
 namespace {
 

@@ -8,13 +8,16 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 #include <chrono>
+#include <csignal>
 #include <string>
+#include <string_view>
 
-#include "temporary_directory.h"
-#include "terminal_session.h"
-#include "vterm_screen.h"
+#include "tests/e2e/terminal_session.h"
+#include "tests/e2e/vterm_screen.h"
+#include "tests/support/temporary_directory.h"
 
 namespace {
 
@@ -195,6 +198,95 @@ TEST(TerminalBackend, TerminateShowsTheFinalScreenResetsColoursAndRestoresTheMod
     EXPECT_EQ(shown.cursor(), (e2e::CursorPosition{24, 0}));
     EXPECT_EQ(shown.pen().foreground, -1);
     EXPECT_EQ(shown.pen().background, -1);
+}
+
+constexpr std::string_view mouse_on = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
+constexpr std::string_view mouse_off = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
+
+bool sends(const std::string& bytes, std::string_view wanted) {
+    return bytes.find(wanted) != std::string::npos;
+}
+
+// A program that wants the mouse has the reports on while it holds the
+// terminal, and off before anything else may read the terminal: another
+// program, the shell after the end. A click comes as a mouse event.
+TEST(TerminalBackend, TheMouseIsReportedWhileTheProgramHoldsTheTerminal) {
+    PseudoTerminal terminal;
+    console::ScreenTerms with_mouse = terms;
+    with_mouse.mouse = true;
+    TerminalBackend backend(terminal.slave, terminal.slave, with_mouse);
+    ASSERT_TRUE(backend.ok());
+    Screen screen;
+    terminal.type("\x1b[<0;12;4M");
+    EXPECT_EQ(backend.read_event(screen, std::nullopt),
+              console::Event::of(console::Mouse{console::Mouse::Action::press,
+                                                console::Mouse::Button::left, 3, 11, 0}));
+    EXPECT_TRUE(sends(terminal.written(), mouse_on));
+
+    EXPECT_EQ(backend.run_program(screen, console::ProgramRun{{"/bin/true"}, {}, ""}).code, 0);
+    const std::string around_program = terminal.written();
+    EXPECT_TRUE(sends(around_program, mouse_off));
+    terminal.type("x");
+    ASSERT_EQ(read_key(backend, screen).character, 'x');
+    EXPECT_TRUE(sends(terminal.written(), mouse_on));
+
+    // Changed while running: off with the next paint, and no more on.
+    backend.want_mouse(false);
+    terminal.type("y");
+    ASSERT_EQ(read_key(backend, screen).character, 'y');
+    const std::string turned_off = terminal.written();
+    EXPECT_TRUE(sends(turned_off, mouse_off));
+    EXPECT_FALSE(sends(turned_off, mouse_on));
+    backend.want_mouse(true);
+    terminal.type("z");
+    ASSERT_EQ(read_key(backend, screen).character, 'z');
+    EXPECT_TRUE(sends(terminal.written(), mouse_on));
+
+    backend.terminate(screen);
+    const std::string leaving = terminal.written();
+    EXPECT_TRUE(sends(leaving, mouse_off));
+    EXPECT_FALSE(sends(leaving, mouse_on));
+}
+
+// Behind the notice of a window too small the mouse selects text again.
+TEST(TerminalBackend, TheNoticeOfASmallWindowTurnsTheMouseOff) {
+    PseudoTerminal terminal;
+    console::ScreenTerms with_mouse = terms;
+    with_mouse.mouse = true;
+    TerminalBackend backend(terminal.slave, terminal.slave, with_mouse);
+    Screen screen;
+    terminal.type("x");
+    ASSERT_EQ(read_key(backend, screen).character, 'x');
+    ASSERT_TRUE(sends(terminal.written(), mouse_on));
+
+    winsize small{};
+    small.ws_row = 20;
+    small.ws_col = 60;
+    ASSERT_EQ(ioctl(terminal.master, TIOCSWINSZ, &small), 0);
+    raise(SIGWINCH);
+    terminal.type("\x1b[<0;2;2M\x1b");
+    EXPECT_EQ(read_key(backend, screen), console::escape_key);  // the click is dropped
+    const std::string notice = terminal.written();
+    EXPECT_TRUE(sends(notice, mouse_off));
+    EXPECT_TRUE(sends(notice, "needs a terminal"));
+    backend.terminate(screen);
+    EXPECT_TRUE(sends(terminal.written(), mouse_off));
+}
+
+// A program that never asks for the mouse never touches its reports.
+TEST(TerminalBackend, AProgramWithoutTheMouseNeverTurnsItOnOrOff) {
+    PseudoTerminal terminal;
+    {
+        TerminalBackend backend(terminal.slave, terminal.slave, terms);
+        Screen screen;
+        terminal.type("x");
+        ASSERT_EQ(read_key(backend, screen).character, 'x');
+        EXPECT_EQ(backend.run_program(screen, console::ProgramRun{{"/bin/true"}, {}, ""}).code, 0);
+        terminal.type("y");
+        ASSERT_EQ(read_key(backend, screen).character, 'y');
+        backend.terminate(screen);
+    }
+    EXPECT_FALSE(sends(terminal.written(), "\x1b[?100"));
 }
 
 // The contents of a file as text.

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "console/screen/console.h"
+#include "console/console.h"
 #include "console/text/utf8.h"
-#include "key_lists.h"
-#include "memory_files.h"
-#include "scripted_backend.h"
+#include "tests/support/key_lists.h"
+#include "tests/support/memory_files.h"
+#include "tests/support/scripted_backend.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "console/files/posix_files.h"
-#include "screen_text.h"
-#include "shipped_catalog.h"
-#include "temporary_directory.h"
-#include "viewer_harness.h"
+#include "tests/support/screen_text.h"
+#include "tests/support/shipped_catalog.h"
+#include "tests/support/temporary_directory.h"
+#include "tests/support/viewer_harness.h"
 
 namespace {
 

@@ -13,18 +13,18 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/command_line.h"
+#include "console/console.h"
 #include "console/files/posix_files.h"
-#include "console/screen/console.h"
-#include "console/terminal/die_by_signal.h"
+#include "console/process/die_by_signal.h"
 #include "console/terminal/terminal_backend.h"
-#include "dates/date.h"
 #include "project_version.h"
-#include "release.h"
-#include "screens/list_screen.h"
-#include "screens/screen_terms.h"
-#include "settings/settings_file.h"
-#include "store/task_store.h"
+#include "tracker/cli/command_line.h"
+#include "tracker/dates/date.h"
+#include "tracker/release.h"
+#include "tracker/screens/list_screen.h"
+#include "tracker/screens/screen_terms.h"
+#include "tracker/settings/settings_file.h"
+#include "tracker/store/task_store.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "command_table.h"
+#include "viewer/command_table.h"
 
 namespace viewer {
 

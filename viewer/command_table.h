@@ -3,12 +3,12 @@
 #include <array>
 #include <cstdint>
 
-#include "go_to_line.h"
-#include "navigation.h"
-#include "quit_command.h"
-#include "search.h"
-#include "viewer.h"
-#include "write_command.h"
+#include "viewer/go_to_line.h"
+#include "viewer/navigation.h"
+#include "viewer/quit_command.h"
+#include "viewer/search.h"
+#include "viewer/viewer.h"
+#include "viewer/write_command.h"
 
 namespace viewer {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "console/forms/field_editor.h"
-#include "viewer.h"
+#include "viewer/viewer.h"
 
 namespace viewer {
 

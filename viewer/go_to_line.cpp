@@ -1,6 +1,6 @@
-#include "go_to_line.h"
+#include "viewer/go_to_line.h"
 
-#include "status_prompt.h"
+#include "viewer/status_prompt.h"
 
 namespace viewer {
 

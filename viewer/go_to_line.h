@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "console/forms/prompt_field.h"
-#include "viewer.h"
+#include "viewer/viewer.h"
 
 namespace viewer {
 

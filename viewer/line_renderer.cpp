@@ -1,6 +1,6 @@
-#include "line_renderer.h"
+#include "viewer/line_renderer.h"
 
-#include "document/markup.h"
+#include "viewer/document/markup.h"
 
 namespace viewer {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "viewer.h"
+#include "viewer/viewer.h"
 
 namespace viewer {
 

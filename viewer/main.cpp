@@ -5,16 +5,16 @@
 #include <span>
 #include <string>
 
-#include "command_line.h"
+#include "console/console.h"
 #include "console/files/posix_files.h"
-#include "console/screen/console.h"
-#include "console/terminal/die_by_signal.h"
+#include "console/process/die_by_signal.h"
 #include "console/terminal/terminal_backend.h"
-#include "document/image.h"
-#include "main_loop.h"
 #include "project_version.h"
-#include "screen_terms.h"
-#include "viewer.h"
+#include "viewer/command_line.h"
+#include "viewer/document/image.h"
+#include "viewer/main_loop.h"
+#include "viewer/screen_terms.h"
+#include "viewer/viewer.h"
 
 namespace {
 

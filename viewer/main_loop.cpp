@@ -1,9 +1,9 @@
-#include "main_loop.h"
+#include "viewer/main_loop.h"
 
-#include "command_table.h"
-#include "line_renderer.h"
-#include "status_row.h"
-#include "window.h"
+#include "viewer/command_table.h"
+#include "viewer/line_renderer.h"
+#include "viewer/status_row.h"
+#include "viewer/window.h"
 
 namespace viewer {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "viewer.h"
+#include "viewer/viewer.h"
 
 namespace viewer {
 

@@ -1,7 +1,7 @@
-#include "navigation.h"
+#include "viewer/navigation.h"
 
-#include "line_renderer.h"
-#include "window.h"
+#include "viewer/line_renderer.h"
+#include "viewer/window.h"
 
 namespace viewer {
 

@@ -1,4 +1,4 @@
-#include "quit_command.h"
+#include "viewer/quit_command.h"
 
 namespace viewer {
 

@@ -1,9 +1,9 @@
-#include "search.h"
+#include "viewer/search.h"
 
 #include <algorithm>
 
-#include "document/markup.h"
-#include "status_prompt.h"
+#include "viewer/document/markup.h"
+#include "viewer/status_prompt.h"
 
 namespace viewer {
 

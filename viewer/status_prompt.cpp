@@ -1,4 +1,4 @@
-#include "status_prompt.h"
+#include "viewer/status_prompt.h"
 
 namespace viewer {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "field_editor.h"
+#include "viewer/field_editor.h"
 
 namespace viewer {
 

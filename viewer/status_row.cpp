@@ -1,4 +1,4 @@
-#include "status_row.h"
+#include "viewer/status_row.h"
 
 namespace viewer {
 

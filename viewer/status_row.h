@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "viewer.h"
+#include "viewer/viewer.h"
 
 namespace viewer {
 

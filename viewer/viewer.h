@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string>
 
+#include "console/console.h"
 #include "console/forms/prompt_field.h"
-#include "console/screen/console.h"
-#include "document/image.h"
-#include "status_template.h"
+#include "viewer/document/image.h"
+#include "viewer/status_template.h"
 
 namespace viewer {
 

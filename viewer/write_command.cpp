@@ -1,9 +1,9 @@
-#include "write_command.h"
+#include "viewer/write_command.h"
 
 #include <optional>
 
-#include "field_editor.h"
-#include "window.h"
+#include "viewer/field_editor.h"
+#include "viewer/window.h"
 
 namespace viewer {
 

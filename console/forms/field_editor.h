@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "console/console.h"
 #include "console/forms/prompt_field.h"
-#include "console/screen/console.h"
 
 namespace console {
 

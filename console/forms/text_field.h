@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/screen/console.h"
+#include "console/console.h"
 
 namespace console {
 

@@ -29,6 +29,10 @@ struct ScreenTerms {
     // shell's lines come back as they were on leaving; otherwise the last
     // screen stays on the terminal after the program.
     bool alternate_screen = false;
+    // The terminal reports the mouse's presses, releases, drags and wheel
+    // while the program holds it (the program may change its mind while it
+    // runs); otherwise the terminal keeps the mouse for selecting text.
+    bool mouse = false;
 };
 
 }  // namespace console

@@ -8,12 +8,16 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <string_view>
 
 #include "console/terminal/terminal_description.h"
 
 namespace console {
 
 namespace {
+
+constexpr std::string_view mouse_on = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
+constexpr std::string_view mouse_off = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
 
 std::string cursor_to_row(int row) {
     return "\x1b[" + std::to_string(row) + ";1H";
@@ -22,7 +26,7 @@ std::string cursor_to_row(int row) {
 }  // namespace
 
 TerminalBackend::TerminalBackend(int input, int output, const ScreenTerms& terms)
-    : input_(input), output_(output), terms_(terms), mode_(input) {
+    : input_(input), output_(output), terms_(terms), mouse_wanted_(terms.mouse), mode_(input) {
     if (!mode_.ok() || !relay_.ok()) {
         return;
     }
@@ -90,6 +94,11 @@ Event TerminalBackend::read_event(Screen& screen, std::optional<std::chrono::mil
             if (too_small() && !acts_behind_notice(event)) {
                 continue;
             }
+            if (event.kind == Event::Kind::mouse) {
+                Event on_screen = event;
+                on_screen.mouse.row += first_row_shown_;
+                return on_screen;
+            }
             return event;
         }
         if (input_begin_ < input_end_) {
@@ -122,6 +131,16 @@ void TerminalBackend::show(Screen& screen) {
         out += "\x1b=";
         keypad_pending_ = false;
     }
+    // Behind the notice the mouse selects text: nothing there acts on it.
+    const bool report_mouse = mouse_wanted_ && !too_small();
+    if (report_mouse != mouse_reported_) {
+        if (report_mouse && !mouse_used_) {
+            mouse_used_ = true;
+            prepare_rescue();  // a fatal signal from now on turns the reports off too
+        }
+        out += report_mouse ? mouse_on : mouse_off;
+        mouse_reported_ = report_mouse;
+    }
     if (too_small()) {
         if (!notice_shown_) {
             painter_.release_region(out);
@@ -136,7 +155,9 @@ void TerminalBackend::show(Screen& screen) {
             painter_.invalidate();
         }
     } else {
-        painter_.paint(screen, viewport(screen), out);
+        const Viewport shown = viewport(screen);
+        painter_.paint(screen, shown, out);
+        first_row_shown_ = shown.first_row;
         if (screen.rows() != screen_rows_) {
             screen_rows_ = screen.rows();
             prepare_rescue();  // the last row moved
@@ -359,6 +380,9 @@ void TerminalBackend::prepare_rescue() {
 std::string TerminalBackend::leaving_bytes(bool new_line) const {
     // The scroll region first: a paint cut short by a signal may have left it set.
     std::string bytes = "\x1b[r\x1b[0m\x1b>";
+    if (mouse_used_) {
+        bytes += mouse_off;
+    }
     if (terms_.alternate_screen) {
         return bytes + "\x1b[?1049l";
     }
@@ -375,6 +399,7 @@ void TerminalBackend::leave_terminal(bool new_line) {
     }
     relay_.disarm_rescue();
     terminal_taken_ = false;
+    mouse_reported_ = false;
     mode_.restore();
 }
 
@@ -432,13 +457,20 @@ void TerminalBackend::terminate(Screen& screen) {
         out = leaving_bytes(true);
     } else if (too_small()) {
         out = "\x1b[0m\x1b[H\x1b[2J\x1b>";
+        if (mouse_used_) {
+            out += mouse_off;
+        }
     } else {
         // The final screen, then plain colours for the shell, and a new line
         // from where the screen's cursor is: the shell's prompt, which starts
         // where the cursor stands, then lands on the blank status row rather
         // than over the last document line.
         painter_.paint_last(screen, viewport(screen), out);
-        out += "\x1b>\r\n";
+        out += "\x1b>";
+        if (mouse_used_) {
+            out += mouse_off;
+        }
+        out += "\r\n";
     }
     screen.clear_scroll_log();
     write_all(out);
@@ -456,6 +488,7 @@ void TerminalBackend::restore() {
 void TerminalBackend::give_back() {
     relay_.disarm_rescue();
     terminal_taken_ = false;
+    mouse_reported_ = false;
     mode_.restore();
     relay_.restore();
     restored_ = true;

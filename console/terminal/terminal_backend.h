@@ -8,12 +8,12 @@
 #include <optional>
 #include <string>
 
+#include "console/backend.h"
 #include "console/keys/key_decoder.h"
-#include "console/screen/backend.h"
 #include "console/screen/screen_terms.h"
+#include "console/terminal/painter.h"
 #include "console/terminal/signal_relay.h"
 #include "console/terminal/terminal_mode_guard.h"
-#include "console/terminal/terminal_output.h"
 
 namespace console {
 
@@ -44,6 +44,15 @@ namespace console {
 //                    terms ask for the alternate screen
 //   ESC [ ? 1049 l   then on leaving, in place of the cursor's move and the new
 //                    line: the shell's lines and cursor come back as they were
+//   ESC [ ? 1000 h ESC [ ? 1002 h ESC [ ? 1006 h
+//                    with the next paint after taking the terminal (or the
+//                    notice's end), while the program wants the mouse:
+//                    presses, releases, drags and the wheel reported in SGR form
+//   ESC [ ? 1006 l ESC [ ? 1002 l ESC [ ? 1000 l
+//                    once the program no longer wants the mouse, before the
+//                    notice, and on every way out (quit, stop, another program,
+//                    a terminating or fatal signal) once they were ever turned
+//                    on: the terminal selects text with the mouse again
 // Otherwise the last screen stays on the terminal after the program.
 //
 // Terminal mode while it runs: that of TerminalModeGuard.
@@ -86,6 +95,7 @@ public:
     Event read_event(Screen& screen, std::optional<std::chrono::milliseconds> wait) override;
     void terminate(Screen& screen) override;
     void invalidate() override { painter_.invalidate(); }
+    void want_mouse(bool wanted) override { mouse_wanted_ = wanted; }
     bool input_ended() const override { return input_ended_; }
     // Escape (which it takes from the keys) or a terminating signal.
     bool cancelled_within(int milliseconds) override;
@@ -127,6 +137,10 @@ private:
     bool restored_ = false;
     bool terminal_taken_ = false;  // the terminal is in the program's mode
     bool keypad_pending_ = false;  // application keypad goes out with the next paint
+    bool mouse_wanted_ = false;    // by the program, now
+    bool mouse_used_ = false;      // turned on ever: leaving turns the reports off
+    bool mouse_reported_ = false;  // the terminal reports the mouse now
+    int first_row_shown_ = 0;      // the screen's row at the terminal's top
     TerminalModeGuard mode_;
     SignalRelay relay_;
     ScreenSize size_{};     // the window's

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "terminal_session.h"
+#include "tests/e2e/terminal_session.h"
 
 namespace {
 

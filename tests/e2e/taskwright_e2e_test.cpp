@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "store/task_store.h"
-#include "temporary_directory.h"
-#include "terminal_session.h"
+#include "tests/e2e/terminal_session.h"
+#include "tests/support/temporary_directory.h"
+#include "tracker/store/task_store.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <string>
 #include <thread>
 
-#include "store/task_store.h"
-#include "temporary_directory.h"
-#include "terminal_session.h"
+#include "tests/e2e/terminal_session.h"
+#include "tests/support/temporary_directory.h"
+#include "tracker/store/task_store.h"
 
 namespace {
 
@@ -89,6 +89,25 @@ TEST_F(NotesTest, TheOwnEditorGetsTheTerminalAndItsTextComesBack) {
     EXPECT_TRUE(std::filesystem::is_empty(temporary.path()));
     program.press("Esc");
     ASSERT_TRUE(program.wait_for_text(0, "1 open")) << program.dump();
+    program.press("Alt+x");
+    EXPECT_TRUE(program.wait_exit()->exited_with(0));
+}
+
+// Characters beyond code page 437, typed as a terminal sends them (UTF-8),
+// are shown and stored exactly; find goes to them.
+TEST_F(NotesTest, UnicodeTypedIntoTheNotesIsShownAndStoredExactly) {
+    TerminalSession program(TASKWRIGHT_BINARY, 25, 80, {file});
+    ASSERT_TRUE(program.wait_for_text(0, "1 open")) << program.dump();
+    program.press("F7");
+    ASSERT_TRUE(program.wait_for_text(0, "Notes: Call the roofer")) << program.dump();
+    program.send("Pay 5 \u20AC \u2713 \u65E5\u672C today");
+    ASSERT_TRUE(program.wait_for_text(1, "Pay 5 \u20AC \u2713 \u65E5\u672C today"))
+        << program.dump();
+    // 18 characters in 20 columns: two for each of the wide ones.
+    ASSERT_TRUE(program.wait_for_text(0, "Ln 1 Col 21  Ins  18/65536")) << program.dump();
+    program.press("Esc");
+    ASSERT_TRUE(program.wait_for_text(0, "1 open")) << program.dump();
+    EXPECT_EQ(stored_notes(), "Pay 5 \u20AC \u2713 \u65E5\u672C today");
     program.press("Alt+x");
     EXPECT_TRUE(program.wait_exit()->exited_with(0));
 }

@@ -1,4 +1,4 @@
-#include "terminal_session.h"
+#include "tests/e2e/terminal_session.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -244,6 +244,32 @@ TerminalSession::~TerminalSession() {
     if (slave_ >= 0) {
         close(slave_);
     }
+}
+
+std::string click_bytes(int row, int column) {
+    const std::string cell = std::to_string(column + 1) + ";" + std::to_string(row + 1);
+    return "\x1b[<0;" + cell + "M\x1b[<0;" + cell + "m";
+}
+
+std::string wheel_bytes(int row, int column, bool down) {
+    return std::string("\x1b[<") + (down ? "65;" : "64;") + std::to_string(column + 1) + ";" +
+           std::to_string(row + 1) + "M";
+}
+
+namespace {
+
+// Whether the last of "ESC [ ? mode h" and "ESC [ ? mode l" in `output` sets it.
+bool mode_set(const std::string& output, int mode) {
+    const std::string stem = "\x1b[?" + std::to_string(mode);
+    const std::size_t on = output.rfind(stem + "h");
+    const std::size_t off = output.rfind(stem + "l");
+    return on != std::string::npos && (off == std::string::npos || off < on);
+}
+
+}  // namespace
+
+bool TerminalSession::reports_mouse() const {
+    return (mode_set(output_, 1000) || mode_set(output_, 1002)) && mode_set(output_, 1006);
 }
 
 void TerminalSession::send(std::string_view bytes) {

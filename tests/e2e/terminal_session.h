@@ -11,7 +11,7 @@
 #include <sys/types.h>
 #include <termios.h>
 
-#include "vterm_screen.h"
+#include "tests/e2e/vterm_screen.h"
 
 namespace e2e {
 
@@ -41,6 +41,11 @@ struct ExitStatus {
 // "Alt+x" is ESC x. A single character is itself. Throws on an unknown name.
 std::string key_bytes(std::string_view name);
 
+// The bytes a terminal sends in SGR mouse mode (1006) for a left-button
+// click on a cell (0-based): the press and the release; a wheel turn there.
+std::string click_bytes(int row, int column);
+std::string wheel_bytes(int row, int column, bool down);
+
 // A program started in a pseudo-terminal, its output read through a real
 // terminal emulator of the same size.
 //
@@ -65,6 +70,7 @@ public:
     // Input, as a terminal sends it.
     void send(std::string_view bytes);
     void press(std::string_view key_name) { send(key_bytes(key_name)); }
+    void click(int row, int column) { send(click_bytes(row, column)); }
 
     // Reads the program's output until `condition` holds for the screen;
     // false if the deadline passes first.
@@ -75,6 +81,10 @@ public:
     // The program has taken all input sent, is blocked waiting for more, and
     // all it wrote has been read: the screen has settled.
     bool wait_idle(milliseconds deadline = default_deadline);
+
+    // Whether the program has the terminal report the mouse now: its last
+    // word on modes 1000 and 1002 turned one on, with SGR encoding (1006).
+    bool reports_mouse() const;
 
     // The screen as the emulator shows it now.
     const VtermScreen& screen() const { return screen_; }

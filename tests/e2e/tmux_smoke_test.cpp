@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "terminal_session.h"
-#include "viewer_reference.h"
+#include "tests/e2e/terminal_session.h"
+#include "tests/e2e/viewer_reference.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "document/image.h"
-#include "terminal_session.h"
-#include "viewer_reference.h"
+#include "tests/e2e/terminal_session.h"
+#include "tests/e2e/viewer_reference.h"
+#include "viewer/document/image.h"
 
 namespace {
 
@@ -172,6 +172,27 @@ TEST(ViewerOnATerminal, EscapeQuitsWhileTheNoticeShows) {
     EXPECT_TRUE(status->exited_with(0));
     EXPECT_TRUE(e2e::same_mode(viewer.terminal_mode(), viewer.initial_mode()));
     EXPECT_EQ(viewer.screen().pen().foreground, -1);
+}
+
+// The viewer is keyboard-only: it never asks for mouse reports, so the
+// terminal keeps the mouse for selecting text; a report that comes anyway
+// does nothing.
+TEST(ViewerOnATerminal, NeverTurnsMouseReportingOn) {
+    TerminalSession viewer(VIEWER_BINARY);
+    wait_started(viewer);
+    viewer.click(10, 10);
+    viewer.send(e2e::wheel_bytes(10, 10, true));
+    viewer.press("PgDn");
+    ASSERT_TRUE(viewer.wait_for_text(24, row_field(22)));
+    ASSERT_TRUE(viewer.wait_idle());
+    EXPECT_TRUE(shows(viewer.screen(), Reference({{console::scan::page_down, 0}}).screen()));
+    viewer.resize(20, 60);
+    ASSERT_TRUE(viewer.wait_for_text(0, "at least 80 by 24")) << viewer.dump();
+    viewer.press("Esc");
+    ASSERT_TRUE(viewer.wait_exit().has_value());
+    for (const char* mode : {"1000", "1002", "1003", "1005", "1006", "1015"}) {
+        EXPECT_EQ(viewer.output().find(std::string("\x1b[?") + mode), std::string::npos) << mode;
+    }
 }
 
 TEST(ViewerOnATerminal, AResizeRepaintsTheWholeScreenFromTheModel) {

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "console/screen/console.h"
+#include "console/console.h"
 #include "console/text/code_page_437.h"
-#include "document/image.h"
-#include "main_loop.h"
-#include "memory_files.h"
-#include "scripted_backend.h"
-#include "viewer.h"
-#include "vterm_screen.h"
+#include "tests/e2e/vterm_screen.h"
+#include "tests/support/memory_files.h"
+#include "tests/support/scripted_backend.h"
+#include "viewer/document/image.h"
+#include "viewer/main_loop.h"
+#include "viewer/viewer.h"
 
 namespace e2e {
 

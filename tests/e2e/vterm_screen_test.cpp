@@ -1,4 +1,4 @@
-#include "vterm_screen.h"
+#include "tests/e2e/vterm_screen.h"
 
 #include <string>
 

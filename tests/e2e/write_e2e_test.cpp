@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "document/image.h"
-#include "temporary_directory.h"
-#include "terminal_session.h"
+#include "tests/e2e/terminal_session.h"
+#include "tests/support/temporary_directory.h"
+#include "viewer/document/image.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "console/screen/screen.h"
 #include "console/text/code_page_437.h"
 #include "console/text/utf8.h"
-#include "scripted_backend.h"
+#include "tests/support/scripted_backend.h"
 
 namespace test_support {
 

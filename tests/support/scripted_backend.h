@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "console/screen/backend.h"
+#include "console/backend.h"
 
 namespace test_support {
 

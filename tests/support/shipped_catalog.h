@@ -6,8 +6,8 @@
 #include <sstream>
 #include <string>
 
-#include "document/document_builder.h"
-#include "viewer_harness.h"
+#include "tests/support/viewer_harness.h"
+#include "viewer/document/document_builder.h"
 
 namespace test_support {
 

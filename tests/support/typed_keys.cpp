@@ -1,5 +1,5 @@
 #include "console/keys/key_decoder.h"
-#include "viewer_harness.h"
+#include "tests/support/viewer_harness.h"
 
 namespace test_support {
 

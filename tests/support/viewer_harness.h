@@ -8,13 +8,13 @@
 
 #include <gtest/gtest.h>
 
-#include "console/screen/console.h"
-#include "document/document_builder.h"
-#include "main_loop.h"
-#include "memory_files.h"
-#include "screen_text.h"
-#include "scripted_backend.h"
-#include "viewer.h"
+#include "console/console.h"
+#include "tests/support/memory_files.h"
+#include "tests/support/screen_text.h"
+#include "tests/support/scripted_backend.h"
+#include "viewer/document/document_builder.h"
+#include "viewer/main_loop.h"
+#include "viewer/viewer.h"
 
 namespace test_support {
 

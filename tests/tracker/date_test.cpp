@@ -4,7 +4,7 @@
 #include <ostream>
 #include <string>
 
-#include "dates/date.h"
+#include "tracker/dates/date.h"
 
 namespace tracker {
 

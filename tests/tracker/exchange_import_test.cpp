@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "exchange/task_exchange.h"
-#include "exchange_strings.h"
-#include "task_file_fixture.h"
+#include "tests/tracker/exchange_strings.h"
+#include "tests/tracker/task_file_fixture.h"
+#include "tracker/exchange/task_exchange.h"
 
 namespace {
 

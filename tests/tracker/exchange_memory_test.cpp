@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "exchange/task_exchange.h"
-#include "task_file_fixture.h"
+#include "tests/tracker/task_file_fixture.h"
+#include "tracker/exchange/task_exchange.h"
 
 namespace {
 

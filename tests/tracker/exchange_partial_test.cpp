@@ -3,15 +3,17 @@
 // is cleared, an older copy does not win, and what is not modelled goes back
 // out as it came.
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include "exchange/task_exchange.h"
-#include "exchange_strings.h"
-#include "task_file_fixture.h"
+#include "tests/tracker/exchange_strings.h"
+#include "tests/tracker/task_file_fixture.h"
+#include "tracker/exchange/task_exchange.h"
 
 namespace {
 
@@ -113,7 +115,7 @@ TEST_F(PartialImport, ICalendarKeepsWhatTaskwrightDoesNotModel) {
     const auto report = tracker_test::import_string(*store_, ExchangeFormat::icalendar, calendar);
     EXPECT_EQ(tracker::describe(report),
               "Added 3, updated 0, unchanged 0, conflicts 0, skipped 0, kept aside 1, left out 0.\n"
-              "line 4: kept aside: an event (VEVENT): Taskwright holds tasks only\n"
+              "line 4: kept aside: an event (VEVENT), not imported: Taskwright holds tasks only\n"
               "line 9: category 'Home.Kitchen' stored as HOMEKITCHE\n"
               "line 31: category 'Administration' stored as ADMINISTRA\n");
     const auto tasks = store_->all_tasks();
@@ -144,6 +146,29 @@ TEST_F(PartialImport, ICalendarKeepsWhatTaskwrightDoesNotModel) {
     const std::string again =
         tracker_test::export_string(*store_, ExchangeFormat::icalendar, 1'800'000'000);
     EXPECT_NE(again.find("DUE:20270104T233000Z"), std::string::npos) << again;
+}
+
+TEST_F(PartialImport, UndoOfARemovalBringsBackWhatOtherProgramsWrote) {
+    const std::string calendar =
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//EN\r\n"
+        "BEGIN:VTODO\r\nUID:chore\r\nSUMMARY:Water the plants\r\nSEQUENCE:7\r\n"
+        "X-OTHER-THING:kept\r\nDESCRIPTION:Twice\r\nEND:VTODO\r\nEND:VCALENDAR\r\n";
+    tracker_test::import_string(*store_, ExchangeFormat::icalendar, calendar);
+    const std::string before =
+        tracker_test::export_string(*store_, ExchangeFormat::icalendar, 1'800'000'000);
+    const auto task = store_->all_tasks().at(0);
+    ASSERT_EQ(store_->remove(task), tracker::ChangeOutcome::stored);
+    ASSERT_TRUE(store_->undo());
+    EXPECT_EQ(store_->notes(task.id), "Twice");
+    const std::string after =
+        tracker_test::export_string(*store_, ExchangeFormat::icalendar, 1'800'000'000);
+    for (const char* kept : {"UID:chore", "X-OTHER-THING:kept", "DESCRIPTION:Twice"}) {
+        EXPECT_NE(after.find(kept), std::string::npos) << kept << " in\n" << after;
+    }
+    // Its count of changes goes on from the other program's, one change on.
+    EXPECT_NE(before.find("SEQUENCE:7"), std::string::npos) << before;
+    EXPECT_NE(after.find("SEQUENCE:8"), std::string::npos) << after;
+    EXPECT_EQ(tracker_test::import_string(*store_, ExchangeFormat::icalendar, after).unchanged, 1u);
 }
 
 TEST_F(PartialImport, ICalendarWithoutCategoriesKeepsTheCategory) {
@@ -225,6 +250,75 @@ TEST_F(PartialImport, TodoTxtLineWithoutItsUidIsFoundByTextAndDay) {
     EXPECT_EQ(store_->task(before.id)->done, (Date{2026, 3, 4}));
     EXPECT_EQ(store_->task(before.id)->priority, 2);  // a done line's missing letter
 }
+
+// A line rewritten without its uid (as `todo.sh replace` does) is the task
+// last exported on that line only where the file around it is still that
+// export, and no other line names the task.
+struct ReplacedLine {
+    const char* name;
+    // The exported lines 1 to 3 as the file now holds them: "1", "2", "3"
+    // as exported, "R" for line 2 rewritten, "D" for it on another day.
+    std::vector<std::string> lines;
+    bool found;
+};
+
+const ReplacedLine replaced_lines[] = {
+    {"InPlace", {"1", "R", "3"}, true},
+    {"LastLineWithOneNeighbour", {"1", "3", "R"}, false},
+    {"MovedAmongOthers", {"R", "1", "3"}, false},
+    {"NamedAgainLater", {"1", "R", "3", "2"}, false},
+    {"MadeAnotherDay", {"1", "D", "3"}, false},
+    {"Alone", {"R"}, false},
+    {"AfterABlankLine", {"1", "R", "", "3"}, true},
+};
+
+class ReplacedTodoTxtLine : public testing::TestWithParam<ReplacedLine> {
+protected:
+    test_support::TemporaryDirectory folder_;
+    std::unique_ptr<tracker::TaskStore> store_ =
+        tracker::TaskStore::open(folder_ / "tasks.tsk", tracker_test::day_one);
+};
+
+TEST_P(ReplacedTodoTxtLine, IsTheTaskExportedThereOnlyWhereThatIsSure) {
+    for (const char* text : {"Call Mom", "Pay the bill", "Read a book"}) {
+        store_->add(tracker_test::make_task(text));
+    }
+    const std::string exported = tracker_test::export_string(*store_, ExchangeFormat::todo_txt, 0);
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < exported.size();) {
+        const std::size_t end = exported.find('\n', start);
+        lines.push_back(exported.substr(start, end - start));
+        start = end + 1;
+    }
+    ASSERT_EQ(lines.size(), 3u);
+    ASSERT_NE(lines[1].find("Pay the bill"), std::string::npos);
+    const std::string made = lines[1].substr(0, 10);
+    std::string file;
+    for (const auto& line : GetParam().lines) {
+        if (line == "R") {
+            file += made + " Pay the rent";
+        } else if (line == "D") {
+            file += "2001-01-01 Pay the rent";
+        } else if (!line.empty()) {
+            file += lines[static_cast<std::size_t>(std::stoi(line) - 1)];
+        }
+        file += "\n";
+    }
+    const auto report = tracker_test::import_string(*store_, ExchangeFormat::todo_txt, file);
+    EXPECT_EQ(report.added, GetParam().found ? 0u : 1u) << tracker::describe(report);
+    EXPECT_EQ(store_->task_count(), GetParam().found ? 3u : 4u);
+    const auto tasks = store_->all_tasks();
+    const bool bill_kept = std::any_of(
+        tasks.begin(), tasks.end(), [](const auto& task) { return task.text == "Pay the bill"; });
+    EXPECT_EQ(bill_kept, !GetParam().found);
+    EXPECT_EQ(tracker::describe(report).find("last exported on this line") != std::string::npos,
+              GetParam().found);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ReplacedTodoTxtLine, testing::ValuesIn(replaced_lines),
+                         [](const testing::TestParamInfo<ReplacedLine>& line) {
+                             return std::string(line.param.name);
+                         });
 
 TEST_F(PartialImport, CsvIsSafeInSpreadsheetsAndReadsTheirForms) {
     const auto added = store_->add(tracker_test::make_task("=HYPERLINK(\"http://x\",\"y\")"));

@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "exchange_strings.h"
-#include "task_file_fixture.h"
+#include "tests/tracker/exchange_strings.h"
+#include "tests/tracker/task_file_fixture.h"
 
 namespace {
 
@@ -186,6 +186,37 @@ TEST_F(PeerRoundTrip, TodoTxtCliChangesComeBackWithoutDuplicates) {
     EXPECT_EQ(roof.category, "HOUSE");
     EXPECT_EQ(store_->notes(roof.id), "Ask Tom.\nLadder in the shed.");
     EXPECT_EQ(task_named("Read a book").priority, 1);
+}
+
+TEST_F(PeerRoundTrip, TodoTxtCliReplaceKeepsTheTaskAndAddIsNew) {
+    if (!installed("todo-txt")) {
+        GTEST_SKIP() << "todotxt-cli is not installed";
+    }
+    const std::string folder = folder_ / "todo";
+    std::filesystem::create_directories(folder);
+    write_file(folder + "/config", "export TODO_DIR=" + folder +
+                                       "\nexport TODO_FILE=$TODO_DIR/todo.txt\n"
+                                       "export DONE_FILE=$TODO_DIR/done.txt\n"
+                                       "export REPORT_FILE=$TODO_DIR/report.txt\n");
+    write_file(folder + "/todo.txt",
+               tracker_test::export_string(*store_, ExchangeFormat::todo_txt, 0));
+    const auto book = task_named("Read a book");
+    // `replace` writes the line anew, without its uid; `add` puts a line at the end.
+    const std::string todo = "todo-txt -d " + folder + "/config ";
+    run(todo + "replace 2 'Read two books' >/dev/null && " + todo + "add 'Buy milk' >/dev/null");
+    const std::string changed = read_file(folder + "/todo.txt");
+    const std::size_t replaced = changed.find("two books");
+    ASSERT_NE(replaced, std::string::npos) << changed;
+    ASSERT_EQ(changed.substr(replaced, changed.find('\n', replaced) - replaced).find("uid:"),
+              std::string::npos)
+        << changed;
+    const auto report = tracker_test::import_string(*store_, ExchangeFormat::todo_txt,
+                                                    read_file(folder + "/todo.txt"));
+    EXPECT_EQ(report.added, 1u) << tracker::describe(report);
+    EXPECT_EQ(report.updated, 1u) << tracker::describe(report);
+    EXPECT_EQ(store_->task_count(), 4u);
+    EXPECT_EQ(store_->task(book.id)->text, "Read two books");
+    EXPECT_EQ(task_named("Buy milk").priority, tracker::default_priority);
 }
 
 TEST_F(PeerRoundTrip, TaskwarriorTakesTheExportAndGivesItBack) {

@@ -2,16 +2,18 @@
 // the same tasks, notes and identities.
 
 #include <array>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "exchange/task_exchange.h"
-#include "exchange_strings.h"
-#include "rules/unicode_text.h"
-#include "store/task_identity.h"
+#include "tests/tracker/exchange_strings.h"
+#include "tracker/exchange/task_exchange.h"
+#include "tracker/exchange/vtodo_fields.h"
+#include "tracker/rules/unicode_text.h"
+#include "tracker/store/task_identity.h"
 
 namespace {
 
@@ -145,7 +147,7 @@ TEST_P(RoundTrip, RandomTasksReadBackAsWritten) {
         }
         std::vector<tracker::OutgoingTask> outgoing;
         for (const auto& task : tasks) {
-            outgoing.push_back({task.task, task.notes, task.uid, 0, ""});
+            outgoing.push_back({task.task, task.notes, task.uid, 0, "", ""});
         }
         const std::string file = tracker_test::write_string(format, outgoing, 1'772'000'000);
         const tracker::ReadTasks read = tracker_test::read_string(format, file);
@@ -165,6 +167,63 @@ TEST_P(RoundTrip, RandomTasksReadBackAsWritten) {
             EXPECT_EQ(out.done.value_or(std::nullopt), in.task.done);
             EXPECT_EQ(out.notes.value_or(""), in.notes);
             EXPECT_EQ(out.uid, in.uid);
+        }
+    }
+}
+
+// A new task's VTODO is written as text, not through libical: it must read
+// back as the one libical writes, with every line folded within 75 octets.
+TEST(NewVtodo, WrittenDirectlyReadsAsLibicalWritesIt) {
+    const auto read_back = [](const std::string& vtodo) {
+        const std::string calendar = "BEGIN:VCALENDAR\r\n" + vtodo + "END:VCALENDAR\r\n";
+        icalcomponent* root = icalparser_parse_string(calendar.c_str());
+        icalcomponent* todo = icalcomponent_get_first_component(root, ICAL_VTODO_COMPONENT);
+        tracker::IncomingTask incoming;
+        const tracker::TimeZones zones;
+        EXPECT_EQ(tracker::read_vtodo_fields(todo, zones, incoming), std::nullopt) << vtodo;
+        icalcomponent_free(root);
+        return incoming;
+    };
+    const std::int64_t now = 1'772'000'000;
+    RandomTasks random(7);
+    for (int count = 0; count < 200; ++count) {
+        auto exchanged = random.next(ExchangeFormat::icalendar);
+        exchanged.task.changed = exchanged.task.created + count;
+        const tracker::OutgoingTask task{exchanged.task,
+                                         exchanged.notes,
+                                         exchanged.uid,
+                                         static_cast<std::int64_t>(count),
+                                         "",
+                                         ""};
+        std::string direct;
+        tracker::append_new_vtodo(direct, task, tracker::ical_utc_time(now));
+        icalcomponent* todo = icalcomponent_new_vtodo();
+        const tracker::TimeZones zones;
+        tracker::write_vtodo_fields(todo, task, now, zones);
+        char* text = icalcomponent_as_ical_string_r(todo);
+        const std::string through_libical = text;
+        std::free(text);
+        icalcomponent_free(todo);
+
+        SCOPED_TRACE(direct);
+        const auto ours = read_back(direct);
+        const auto theirs = read_back(through_libical);
+        EXPECT_EQ(ours.uid, theirs.uid);
+        EXPECT_EQ(ours.text, theirs.text);
+        EXPECT_EQ(ours.priority, theirs.priority);
+        EXPECT_EQ(ours.category, theirs.category);
+        EXPECT_EQ(ours.due, theirs.due);
+        EXPECT_EQ(ours.done, theirs.done);
+        EXPECT_EQ(ours.notes, theirs.notes);
+        EXPECT_EQ(ours.sequence, theirs.sequence);
+        EXPECT_EQ(ours.changed, theirs.changed);
+        EXPECT_EQ(ours.created, theirs.created);
+        for (std::size_t start = 0; start < direct.size();) {
+            const std::size_t end = direct.find("\r\n", start);
+            ASSERT_NE(end, std::string::npos);
+            EXPECT_LE(end - start, 75u);
+            EXPECT_TRUE(tracker::is_utf8(direct.substr(start, end - start)));
+            start = end + 2;
         }
     }
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "exchange/task_exchange.h"
+#include "tracker/exchange/task_exchange.h"
 
 namespace tracker_test {
 

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "rules/unicode_text.h"
-#include "screens/view_rows.h"
-#include "task_file_fixture.h"
-#include "view/spec_text.h"
-#include "view/task_view.h"
+#include "tests/tracker/task_file_fixture.h"
+#include "tracker/rules/unicode_text.h"
+#include "tracker/screens/view_rows.h"
+#include "tracker/view/spec_text.h"
+#include "tracker/view/task_view.h"
 
 namespace {
 
@@ -78,6 +78,9 @@ protected:
             }
             if (number(0, 9) < 3) {
                 task.done = tracker::add_days(today, number(-40, 0));
+            }
+            if (task.due && number(0, 9) < 2) {
+                task.repeat = "FREQ=WEEKLY";
             }
             const Task added = store_->add(task);
             if (number(0, 4) == 0) {
@@ -187,6 +190,11 @@ TEST_F(ListQueryTest, SortsAndFiltersGiveThePlainList) {
     between.due_to = tracker::add_days(today, -10);
     FilterSpec two_categories;
     two_categories.categories = {"house", "\u00e7AFE"};
+    FilterSpec repeating;
+    repeating.repeat = tracker::RepeatFilter::repeating;
+    FilterSpec open_not_repeating;
+    open_not_repeating.status = StatusFilter::open;
+    open_not_repeating.repeat = tracker::RepeatFilter::not_repeating;
     const struct {
         SortSpec sort;
         FilterSpec filter;
@@ -200,6 +208,8 @@ TEST_F(ListQueryTest, SortsAndFiltersGiveThePlainList) {
          this_week},
         {{{{SortField::done, false}}}, finished_low},
         {{{{SortField::done, true}, {SortField::category, false}}}, between},
+        {{{{SortField::due, false}}}, repeating},
+        {{{{SortField::text, true}}}, open_not_repeating},
         {{{{SortField::priority, true}}}, phrase("roof", PhrasePlace::text_or_notes, false)},
         {{{{SortField::text, false}}}, phrase("ROOF", PhrasePlace::text, true)},
         {{}, phrase("Notes: caf", PhrasePlace::notes, false)},
@@ -238,6 +248,9 @@ TEST_F(ListQueryTest, ManySortsAndFiltersMadeAtRandomGiveThePlainList) {
             filter.due = static_cast<DueFilter>(number(1, 4));
             filter.due_from = tracker::add_days(today, number(-40, 40));
             filter.due_to = tracker::add_days(today, number(-40, 40));
+        }
+        if (number(0, 3) == 0) {
+            filter.repeat = static_cast<tracker::RepeatFilter>(number(1, 2));
         }
         if (number(0, 2) == 0) {
             filter.phrase =

@@ -4,17 +4,17 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "console/keys/key_decoder.h"
-#include "console/screen/console.h"
-#include "console/terminal/child_program.h"
+#include "console/process/child_program.h"
 #include "console/text/utf8.h"
-#include "key_lists.h"
-#include "memory_files.h"
-#include "screen_text.h"
-#include "screens/list_screen.h"
-#include "scripted_backend.h"
-#include "store/task_store.h"
-#include "temporary_directory.h"
+#include "tests/support/key_lists.h"
+#include "tests/support/memory_files.h"
+#include "tests/support/screen_text.h"
+#include "tests/support/scripted_backend.h"
+#include "tests/support/temporary_directory.h"
+#include "tracker/screens/list_screen.h"
+#include "tracker/store/task_store.h"
 
 namespace tracker_test {
 

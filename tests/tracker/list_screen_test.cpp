@@ -10,8 +10,8 @@
 
 #include <functional>
 
-#include "list_screen_harness.h"
-#include "screens/list_view.h"
+#include "tests/tracker/list_screen_harness.h"
+#include "tracker/screens/list_view.h"
 
 namespace {
 
@@ -398,8 +398,15 @@ TEST(ListScreen, ImportAndExportFromTheFileMenu) {
 // Help in any window: its keys, and once closed nothing of it is left.
 TEST(ListScreen, HelpWindowsListTheKeysAndLeaveNothingBehind) {
     constexpr console::Key key_f8{0x42, 0};
+    constexpr console::Key key_f6{0x40, 0};
     ListScreenHarness h;
-    h.add("Ring the bank", 5);
+    h.add("Ring the bank", 5, "MONEY");
+    h.run(keys(key_f6) + typed(" "));
+    const std::string picker = h.screen_text();
+    h.run(keys(key_f6) + typed(" ") + keys(key_f1));
+    EXPECT_NE(h.screen_text().find("Keys of the categories"), std::string::npos) << h.screen_text();
+    h.run(keys(key_f6) + typed(" ") + keys(key_f1, key_enter));
+    EXPECT_EQ(h.screen_text(), picker);
     h.run(keys(key_f2));
     const std::string form = h.screen_text();
     h.run(keys(key_f2, key_f1));

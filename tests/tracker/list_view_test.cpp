@@ -1,5 +1,5 @@
-#include "screens/list_view.h"
-#include "screens/screen_writer.h"
+#include "tracker/screens/list_view.h"
+#include "tracker/screens/screen_writer.h"
 
 #include <gtest/gtest.h>
 

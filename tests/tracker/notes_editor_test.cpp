@@ -5,8 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "notes/notes_editor.h"
-#include "store/task.h"
+#include "console/text/utf8.h"
+#include "tracker/notes/notes_editor.h"
+#include "tracker/store/task.h"
 
 namespace tracker {
 namespace {
@@ -15,7 +16,11 @@ namespace {
 void run_script(NotesEditor& editor, std::string_view script) {
     for (std::size_t i = 0; i < script.size(); ++i) {
         if (script[i] != '{') {
-            editor.type(static_cast<std::uint8_t>(script[i]));
+            char32_t character = 0;
+            const std::size_t length = console::decode_utf8(script, i, character);
+            ASSERT_NE(length, 0u) << "the script is not UTF-8";
+            editor.type(character);
+            i += length - 1;
             continue;
         }
         const std::size_t close = script.find('}', i);
@@ -135,6 +140,83 @@ INSTANTIATE_TEST_SUITE_P(
                    "{LEFT}{MOVE}",
                    "abcdef", "abcdef", 3}));
 
+// Characters beyond ASCII: the cursor is a byte position, always before a
+// whole character; lines are at most 10 columns, a wide character two.
+INSTANTIATE_TEST_SUITE_P(
+    Unicode, NotesScript,
+    testing::Values(
+        ScriptCase{"TypedCharactersKeptAsUtf8", "", 0, "caf\u00E9 5\u20AC \u65E5\u672C",
+                   "caf\u00E9 5\u20AC \u65E5\u672C", "caf\u00E9 5\u20AC |\u65E5\u672C", 17},
+        ScriptCase{"AWideCharacterIsNeverSplitAtTheEdge", "", 0, "abcde\u65E5\u672C\u8A9E",
+                   "abcde\u65E5\u672C\u8A9E", "abcde\u65E5\u672C|\u8A9E", 14},
+        ScriptCase{"AnEmojiWrapsWhole", "", 0, "abcdefghi\U0001F600", "abcdefghi\U0001F600",
+                   "abcdefghi|\U0001F600", 13},
+        ScriptCase{"AnAccentTypedAfterItsLetterBecomesOneWithIt", "", 0, "cafe\u0301!",
+                   "caf\u00E9!", "caf\u00E9!", 6},
+        ScriptCase{"ACombiningAccentWithoutACapitalFormIsOneCharacter", "q\u0301x", 0,
+                   "{RIGHT}{DEL}", "q\u0301", "q\u0301", 3},
+        ScriptCase{"BackspaceTakesTheLetterWithItsAccents", "aq\u0323\u0301x", 6, "{BS}", "ax",
+                   "ax", 1},
+        ScriptCase{"AnEmojiDeletedWhole", "a\U0001F600b", 5, "{BS}", "ab", "ab", 1},
+        ScriptCase{"RightStepsOverWholeCharacters", "\u00E9\u20AC\U0001F600x", 0,
+                   "{RIGHT}{RIGHT}{RIGHT}!", "\u00E9\u20AC\U0001F600!x", "\u00E9\u20AC\U0001F600!x",
+                   10},
+        ScriptCase{"LeftStepsBackOverWholeCharacters", "\u00E9\u20AC\U0001F600x", 9,
+                   "{LEFT}{LEFT}!", "\u00E9!\u20AC\U0001F600x", "\u00E9!\u20AC\U0001F600x", 3},
+        ScriptCase{"DownKeepsTheScreenColumnOverWideCharacters", "abcdef\n\u65E5\u672C\u8A9Ex", 3,
+                   "{DOWN}!", "abcdef\n\u65E5!\u672C\u8A9Ex", "abcdef|\u65E5!\u672C\u8A9Ex", 11},
+        ScriptCase{"OvertypeReplacesWholeCharacters", "\u65E5\u672Cz", 0, "{INS}ab", "abz", "abz",
+                   2},
+        ScriptCase{"BlockOfWideCharactersCopied", "\u65E5\u672C ", 0,
+                   "{MARK}{RIGHT}{RIGHT}{MARK}{END}{COPY}", "\u65E5\u672C \u65E5\u672C",
+                   "\u65E5\u672C \u65E5\u672C", 7},
+        ScriptCase{"DeletedEmojiUndone", "a\U0001F600\u20ACb", 1, "{DEL}{DEL}{UNDO}",
+                   "a\U0001F600\u20ACb", "a\U0001F600\u20ACb", 1}));
+
+TEST(NotesFind, FindsByUnicodeCaseFoldingAndMarksWholeCharacters) {
+    const std::string text = "Stra\u00DFe \u00C9T\u00C9 \u65E5\u672C \u20AC5 \U0001F600";
+    NotesEditor editor(text, DeletionHistory{}, 70);
+    struct Search {
+        const char* phrase;
+        bool match_case;
+        std::size_t begin;  // npos: not found
+        std::size_t end;
+    };
+    for (const Search& search : {
+             Search{"STRASSE", false, 0, 7}, Search{"STRASSE", true, std::string::npos, 0},
+             Search{"\u00E9t\u00E9", false, 8, 13},
+             Search{"e\u0301t\u00E9", false, 8, 13},  // typed with a combining accent
+             Search{"\u65E5\u672C", true, 14, 20}, Search{"\u20AC5", false, 21, 25},
+             Search{"\U0001F600", false, 26, 30},
+             Search{"s", true, std::string::npos, 0},  // not inside the sharp s, nor a capital
+         }) {
+        editor.move_to(0);
+        const Outcome outcome = editor.find(search.phrase, search.match_case);
+        if (search.begin == std::string::npos) {
+            EXPECT_EQ(outcome, Outcome::not_found) << search.phrase;
+            continue;
+        }
+        ASSERT_EQ(outcome, Outcome::done) << search.phrase;
+        EXPECT_EQ(editor.found(), (Span{search.begin, search.end})) << search.phrase;
+        EXPECT_EQ(editor.cursor(), search.begin) << search.phrase;
+    }
+}
+
+TEST(NotesLimit, CountsCodePointsNotBytes) {
+    // 65,535 characters of two bytes each, and one of four: full, at 131,074 bytes.
+    std::string full;
+    for (std::size_t i = 0; i + 1 < max_notes_characters; ++i) {
+        full += "\u00E9";
+    }
+    NotesEditor editor(full, DeletionHistory{}, 70);
+    editor.move_to(full.size());
+    EXPECT_EQ(editor.type(U'\U0001F600'), Outcome::done);
+    EXPECT_EQ(editor.text().code_points(), max_notes_characters);
+    EXPECT_EQ(editor.text().size(), 2 * (max_notes_characters - 1) + 4);
+    EXPECT_EQ(editor.type(U'x'), Outcome::full);
+    EXPECT_EQ(editor.insert_text("\u20AC"), Outcome::full);
+}
+
 TEST(NotesUndo, KeepsTheLastTenDeletionsNewestFirst) {
     NotesEditor editor("abcdefghijkl", DeletionHistory{}, 20);
     for (int i = 0; i < 12; ++i) {
@@ -155,12 +237,12 @@ TEST(NotesLimit, CountsAHardReturnAsOneCharacterAndRefusesPastIt) {
     NotesEditor editor(full, DeletionHistory{}, 70);
     editor.move_to(10);
     EXPECT_EQ(editor.hard_return(), Outcome::done);
-    EXPECT_EQ(editor.text().size(), max_notes_characters);
+    EXPECT_EQ(editor.text().code_points(), max_notes_characters);
     EXPECT_EQ(editor.type('y'), Outcome::full);
     EXPECT_EQ(editor.insert_text("z"), Outcome::full);
     editor.toggle_insert();
     EXPECT_EQ(editor.type('y'), Outcome::done);  // overtype keeps the size
-    EXPECT_EQ(editor.text().size(), max_notes_characters);
+    EXPECT_EQ(editor.text().code_points(), max_notes_characters);
     EXPECT_EQ(editor.text()[11], 'y');
 }
 
@@ -181,12 +263,8 @@ class NotesReplaceAll : public testing::TestWithParam<ReplaceCase> {};
 
 TEST_P(NotesReplaceAll, ReplacesEveryOccurrence) {
     const ReplaceCase& c = GetParam();
-    // "Cafe CAFE cafe \x80a \x87a" holds capitals and small letters of code page 437.
-    NotesEditor editor(
-        "Cafe CAFE cafe \x80"
-        "a \x87"
-        "a",
-        DeletionHistory{}, 10);
+    NotesEditor editor("Cafe CAFE cafe \u00C7a \u00E7a Stra\u00DFe \u03A3\u03C3\u03C2",
+                       DeletionHistory{}, 10);
     std::size_t replaced = 0;
     const Outcome outcome = editor.replace_all(c.phrase, c.with, c.match_case, 0, replaced);
     EXPECT_EQ(outcome, c.replaced == 0 ? Outcome::not_found : Outcome::done);
@@ -194,32 +272,23 @@ TEST_P(NotesReplaceAll, ReplacesEveryOccurrence) {
     EXPECT_EQ(editor.text().text(), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, NotesReplaceAll,
-                         testing::Values(ReplaceCase{"WithRegardToCapitals", "cafe", "tea", true,
-                                                     "Cafe CAFE tea \x80"
-                                                     "a \x87"
-                                                     "a",
-                                                     1},
-                                         ReplaceCase{"WithoutRegardToCapitals", "cafe", "tea",
-                                                     false,
-                                                     "tea tea tea \x80"
-                                                     "a \x87"
-                                                     "a",
-                                                     3},
-                                         ReplaceCase{"CodePageLettersFolded",
-                                                     "\x87"
-                                                     "a",
-                                                     "ca", false, "Cafe CAFE cafe ca ca", 2},
-                                         ReplaceCase{"ReplacementHoldingThePhrase", "a", "aa", true,
-                                                     "Caafe CAFE caafe \x80"
-                                                     "aa \x87"
-                                                     "aa",
-                                                     4},
-                                         ReplaceCase{"NothingFound", "tea", "x", false,
-                                                     "Cafe CAFE cafe \x80"
-                                                     "a \x87"
-                                                     "a",
-                                                     0}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NotesReplaceAll,
+    testing::Values(
+        ReplaceCase{"WithRegardToCapitals", "cafe", "tea", true,
+                    "Cafe CAFE tea \u00C7a \u00E7a Stra\u00DFe \u03A3\u03C3\u03C2", 1},
+        ReplaceCase{"WithoutRegardToCapitals", "cafe", "tea", false,
+                    "tea tea tea \u00C7a \u00E7a Stra\u00DFe \u03A3\u03C3\u03C2", 3},
+        ReplaceCase{"LettersOfEveryScriptFolded", "\u00E7a", "ca", false,
+                    "Cafe CAFE cafe ca ca Stra\u00DFe \u03A3\u03C3\u03C2", 2},
+        ReplaceCase{"SharpSFoldsToSs", "STRASSE", "street", false,
+                    "Cafe CAFE cafe \u00C7a \u00E7a street \u03A3\u03C3\u03C2", 1},
+        ReplaceCase{"EverySigmaFoldsAlike", "\u03C3", "s", false,
+                    "Cafe CAFE cafe \u00C7a \u00E7a Stra\u00DFe sss", 3},
+        ReplaceCase{"ReplacementHoldingThePhrase", "a", "aa", true,
+                    "Caafe CAFE caafe \u00C7aa \u00E7aa Straa\u00DFe \u03A3\u03C3\u03C2", 5},
+        ReplaceCase{"NothingFound", "tea", "x", false,
+                    "Cafe CAFE cafe \u00C7a \u00E7a Stra\u00DFe \u03A3\u03C3\u03C2", 0}));
 
 TEST(NotesReplaceAll, RefusesWholeWhenTheResultPassesTheLimit) {
     std::string text(max_notes_characters - 10, 'x');

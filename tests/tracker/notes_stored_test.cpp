@@ -4,10 +4,10 @@
 #include <string>
 #include <variant>
 
-#include "notes/notes_editor.h"
-#include "notes/stored_notes.h"
-#include "notes/text_import.h"
-#include "task_file_fixture.h"
+#include "tests/tracker/task_file_fixture.h"
+#include "tracker/notes/notes_editor.h"
+#include "tracker/notes/stored_notes.h"
+#include "tracker/notes/text_import.h"
 
 namespace tracker_test {
 namespace {
@@ -47,6 +47,32 @@ TEST_F(NotesStoredTest, DeletionsAreUndoneAfterTheProgramStartsAgain) {
     EXPECT_EQ(editor.undo_deletion(), Outcome::done);
     EXPECT_EQ(editor.text().text(), "first line\nsecond line\nthird line");
     EXPECT_EQ(editor.undo_deletion(), Outcome::nothing_to_undo);
+}
+
+// The task file counts a deletion's place in characters, as files of every
+// version did; the editor counts bytes.
+TEST_F(NotesStoredTest, ADeletionAfterWideCharactersIsUndoneInItsPlace) {
+    tracker::TaskId id = 0;
+    {
+        auto store = open_store();
+        tracker::Task task = store->add(make_task("call the bank"));
+        id = task.id;
+        NotesEditor editor("\u65E5\u672C \u20AC one two", {}, 70);
+        editor.move_to(std::string("\u65E5\u672C \u20AC ").size());
+        for (int i = 0; i < 4; ++i) {
+            editor.delete_forward();
+        }
+        ASSERT_EQ(tracker::save_notes(*store, task, editor.text().text(), editor.history()),
+                  tracker::ChangeOutcome::stored);
+        ASSERT_EQ(store->notes_deletions(id).size(), 1u);
+        EXPECT_EQ(store->notes_deletions(id)[0].position, 5);
+        EXPECT_EQ(store->notes_deletions(id)[0].text, "one ");
+    }
+    auto store = open_store();
+    auto loaded = tracker::load_notes(*store, id);
+    NotesEditor editor(loaded.text, loaded.history, 70);
+    EXPECT_EQ(editor.undo_deletion(), Outcome::done);
+    EXPECT_EQ(editor.text().text(), "\u65E5\u672C \u20AC one two");
 }
 
 TEST_F(NotesStoredTest, AStaleTaskIsNotOverwritten) {

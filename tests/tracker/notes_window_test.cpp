@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "file_size_limit.h"
-#include "list_screen_harness.h"
-#include "reports/notes_printout.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/tracker/list_screen_harness.h"
+#include "tracker/reports/notes_printout.h"
 
 namespace {
 
@@ -184,13 +184,25 @@ TEST(NotesWindow, EnterOpensTheNotesAndAFileInUtf8IsReadIn) {
     EXPECT_EQ(h.store().notes(task.id), "Dear Mr. M\xC3\xBCller,\nthanks.\n");
 }
 
-TEST(NotesWindow, AFileThatIsNotUtf8IsRefusedNamingTheLine) {
+TEST(NotesWindow, AFileThatIsNotUtf8IsReadAsCodePage437AndSaidSo) {
     ListScreenHarness h;
     const tracker::Task task = h.add("Letter");
-    const std::string letter = h.folder / "latin1.txt";
-    std::ofstream(letter) << "fine\nprice: 5 \xA3\n";
+    const std::string letter = h.folder / "dos.txt";
+    std::ofstream(letter) << "fine\r\nprice: 5 \x9C\r\n\x1A";
     h.run(keys(key_f7, key_f7) + typed(letter) + keys(key_enter));
-    EXPECT_NE(h.row(24).find("line 2"), std::string::npos) << h.row(24);
+    EXPECT_NE(h.row(24).find("dos.txt is not UTF-8: read as code page 437"), std::string::npos)
+        << h.row(24);
+    EXPECT_EQ(h.store().notes(task.id), "fine\nprice: 5 \xC2\xA3\n");
+}
+
+TEST(NotesWindow, AFileWithAControlCharacterIsRefusedNamingItAndTheLine) {
+    ListScreenHarness h;
+    const tracker::Task task = h.add("Letter");
+    const std::string letter = h.folder / "bell.txt";
+    std::ofstream(letter) << "fine\nring \x07\n";
+    h.run(keys(key_f7, key_f7) + typed(letter) + keys(key_enter));
+    EXPECT_NE(h.row(24).find("bell.txt line 2 holds a control character"), std::string::npos)
+        << h.row(24);
     EXPECT_EQ(h.store().notes(task.id), "");
 }
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "list_screen_harness.h"
+#include "tests/tracker/list_screen_harness.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <ostream>
 #include <string>
 
-#include "screens/program_runs.h"
-#include "temporary_directory.h"
+#include "tests/support/temporary_directory.h"
+#include "tracker/screens/program_runs.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "store/task_store.h"
-#include "task_file_fixture.h"
+#include "tests/tracker/task_file_fixture.h"
+#include "tracker/store/task_store.h"
 
 namespace tracker_test {
 

@@ -9,11 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include "report_fixture.h"
-#include "reports/report.h"
-#include "reports/report_designs.h"
-#include "reports/report_output.h"
-#include "reports/report_pages.h"
+#include "tests/tracker/report_fixture.h"
+#include "tracker/reports/report.h"
+#include "tracker/reports/report_designs.h"
+#include "tracker/reports/report_output.h"
+#include "tracker/reports/report_pages.h"
 
 namespace {
 

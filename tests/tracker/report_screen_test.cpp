@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "list_screen_harness.h"
-#include "reports/report_designs.h"
+#include "tests/tracker/list_screen_harness.h"
+#include "tracker/reports/report_designs.h"
 
 namespace {
 

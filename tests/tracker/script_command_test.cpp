@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/command_line.h"
-#include "file_size_limit.h"
-#include "report_fixture.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/tracker/report_fixture.h"
+#include "tracker/cli/command_line.h"
 
 namespace {
 
@@ -160,6 +160,13 @@ const Invocation invocations[] = {
      "Added 1, updated 0, unchanged 0, conflicts 0, skipped 1, kept aside 0, left out 0.\n",
      "taskwright: SKIPS: line 2: skipped: due date 'soon' is no date from 1980 to 2079 (write "
      "2026-12-20)\n"},
+    {"ImportEventsOnly",
+     {"--file", "FILE", "import", "EVENTS.ics"},
+     1,
+     "Added 0, updated 0, unchanged 0, conflicts 0, skipped 0, kept aside 1, left out 0.\n",
+     "taskwright: EVENTS.ics: line 2: kept aside: an event (VEVENT), not imported: Taskwright "
+     "holds tasks only\n"
+     "taskwright: EVENTS.ics: Nothing was imported: the file holds no task.\n"},
 };
 
 class CommandLine : public testing::TestWithParam<Invocation> {};
@@ -175,13 +182,17 @@ TEST_P(CommandLine, AnswersAsExpected) {
     std::ofstream(folder / "IMPORT") << "text,priority\r\nFirst,1\r\n\"Second, with a comma\",\r\n";
     std::ofstream(folder / "BROKEN") << "text\r\nfine\r\n\"not closed\r\n";
     std::ofstream(folder / "SKIPS") << "(B) Fine one\n(C) Bad one due:soon\n";
+    std::ofstream(folder / "EVENTS.ics")
+        << "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:party\r\nDTSTART:20261231T200000Z\r\n"
+           "SUMMARY:Party\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
 
     std::vector<std::string> arguments;
     for (const auto& argument : invocation.arguments) {
         if (argument == "FILE") {
             arguments.push_back(file);
         } else if (argument == "IMPORT" || argument == "BROKEN" || argument == "SKIPS" ||
-                   argument == "NONE.CSV" || argument == "NOWHERE.TSK") {
+                   argument == "EVENTS.ics" || argument == "NONE.CSV" ||
+                   argument == "NOWHERE.TSK") {
             arguments.push_back(folder / argument);
         } else {
             arguments.push_back(argument);

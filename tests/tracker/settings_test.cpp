@@ -10,8 +10,8 @@
 #include <string>
 
 #include "console/files/whole_file.h"
-#include "settings/settings_file.h"
-#include "temporary_directory.h"
+#include "tests/support/temporary_directory.h"
+#include "tracker/settings/settings_file.h"
 
 namespace tracker {
 namespace {
@@ -58,6 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"date_format = dd/mm/yy",
                 [](Settings& s) { s.date_format = DateFormat::day_month_year; }},
         KeyCase{"date_format = YYYY-MM-DD", [](Settings& s) { s.date_format = DateFormat::iso; }},
+        KeyCase{"mouse = No", [](Settings& s) { s.mouse = false; }},
         KeyCase{"program.1.label = Mail a friend",
                 [](Settings& s) { s.programs[0].label = "Mail a friend"; }},
         KeyCase{"program.12.command = grep -n 'a = b' notes.txt # not a comment",
@@ -118,7 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedCase{"printer_pitch = 11", "\"printer_pitch\" takes 10, 12 or 17"},
                     RefusedCase{"printer_pitch = 12cpi", "\"printer_pitch\" takes 10, 12 or 17"},
                     RefusedCase{"date_format = YY/MM/DD",
-                                "\"date_format\" takes MM/DD/YY, DD/MM/YY or YYYY-MM-DD"}));
+                                "\"date_format\" takes MM/DD/YY, DD/MM/YY or YYYY-MM-DD"},
+                    RefusedCase{"mouse = off", "\"mouse\" takes yes or no"}));
 
 TEST(SettingsDefaults, AreColourPrnTenPitchAndMonthFirst) {
     const ReadSettings read = parse_settings("");
@@ -127,6 +129,7 @@ TEST(SettingsDefaults, AreColourPrnTenPitchAndMonthFirst) {
     EXPECT_EQ(read.settings.printer, "PRN");
     EXPECT_EQ(read.settings.printer_pitch, 10);
     EXPECT_EQ(read.settings.date_format, DateFormat::month_day_year);
+    EXPECT_TRUE(read.settings.mouse);
     for (const ProgramEntry& entry : read.settings.programs) {
         EXPECT_TRUE(entry.unused());
     }
@@ -148,6 +151,7 @@ Settings everything_changed() {
     settings.printer = "LPT1";
     settings.printer_pitch = 17;
     settings.date_format = DateFormat::day_month_year;
+    settings.mouse = false;
     settings.programs[0] = {"Shell", "", true, false};
     settings.programs[5] = {"Mail \"it\"", "mail -s \"$(date)\" me; echo $HOME", false, true};
     settings.programs[11].passes_task = true;

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "list_screen_harness.h"
-#include "view/view_settings.h"
+#include "tests/tracker/list_screen_harness.h"
+#include "tracker/view/view_settings.h"
 
 namespace {
 
@@ -94,7 +94,8 @@ TEST_P(FilterForm, NarrowsTheList) {
 }
 
 // The parts in the form's order: Categories, Due, between (two dates),
-// Finished, Priority and its bound, Word or phrase, look in, capitals.
+// Finished, Repeating, Priority and its bound, Word or phrase, look in,
+// capitals.
 INSTANTIATE_TEST_SUITE_P(
     Parts, FilterForm,
     testing::Values(FilterCase{"OneCategoryPicked",
@@ -110,11 +111,11 @@ INSTANTIATE_TEST_SUITE_P(
                                keys(key_down, key_left, key_down) + typed("+7") + keys(key_tab) +
                                    typed("3/12/86"),
                                {"Quarterly tax payments", "Call the Roofer"}},
-                    FilterCase{
-                        "PriorityTwoOrHigher",
-                        keys(key_down, key_down, key_down, key_down, key_down, key_space, key_tab) +
-                            typed("2"),
-                        {"Quarterly tax payments", "Call the Roofer", "Pay the plumber"}},
+                    FilterCase{"PriorityTwoOrHigher",
+                               keys(key_down, key_down, key_down, key_down, key_down, key_down,
+                                    key_space, key_tab) +
+                                   typed("2"),
+                               {"Quarterly tax payments", "Call the Roofer", "Pay the plumber"}},
                     FilterCase{"PhraseIgnoringCapitals",
                                keys(key_up, key_up, key_up) + typed("ROOF"),
                                {"Call the Roofer"}},

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "store/backups.h"
-#include "task_file_fixture.h"
+#include "tests/tracker/task_file_fixture.h"
+#include "tracker/store/backups.h"
 
 namespace tracker_test {
 namespace {

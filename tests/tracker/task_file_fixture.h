@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "store/task_store.h"
-#include "temporary_directory.h"
+#include "tests/support/temporary_directory.h"
+#include "tracker/store/task_store.h"
 
 namespace tracker_test {
 

@@ -11,10 +11,10 @@
 #include <set>
 #include <string>
 
-#include "file_size_limit.h"
-#include "store/backups.h"
-#include "store/schema.h"
-#include "task_file_fixture.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/tracker/task_file_fixture.h"
+#include "tracker/store/backups.h"
+#include "tracker/store/schema.h"
 
 namespace tracker_test {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "screens/task_form.h"
+#include "tracker/screens/task_form.h"
 
 namespace {
 
@@ -48,14 +48,20 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"CategoryWithSpace", {"x", "5", "TWO WORDS", "", ""}, false, FormField::category},
         CheckCase{"CategoryWithDigit", {"x", "5", "CAR2", "", ""}, false, FormField::category},
         CheckCase{"DueUnreadable", {"x", "5", "", "someday", ""}, false, FormField::due},
-        CheckCase{"DoneUnreadable", {"x", "5", "", "", "13/45/86"}, false, FormField::done}));
+        CheckCase{"DoneUnreadable", {"x", "5", "", "", "", "13/45/86"}, false, FormField::done},
+        CheckCase{"Repeating", {"x", "5", "", "today", "every 2w on fri", ""}, true, {}},
+        CheckCase{"RepeatUnreadable",
+                  {"x", "5", "", "today", "now and then", ""},
+                  false,
+                  FormField::repeat},
+        CheckCase{"RepeatWithoutDue", {"x", "5", "", "", "weekly", ""}, false, FormField::due}));
 
 TEST(TaskForm, ReadsTheFieldsIntoTheTask) {
     tracker::Task base;
     base.id = 7;
     base.version = 3;
-    const auto check = tracker::check_form({"  Pay the rent ", "2", " money", "eom", "today"}, base,
-                                           today, DateFormat::month_day_year);
+    const auto check = tracker::check_form({"  Pay the rent ", "2", " money", "eom", "", "today"},
+                                           base, today, DateFormat::month_day_year);
     ASSERT_TRUE(check.task.has_value());
     EXPECT_EQ(check.task->id, 7);
     EXPECT_EQ(check.task->version, 3);

@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -14,14 +15,15 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/command_line.h"
-#include "exchange/task_exchange.h"
-#include "exchange_strings.h"
-#include "rules/task_operations.h"
-#include "rules/task_rules.h"
-#include "rules/unicode_text.h"
-#include "screens/task_form.h"
-#include "task_file_fixture.h"
+#include "tests/tracker/exchange_strings.h"
+#include "tests/tracker/task_file_fixture.h"
+#include "tracker/cli/command_line.h"
+#include "tracker/exchange/task_exchange.h"
+#include "tracker/rules/task_operations.h"
+#include "tracker/rules/task_rules.h"
+#include "tracker/rules/unicode_text.h"
+#include "tracker/screens/task_form.h"
+#include "tracker/view/task_view.h"
 
 namespace {
 
@@ -135,6 +137,24 @@ std::string csv_field(const std::string& value) {
     return quoted + "\"";
 }
 
+// A JSON string holding the bytes as they are: control characters escaped,
+// anything else (bytes that are not UTF-8 too) left for the reader to judge.
+std::string json_string(const std::string& value) {
+    std::string quoted = "\"";
+    for (const char c : value) {
+        if (c == '"' || c == '\\') {
+            quoted += std::string("\\") + c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(c));
+            quoted += escaped;
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "\"";
+}
+
 TEST_P(RulesEverywhere, GetTheSameAnswer) {
     const RuleCase& c = GetParam();
     const std::string field = c.broken ? label_of(*c.broken) : "";
@@ -177,6 +197,13 @@ TEST_P(RulesEverywhere, GetTheSameAnswer) {
                                  c.text + (c.category.empty() ? "" : " +" + c.category) + "\n"),
                         field, "todo.txt");
     }
+
+    expect_imported(
+        imported(ExchangeFormat::taskwarrior,
+                 "[{\"description\":" + json_string(c.text) +
+                     (c.category.empty() ? "" : ",\"project\":" + json_string(c.category)) +
+                     ",\"status\":\"pending\"}]"),
+        field, "Taskwarrior");
 
     auto store = tracker::TaskStore::open(folder / "store.tsk", tracker_test::day_one);
     Answer stored{true, ""};
@@ -297,6 +324,52 @@ TEST(UnicodeText, IsStoredExportedAndImportedBackUnchanged) {
         EXPECT_TRUE(report.skipped.empty() && !report.broken) << tracker::describe(report);
         expect_texts(*copy, exported.c_str());
     }
+}
+
+// A file may spell one category several ways (capitals or not, an accent
+// typed apart, SS for ß), from an older version or another program: it is
+// listed once, filtered, renamed and undone as one category.
+TEST(StoredCategories, SpeltSeveralWaysAreOneCategory) {
+    test_support::TemporaryDirectory folder;
+    const std::string file = folder / "spelt.tsk";
+    const std::vector<std::string> spellings = {"home",        "HOME",       "Home",      "STRASSE",
+                                                "STRA\u00dfE", "E\u0301LAN", "\u00c9LAN", "work"};
+    {
+        auto store = tracker::TaskStore::open(file, tracker_test::day_one);
+        for (std::size_t i = 0; i < spellings.size(); ++i) {
+            store->add(tracker_test::make_task("task " + std::to_string(i), 5, "work"));
+        }
+    }
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        for (std::size_t i = 0; i < spellings.size(); ++i) {
+            const std::string update = "UPDATE tasks SET category = '" + spellings[i] +
+                                       "' WHERE text = 'task " + std::to_string(i) + "'";
+            ASSERT_EQ(sqlite3_exec(db, update.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+        sqlite3_close(db);
+    }
+    auto store = tracker::TaskStore::open(file, tracker_test::day_one);
+    EXPECT_EQ(store->categories(),
+              (std::vector<std::string>{"HOME", "STRASSE", "work", "\u00c9LAN"}));
+
+    tracker::FilterSpec filter;
+    filter.categories = {"\u00e9lan"};
+    EXPECT_EQ(tracker::compute_view(store->all_tasks(), tracker::SortSpec{}, filter,
+                                    tracker_test::day_one)
+                  .size(),
+              2u);
+
+    const auto renamed = tracker::rename_category(*store, "strasse", "road");
+    EXPECT_TRUE(renamed.renamed) << renamed.message;
+    EXPECT_EQ(store->categories(), (std::vector<std::string>{"HOME", "ROAD", "work", "\u00c9LAN"}));
+    ASSERT_TRUE(store->undo());
+    std::vector<std::string> after_undo;
+    for (const tracker::Task& task : store->all_tasks()) {
+        after_undo.push_back(task.category);
+    }
+    EXPECT_EQ(after_undo, spellings);  // each task its own spelling again
 }
 
 // A task file as the versions before Unicode text left it: text in UTF-8,

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "task_file_fixture.h"
+#include "tests/tracker/task_file_fixture.h"
 
 namespace tracker_test {
 namespace {

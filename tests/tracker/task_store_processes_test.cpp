@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "task_file_fixture.h"
+#include "tests/tracker/task_file_fixture.h"
 
 namespace tracker_test {
 namespace {

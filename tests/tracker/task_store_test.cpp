@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "store/backups.h"
-#include "store/schema.h"
-#include "task_file_fixture.h"
+#include "tests/tracker/task_file_fixture.h"
+#include "tracker/store/backups.h"
+#include "tracker/store/schema.h"
 
 namespace tracker_test {
 namespace {

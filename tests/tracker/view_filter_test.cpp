@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "view/task_view.h"
+#include "tracker/view/task_view.h"
 
 namespace {
 

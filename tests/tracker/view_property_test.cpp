@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "rules/unicode_text.h"
-#include "view/spec_text.h"
-#include "view/task_view.h"
+#include "tracker/rules/unicode_text.h"
+#include "tracker/view/spec_text.h"
+#include "tracker/view/task_view.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "view/filter_title.h"
-#include "view/saved_filters.h"
-#include "view/spec_text.h"
+#include "tracker/view/filter_title.h"
+#include "tracker/view/saved_filters.h"
+#include "tracker/view/spec_text.h"
 
 namespace {
 
@@ -33,9 +33,13 @@ TEST(SpecText, FilterIsWrittenInPlainParts) {
     filter.phrase = "50%; a=b";
     filter.phrase_place = PhrasePlace::notes;
     filter.match_case = true;
+    filter.repeat = tracker::RepeatFilter::not_repeating;
     EXPECT_EQ(tracker::filter_to_text(filter),
-              "category=CLIENTS;due=month;status=open;priority=or-higher,3;"
+              "category=CLIENTS;due=month;status=open;repeat=no;priority=or-higher,3;"
               "phrase=50%25%3B%20a%3Db;place=notes;case=exact");
+    EXPECT_EQ(tracker::filter_from_text(tracker::filter_to_text(filter)), filter);
+    filter.repeat = tracker::RepeatFilter::repeating;
+    EXPECT_EQ(tracker::filter_from_text(tracker::filter_to_text(filter)), filter);
     EXPECT_EQ(tracker::filter_to_text(FilterSpec{}), "");
 }
 
@@ -71,6 +75,7 @@ const RefusedCase refused_filters[] = {
     {"NoEquals", "status"},
     {"PartTwice", "status=open;status=finished"},
     {"UnknownStatus", "status=maybe"},
+    {"UnknownRepeat", "repeat=sometimes"},
     {"BetweenWithoutDates", "due=between"},
     {"TodayWithDates", "due=today,1986-03-01,1986-03-31"},
     {"DateOutOfRange", "due=between,1979-12-31,1986-03-01"},

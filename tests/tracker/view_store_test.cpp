@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "task_file_fixture.h"
-#include "view/task_view.h"
-#include "view/view_settings.h"
+#include "tests/tracker/task_file_fixture.h"
+#include "tracker/view/task_view.h"
+#include "tracker/view/view_settings.h"
 
 namespace tracker_test {
 namespace {

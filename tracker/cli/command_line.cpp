@@ -1,4 +1,4 @@
-#include "cli/command_line.h"
+#include "tracker/cli/command_line.h"
 
 #include <algorithm>
 #include <array>
@@ -17,19 +17,20 @@
 #include "console/files/output_file.h"
 #include "console/files/output_stream.h"
 #include "console/files/whole_file.h"
-#include "exchange/task_exchange.h"
-#include "exchange/task_fields.h"
-#include "reports/report.h"
-#include "reports/report_designs.h"
-#include "reports/report_output.h"
-#include "reports/report_pages.h"
-#include "rules/task_rules.h"
-#include "rules/unicode_text.h"
-#include "store/task_store.h"
-#include "sync/http_client.h"
-#include "sync/sync_run.h"
-#include "sync/sync_settings.h"
-#include "view/view_settings.h"
+#include "tracker/exchange/task_exchange.h"
+#include "tracker/exchange/task_fields.h"
+#include "tracker/repeat/series.h"
+#include "tracker/reports/report.h"
+#include "tracker/reports/report_designs.h"
+#include "tracker/reports/report_output.h"
+#include "tracker/reports/report_pages.h"
+#include "tracker/rules/task_rules.h"
+#include "tracker/rules/unicode_text.h"
+#include "tracker/store/task_store.h"
+#include "tracker/sync/http_client.h"
+#include "tracker/sync/sync_run.h"
+#include "tracker/sync/sync_settings.h"
+#include "tracker/view/view_settings.h"
 
 namespace tracker {
 
@@ -206,7 +207,8 @@ private:
         return std::nullopt;
     }
 
-    enum class Access { read, write, create };
+    // `remember`: read, and keep a note in the file where it can be written.
+    enum class Access { read, remember, write, create };
 
     // The task file; one named with --file must be there already, except
     // for the commands that add to it. Commands that only read open it for
@@ -223,9 +225,21 @@ private:
         } else {
             path = environment_.default_file();
         }
-        store_ = access == Access::read && std::filesystem::exists(path)
-                     ? TaskStore::open_for_reading(path, environment_.today)
-                     : TaskStore::open(path, environment_.today);
+        if (access == Access::remember && std::filesystem::exists(path)) {
+            try {
+                store_ = TaskStore::open(path, environment_.today);
+            } catch (const StoreError& error) {
+                if (error.cause() != StoreError::Cause::cannot_write) {
+                    throw;
+                }
+            }
+        }
+        if (!store_) {
+            store_ =
+                access != Access::write && access != Access::create && std::filesystem::exists(path)
+                    ? TaskStore::open_for_reading(path, environment_.today)
+                    : TaskStore::open(path, environment_.today);
+        }
         store_->wait_for_housekeeping();  // so that a backup not made is told
         if (!store_->notice().empty()) {
             err_ << "taskwright: " << store_->notice() << "\n";
@@ -328,12 +342,20 @@ private:
         if (task->is_done()) {
             return refused("task " + std::string(text) + " is done already");
         }
-        Task finished = *task;
-        finished.done = environment_.today;
-        if (store_->change(*task, finished) != ChangeOutcome::stored) {
+        // A repeating task keeps the occurrence done and moves on to its next.
+        const FinishedOccurrence completion = complete_occurrence(*task, environment_.today);
+        const ChangeOutcome outcome =
+            completion.occurrence
+                ? store_->complete_occurrence(*task, completion.series, *completion.occurrence)
+                : store_->change(*task, completion.series);
+        if (outcome != ChangeOutcome::stored) {
             return refused("task " + std::string(text) + " was changed meanwhile; try again");
         }
-        out_ << "Task " << id << " done.\n";
+        out_ << "Task " << id << " done.";
+        if (completion.occurrence) {
+            out_ << " Next due " << format_date(*completion.series.due, environment_.format) << ".";
+        }
+        out_ << "\n";
         return std::nullopt;
     }
 
@@ -425,7 +447,10 @@ private:
         if (auto problem = format(chosen, "")) {
             return problem;
         }
-        if (auto problem = open_store(Access::read)) {
+        // A todo.txt export keeps which task each line holds, for the import
+        // of a line that a program rewrote without its identity.
+        if (auto problem =
+                open_store(chosen == ExchangeFormat::todo_txt ? Access::remember : Access::read)) {
             return problem;
         }
         const auto write = [&](std::ostream& out) {
@@ -488,10 +513,11 @@ private:
             err_ << "taskwright: " << name << ": " << rest.substr(0, end) << "\n";
             rest.remove_prefix(end + 1);
         }
-        // Refused input is what was not taken: tasks left out, or older
-        // copies that lost.
-        return report.skipped.empty() && report.conflicts.empty() ? std::nullopt
-                                                                  : std::optional(Refusal{1, ""});
+        // Refused input is what was not taken: tasks left out, older copies
+        // that lost, and what is no task (events, a recurring task's parent).
+        return report.skipped.empty() && report.conflicts.empty() && report.kept_aside.empty()
+                   ? std::nullopt
+                   : std::optional(Refusal{1, ""});
     }
 
     // The settings given are kept in the task file, then the file is synced.

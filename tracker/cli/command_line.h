@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dates/date.h"
+#include "tracker/dates/date.h"
 
 namespace tracker {
 

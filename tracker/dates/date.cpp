@@ -1,4 +1,4 @@
-#include "dates/date.h"
+#include "tracker/dates/date.h"
 
 #include <array>
 #include <cctype>

@@ -1,12 +1,12 @@
-#include "exchange/csv_file.h"
+#include "tracker/exchange/csv_file.h"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <optional>
 
-#include "exchange/line_input.h"
-#include "exchange/task_fields.h"
+#include "tracker/exchange/line_input.h"
+#include "tracker/exchange/task_fields.h"
 
 namespace tracker {
 
@@ -37,28 +37,51 @@ bool looks_like_formula(std::string_view field) {
            std::string_view("=+-@\t\r").find(field.front()) != std::string_view::npos;
 }
 
-void write_field(std::ostream& out, std::string_view field) {
-    const bool formula = looks_like_formula(field);
-    if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
-        if (formula) {
-            out << '\'';
-        }
-        out << field;
-        return;
+void append_date(std::string& row, const std::optional<Date>& date) {
+    if (date) {
+        char text[16];
+        const auto [end, error] = std::to_chars(text, text + 4, date->year);
+        (void)error;
+        const auto two = [](char* at, int value) {
+            at[0] = static_cast<char>('0' + value / 10);
+            at[1] = static_cast<char>('0' + value % 10);
+        };
+        char* at = end;
+        *at++ = '-';
+        two(at, date->month);
+        at[2] = '-';
+        two(at + 3, date->day);
+        row.append(text, at + 5);
     }
-    out << '"';
-    if (formula) {
-        out << '\'';
-    }
-    for (const char byte : field) {
-        if (byte == '"') {
-            out << '"';
-        }
-        out << byte;
-    }
-    out << '"';
 }
 
+void append_field(std::string& row, std::string_view field) {
+    const bool formula = looks_like_formula(field);
+    const bool quoted = std::any_of(field.begin(), field.end(), [](char byte) {
+        return byte == ',' || byte == '"' || byte == '\r' || byte == '\n';
+    });
+    if (quoted) {
+        row += '"';
+    }
+    if (formula) {
+        row += '\'';
+    }
+    if (!quoted) {
+        row += field;
+        return;
+    }
+    for (std::size_t start = 0; start < field.size();) {
+        const std::size_t quote = std::min(field.find('"', start), field.size());
+        row.append(field.substr(start, quote - start));
+        if (quote < field.size()) {
+            row += "\"\"";
+        }
+        start = quote + 1;
+    }
+    row += '"';
+}
+
+// Each row is made in one string and written at once.
 class CsvWriter final : public TaskWriter {
 public:
     explicit CsvWriter(std::ostream& out) : out_(out) {
@@ -67,22 +90,35 @@ public:
 
     void write(const OutgoingTask& outgoing) override {
         const Task& task = outgoing.task;
-        write_field(out_, outgoing.uid);
-        out_ << ',';
-        write_field(out_, task.text);
-        out_ << ',' << task.priority << ',';
-        write_field(out_, task.category);
-        out_ << ',' << (task.due ? to_iso(*task.due) : "") << ','
-             << (task.done ? to_iso(*task.done) : "") << ',';
-        write_field(out_, outgoing.notes);
-        out_ << ',' << (task.changed != 0 ? utc_timestamp(task.changed) : "") << ','
-             << outgoing.sequence << "\r\n";
+        row_.clear();
+        append_field(row_, outgoing.uid);
+        row_ += ',';
+        append_field(row_, task.text);
+        row_ += ',';
+        row_ += static_cast<char>('0' + task.priority);
+        row_ += ',';
+        append_field(row_, task.category);
+        row_ += ',';
+        append_date(row_, task.due);
+        row_ += ',';
+        append_date(row_, task.done);
+        row_ += ',';
+        append_field(row_, outgoing.notes);
+        row_ += ',';
+        if (task.changed != 0) {
+            row_ += utc_timestamp(task.changed);
+        }
+        row_ += ',';
+        row_ += std::to_string(outgoing.sequence);
+        row_ += "\r\n";
+        out_.write(row_.data(), static_cast<std::streamsize>(row_.size()));
     }
 
     void finish() override {}
 
 private:
     std::ostream& out_;
+    std::string row_;
 };
 
 struct Record {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <ostream>
 
-#include "exchange/exchanged_tasks.h"
+#include "tracker/exchange/exchanged_tasks.h"
 
 namespace tracker {
 

@@ -1,12 +1,12 @@
-#include "exchange/icalendar_file.h"
+#include "tracker/exchange/icalendar_file.h"
 
 #include <cstdlib>
 #include <set>
 #include <string>
 
-#include "exchange/line_input.h"
-#include "exchange/task_fields.h"
-#include "exchange/vtodo_fields.h"
+#include "tracker/exchange/line_input.h"
+#include "tracker/exchange/task_fields.h"
+#include "tracker/exchange/vtodo_fields.h"
 
 namespace tracker {
 
@@ -166,7 +166,7 @@ private:
         }
         if (kind != "VTODO") {
             item.kind = FileItem::Kind::kept_aside;
-            item.note.reason = described(kind) + ": Taskwright holds tasks only";
+            item.note.reason = described(kind) + ", not imported: Taskwright holds tasks only";
             return item;
         }
         ReadTask& read = item.task;
@@ -211,11 +211,20 @@ private:
 
 class IcalendarWriter final : public TaskWriter {
 public:
-    IcalendarWriter(std::ostream& out, std::int64_t now) : out_(out), now_(now) {
+    IcalendarWriter(std::ostream& out, std::int64_t now)
+        : out_(out), now_(now), dtstamp_(ical_utc_time(now)) {
         out_ << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Taskwright//Taskwright 2.0//EN\r\n";
     }
 
     void write(const OutgoingTask& task) override {
+        // A repeating task and a finished occurrence take libical's way:
+        // their rule and link are written by the one mapping.
+        if (task.original.empty() && task.task.repeat.empty() && task.series_uid.empty()) {
+            text_.clear();
+            append_new_vtodo(text_, task, dtstamp_);
+            out_ << text_;
+            return;
+        }
         Component todo = kept_todo(task.original);
         if (!todo) {
             todo.reset(icalcomponent_new_vtodo());
@@ -275,6 +284,8 @@ private:
 
     std::ostream& out_;
     std::int64_t now_;
+    std::string dtstamp_;
+    std::string text_;  // the task being written
     TimeZones zones_;
     std::set<std::string> zones_used_;
 };

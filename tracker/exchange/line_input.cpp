@@ -1,7 +1,7 @@
-#include "exchange/line_input.h"
+#include "tracker/exchange/line_input.h"
 
-#include "exchange/exchanged_tasks.h"
-#include "exchange/task_fields.h"
+#include "tracker/exchange/exchanged_tasks.h"
+#include "tracker/exchange/task_fields.h"
 
 namespace tracker {
 

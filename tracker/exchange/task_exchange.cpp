@@ -1,10 +1,12 @@
-#include "exchange/task_exchange.h"
+#include "tracker/exchange/task_exchange.h"
 
-#include "exchange/csv_file.h"
-#include "exchange/icalendar_file.h"
-#include "exchange/task_fields.h"
-#include "exchange/taskwarrior_file.h"
-#include "exchange/todo_txt_file.h"
+#include <unordered_set>
+
+#include "tracker/exchange/csv_file.h"
+#include "tracker/exchange/icalendar_file.h"
+#include "tracker/exchange/task_fields.h"
+#include "tracker/exchange/taskwarrior_file.h"
+#include "tracker/exchange/todo_txt_file.h"
 
 namespace tracker {
 
@@ -85,13 +87,103 @@ void apply(TaskImport& import, ReadTask& read, ImportReport& report) {
 
 }  // namespace
 
+namespace {
+
+// A file of one task a line (todo.txt) names each task's identity on its
+// line; a program that rewrites a line may drop it. Such a line is held
+// until the line after it is read; when it stands where the last export
+// wrote a task made the same day, between that task's neighbours, it waits
+// for the end of the file: it is that task, unless a later line names the
+// task itself. Any other line goes on at once.
+class LostIdentities {
+public:
+    LostIdentities(TaskImport& import, ExchangeFormat format)
+        : import_(import), format_(format == ExchangeFormat::todo_txt ? "todo.txt" : "") {}
+
+    // The line held before `next`, when it goes on now; `next` is what the
+    // file holds after it (none at the end).
+    std::optional<ReadTask> settle(const FileItem* next) {
+        if (!held_) {
+            return std::nullopt;
+        }
+        FilePlace place;
+        place.line = held_->line;
+        place.before = held_before_;
+        if (next != nullptr && next->kind == FileItem::Kind::task &&
+            next->task.line == place.line + 1) {
+            place.after = next->task.incoming.uid;
+        }
+        std::optional<ReadTask> ready = std::move(held_);
+        held_.reset();
+        if (auto identity =
+                import_.identity_exported_at(format_, place, *ready->incoming.created)) {
+            awaited_.insert(*identity);
+            waiting_.emplace_back(std::move(*ready), std::move(*identity));
+            return std::nullopt;
+        }
+        return ready;
+    }
+
+    // True when the item is held, to go on later.
+    bool hold(FileItem& item) {
+        const bool task = item.kind == FileItem::Kind::task;
+        const std::size_t line = task ? item.task.line : item.note.line;
+        if (task && !item.task.incoming.uid.empty()) {
+            awaited_.erase(item.task.incoming.uid);
+        }
+        const bool lost = task && !format_.empty() && item.task.incoming.uid.empty() &&
+                          item.task.incoming.created.has_value();
+        if (lost) {
+            held_before_ = previous_line_ + 1 == line ? previous_uid_ : std::string();
+            held_ = std::move(item.task);
+        }
+        previous_line_ = line;
+        previous_uid_ = task && !lost ? item.task.incoming.uid : std::string();
+        return lost;
+    }
+
+    // The lines that waited for the end: each with the identity found for
+    // it, unless a later line named that task.
+    std::vector<ReadTask> finish() {
+        std::vector<ReadTask> ready;
+        for (auto& [read, identity] : waiting_) {
+            if (awaited_.contains(identity)) {
+                read.incoming.uid = identity;
+                read.changes.push_back(
+                    "no uid: taken for the task last exported on this line, made the same day");
+            }
+            ready.push_back(std::move(read));
+        }
+        return ready;
+    }
+
+private:
+    TaskImport& import_;
+    std::string_view format_;
+    std::size_t previous_line_ = 0;
+    std::string previous_uid_;
+    std::optional<ReadTask> held_;
+    std::string held_before_;
+    std::vector<std::pair<ReadTask, std::string>> waiting_;
+    std::unordered_set<std::string> awaited_;  // identities no line named yet
+};
+
+}  // namespace
+
 ImportReport import_tasks(TaskStore& store, ExchangeFormat format, std::istream& in,
                           const ImportOptions& options) {
     ImportReport report;
     try {
         const auto reader = task_reader(format, in, options.context);
         const auto import = store.begin_import(options.older_wins);
+        LostIdentities lost(*import, format);
         while (auto item = reader->next()) {
+            if (auto ready = lost.settle(&*item)) {
+                apply(*import, *ready, report);
+            }
+            if (lost.hold(*item)) {
+                continue;
+            }
             switch (item->kind) {
                 case FileItem::Kind::task:
                     apply(*import, item->task, report);
@@ -107,6 +199,12 @@ ImportReport import_tasks(TaskStore& store, ExchangeFormat format, std::istream&
                     break;
             }
         }
+        if (auto ready = lost.settle(nullptr)) {
+            apply(*import, *ready, report);
+        }
+        for (auto& read : lost.finish()) {
+            apply(*import, read, report);
+        }
         import->commit();
     } catch (const BrokenFile& broken) {
         report = {};
@@ -117,9 +215,34 @@ ImportReport import_tasks(TaskStore& store, ExchangeFormat format, std::istream&
 
 void export_tasks(TaskStore& store, ExchangeFormat format, std::ostream& out, std::int64_t now) {
     const auto writer = task_writer(format, out, now);
-    store.each_outgoing_task(original_format_of(format),
-                             [&writer](const OutgoingTask& task) { writer->write(task); });
+    // A file of one task a line keeps which task each line holds, part by
+    // part as the file is written; a file open for reading alone does not.
+    bool remembering = format == ExchangeFormat::todo_txt;
+    std::vector<TaskId> lines;
+    std::size_t first_line = 1;
+    const auto remember = [&] {
+        if (!remembering) {
+            return;
+        }
+        try {
+            store.remember_exported_lines("todo.txt", first_line, lines);
+        } catch (const StoreError&) {
+            remembering = false;
+        }
+        first_line += lines.size();
+        lines.clear();
+    };
+    store.each_outgoing_task(original_format_of(format), [&](const OutgoingTask& task) {
+        writer->write(task);
+        if (remembering) {
+            lines.push_back(task.task.id);
+            if (lines.size() == 4096) {
+                remember();
+            }
+        }
+    });
     writer->finish();
+    remember();
 }
 
 std::string describe(const ImportReport& report) {
@@ -142,6 +265,10 @@ std::string describe(const ImportReport& report) {
     list(report.conflicts, "conflict: ");
     list(report.skipped, "skipped: ");
     list(report.kept_aside, "kept aside: ");
+    if (report.added + report.updated + report.unchanged == 0 && report.conflicts.empty() &&
+        report.skipped.empty() && !report.kept_aside.empty()) {
+        text += "Nothing was imported: the file holds no task.\n";
+    }
     list(report.left_out, "left out: ");
     list(report.changes, "");
     return text;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "exchange/exchanged_tasks.h"
-#include "store/task_store.h"
+#include "tracker/exchange/exchanged_tasks.h"
+#include "tracker/store/task_store.h"
 
 namespace tracker {
 

@@ -1,10 +1,10 @@
-#include "exchange/task_fields.h"
+#include "tracker/exchange/task_fields.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
 
-#include "rules/task_rules.h"
+#include "tracker/rules/task_rules.h"
 
 namespace tracker {
 
@@ -76,13 +76,22 @@ Date local_day_of(std::int64_t seconds) {
 }
 
 std::int64_t local_noon(Date day) {
+    // Noon of the day in UTC, moved by the zone's offset at that time (twice,
+    // for a day whose offset changes before noon). mktime() would do the
+    // same but looks at the zone's file again on every call.
     std::tm parts{};
     parts.tm_year = day.year - 1900;
     parts.tm_mon = day.month - 1;
     parts.tm_mday = day.day;
     parts.tm_hour = 12;
-    parts.tm_isdst = -1;
-    return static_cast<std::int64_t>(std::mktime(&parts));
+    const std::time_t utc_noon = timegm(&parts);
+    std::time_t noon = utc_noon;
+    for (int pass = 0; pass < 2; ++pass) {
+        std::tm local{};
+        localtime_r(&noon, &local);
+        noon = utc_noon - local.tm_gmtoff;
+    }
+    return static_cast<std::int64_t>(noon);
 }
 
 std::string utc_timestamp(std::int64_t seconds) {

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "exchange/exchanged_tasks.h"
-#include "rules/unicode_text.h"
+#include "tracker/exchange/exchanged_tasks.h"
+#include "tracker/rules/unicode_text.h"
 
 namespace tracker {
 

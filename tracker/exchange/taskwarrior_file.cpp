@@ -1,14 +1,19 @@
-#include "exchange/taskwarrior_file.h"
+#include "tracker/exchange/taskwarrior_file.h"
 
 #include <cstdio>
 #include <ctime>
 #include <set>
+#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
-#include "exchange/task_fields.h"
-#include "rules/task_rules.h"
-#include "store/task_identity.h"
+#include "tracker/exchange/task_fields.h"
+#include "tracker/repeat/occurrences.h"
+#include "tracker/repeat/recur_value.h"
+#include "tracker/repeat/rule_parts.h"
+#include "tracker/rules/task_rules.h"
+#include "tracker/rules/unicode_text.h"
+#include "tracker/store/task_identity.h"
 
 namespace tracker {
 
@@ -82,6 +87,49 @@ std::string notes_of(const json& object) {
     return notes;
 }
 
+// A recurring task's rule: the whole rule Taskwright wrote in "twrrule",
+// else recur and until; nothing when recur is no rule of days.
+std::optional<RepeatRule> rule_of_object(const json& object) {
+    std::optional<RepeatRule> rule;
+    if (const auto whole = canonical_rrule(string_of(object, "twrrule")); whole) {
+        rule = RepeatRule{*whole, false};
+    } else {
+        rule = rule_of_recur(string_of(object, "recur"));
+        const auto until = time_of(object.value("until", json()));
+        if (rule && until) {
+            const Date day = local_day_of(*until);
+            char text[9];
+            std::snprintf(text, sizeof text, "%04d%02d%02d", day.year, day.month, day.day);
+            rule = RepeatRule{canonical_rrule(rule->rrule + ";UNTIL=" + text).value_or(rule->rrule),
+                              false};
+        }
+    }
+    if (rule) {
+        rule->after_done = string_of(object, "twrepeatfrom") == "completion";
+    }
+    return rule;
+}
+
+// The rule, when the task has a due date to count from.
+std::optional<RepeatRule> take_rule(std::optional<RepeatRule> rule, IncomingTask& incoming) {
+    if (!incoming.due.value_or(std::nullopt)) {
+        rule.reset();
+    }
+    incoming.repeat = rule ? rule->rrule : "";
+    incoming.repeat_after_done = rule && rule->after_done;
+    return rule;
+}
+
+// The rule's occurrence of this place (0 the first, on `start`); nothing
+// past its end.
+std::optional<Date> occurrence_at(const RepeatRule& rule, Date start, std::size_t place) {
+    std::optional<Date> day = start;
+    for (std::size_t at = 0; at < place && day; ++at) {
+        day = next_occurrence(rule, start, *day);
+    }
+    return day;
+}
+
 std::optional<std::string> read_object(const json& object, IncomingTask& incoming) {
     incoming.uid =
         object.contains("twuid") ? string_of(object, "twuid") : string_of(object, "uuid");
@@ -133,6 +181,11 @@ public:
 
     std::optional<FileItem> next() override {
         while (auto text = next_object()) {
+            // Refused as every other reader refuses it, before the parser
+            // calls it a syntax error.
+            if (!is_utf8(*text)) {
+                throw BrokenFile{{object_line_, "bytes that are not UTF-8"}};
+            }
             json object;
             try {
                 object = json::parse(*text);
@@ -150,9 +203,23 @@ public:
                 item.note.reason = "deleted in Taskwarrior";
                 return item;
             }
+            const std::string parent = string_of(object, "parent");
             if (status == "recurring") {
+                HeldSeries& series = held(string_of(object, "uuid"));
+                series.parent = std::move(object);
+                series.line = object_line_;
+                continue;
+            }
+            if (!parent.empty() && status != "completed") {
+                // An occurrence still to do is the repeating task itself.
+                HeldSeries& series = held(parent);
+                const auto due = time_of(object.value("due", json()));
+                if (due && (!series.first_pending || *due < series.first_pending_due)) {
+                    series.first_pending = object;
+                    series.first_pending_due = *due;
+                }
                 item.kind = FileItem::Kind::kept_aside;
-                item.note.reason = "a recurring task's parent: its occurrences are imported";
+                item.note.reason = "an occurrence of a recurring task, taken into it";
                 return item;
             }
             if (auto problem = read_object(object, item.task.incoming)) {
@@ -160,14 +227,87 @@ public:
                 item.note.reason = std::move(*problem);
                 return item;
             }
+            // A finished occurrence: a done task of its own, of its series.
+            item.task.incoming.series_uid = parent;
+            if (parent.empty() && object.contains("recur")) {
+                // A series finished whole keeps its rule.
+                take_rule(rule_of_object(object), item.task.incoming);
+            }
             item.task.incoming.original_format = std::string(taskwarrior_original);
             item.task.incoming.original = object.dump();
             return item;
+        }
+        // The recurring tasks last, when all their occurrences have been seen.
+        if (next_series_ < series_.size()) {
+            return series_item(series_[next_series_++]);
         }
         return std::nullopt;
     }
 
 private:
+    // A recurring task held until the end of the file: its parent and its
+    // earliest occurrence still to do, either of which may be missing.
+    struct HeldSeries {
+        std::string uid;
+        std::optional<json> parent;
+        std::optional<json> first_pending;
+        std::int64_t first_pending_due = 0;
+        std::size_t line = 0;
+    };
+
+    HeldSeries& held(const std::string& uid) {
+        const auto [found, added] = series_at_.try_emplace(uid, series_.size());
+        if (added) {
+            series_.push_back({uid, std::nullopt, std::nullopt, 0, object_line_});
+        }
+        return series_[found->second];
+    }
+
+    // The repeating task a series makes: the parent's fields, its rule, due
+    // on its earliest occurrence still to do (else the one after those its
+    // mask counts).
+    static FileItem series_item(const HeldSeries& series) {
+        FileItem item;
+        item.task.line = item.note.line = series.line;
+        const json& base = series.parent ? *series.parent : *series.first_pending;
+        IncomingTask& incoming = item.task.incoming;
+        if (auto problem = read_object(base, incoming)) {
+            item.kind = FileItem::Kind::skipped;
+            item.note.reason = std::move(*problem);
+            return item;
+        }
+        // Its occurrences name the parent by its uuid; the task goes by the
+        // identity the parent came with.
+        if (!series.parent) {
+            incoming.uid = series.uid;
+        }
+        const auto rule = take_rule(rule_of_object(base), incoming);
+        if (!rule) {
+            item.task.changes.push_back("recur '" + string_of(base, "recur") +
+                                        "' is no rule of days, or has no due date to count"
+                                        " from: the task does not repeat");
+        }
+        if (series.first_pending) {
+            incoming.due = local_day_of(series.first_pending_due);
+        } else if (rule && incoming.due && *incoming.due) {
+            const std::string mask = string_of(base, "mask");
+            const std::size_t to_do = std::min(mask.find_first_of("-W"), mask.size());
+            const auto due = occurrence_at(*rule, **incoming.due, to_do);
+            if (due) {
+                incoming.due = due;
+            } else if (!incoming.done.value_or(std::nullopt)) {
+                // Every occurrence is behind it: the series is finished.
+                incoming.done = local_day_of(
+                    time_of(base.value("modified", json())).value_or(std::time(nullptr)));
+            }
+        }
+        if (series.parent) {
+            incoming.original_format = std::string(taskwarrior_original);
+            incoming.original = series.parent->dump();
+        }
+        return item;
+    }
+
     int get() {
         const int c = in_.get();
         if (c == '\n') {
@@ -264,6 +404,9 @@ private:
     bool started_ = false;
     bool in_list_ = false;
     bool finished_ = false;
+    std::vector<HeldSeries> series_;
+    std::unordered_map<std::string, std::size_t> series_at_;
+    std::size_t next_series_ = 0;
 };
 
 // The annotations the notes make, reusing the original's where a line is
@@ -323,12 +466,174 @@ void set_day(json& object, const char* key, const std::optional<Date>& day, std:
     object[key] = time_text(at);
 }
 
+// The due date, and a repeating task as Taskwarrior's recurring parent:
+// recur (and until, with the whole rule in "twrrule" when recur says less),
+// due on the series' start. The start and mask it came with stay while its
+// due date is one of the occurrences Taskwarrior made, so that none is made
+// twice; else the series starts afresh on the due date. A finished
+// occurrence names its series as its parent.
+void write_due_and_repeat(json& object, const OutgoingTask& outgoing) {
+    const Task& task = outgoing.task;
+    const bool child = object.contains("parent");
+    if (!task.repeats()) {
+        if (!child && object.contains("recur")) {
+            for (const char* key : {"recur", "mask", "rtype", "until", "twrrule", "twrepeatfrom"}) {
+                object.erase(key);
+            }
+        }
+        if (task.done && !child && !outgoing.series_uid.empty()) {
+            const auto made = made_identity_in(outgoing.series_uid);
+            if (is_uuid(outgoing.series_uid)) {
+                object["parent"] = std::string(outgoing.series_uid);
+            } else if (made) {
+                object["parent"] = made_uuid(made->id, made->created);
+            }
+        }
+        set_day(object, "due", task.due, task.due ? local_midnight(*task.due) : 0);
+        return;
+    }
+    const RepeatRule rule{task.repeat, task.repeat_after_done};
+    const auto recur = recur_value(rule);
+    const auto parts = rule_parts(task.repeat);
+    if (!recur || !task.due) {
+        set_day(object, "due", task.due, task.due ? local_midnight(*task.due) : 0);
+        return;
+    }
+    bool made_there = false;
+    const auto start = time_of(object.value("due", json()));
+    const std::string mask = string_of(object, "mask");
+    if (const auto kept = rule_of_object(object); kept && start && !mask.empty()) {
+        for (std::size_t place = 0; place <= mask.size() && !made_there; ++place) {
+            made_there = occurrence_at(*kept, local_day_of(*start), place) == task.due;
+        }
+    }
+    if (!made_there) {
+        set_day(object, "due", task.due, local_midnight(*task.due));
+        object.erase("mask");
+    }
+    if (!task.done) {
+        object["status"] = "recurring";
+    }
+    object["recur"] = recur->value;
+    if (!object.contains("rtype")) {
+        object["rtype"] = "periodic";
+    }
+    const auto until = parts ? parts->until : std::nullopt;
+    set_day(object, "until", until, until ? local_midnight(*until) : 0);
+    if (recur->whole) {
+        object.erase("twrrule");
+    } else {
+        object["twrrule"] = task.repeat;
+    }
+    if (task.repeat_after_done) {
+        object["twrepeatfrom"] = "completion";
+    } else {
+        object.erase("twrepeatfrom");
+    }
+}
+
+// A JSON string as the JSON library writes it (UTF-8 as it stands).
+void append_json_string(std::string& out, std::string_view text) {
+    static constexpr char hex[] = "0123456789abcdef";
+    out += '"';
+    for (const char byte : text) {
+        switch (byte) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default:
+                if (static_cast<unsigned char>(byte) < 0x20) {
+                    out += "\\u00";
+                    out += hex[static_cast<unsigned char>(byte) >> 4];
+                    out += hex[static_cast<unsigned char>(byte) & 0xF];
+                } else {
+                    out += byte;
+                }
+        }
+    }
+    out += '"';
+}
+
+// The object of a task that came in no other program's and has no notes,
+// written directly with its keys in the order the JSON library sorts them.
+void append_plain_task(std::string& out, const OutgoingTask& outgoing, const std::string& uuid,
+                       bool foreign_uid) {
+    const Task& task = outgoing.task;
+    const auto key = [&out](const char* name, std::string_view value) {
+        out += out.back() == '{' ? "\"" : ",\"";
+        out += name;
+        out += "\":";
+        append_json_string(out, value);
+    };
+    out += '{';
+    key("description", task.text);
+    if (task.due) {
+        key("due", time_text(local_midnight(*task.due)));
+    }
+    if (task.done) {
+        key("end", time_text(local_noon(*task.done)));
+    }
+    if (task.created != 0) {
+        key("entry", time_text(task.created));
+    }
+    if (task.changed != 0) {
+        key("modified", time_text(task.changed));
+    }
+    if (const std::string letter = letter_of_priority(task.priority); !letter.empty()) {
+        key("priority", letter);
+    }
+    if (!task.category.empty()) {
+        key("project", task.category);
+    }
+    key("status", task.done ? "completed" : "pending");
+    key("twpriority", std::to_string(task.priority));
+    if (foreign_uid) {
+        key("twuid", outgoing.uid);
+    }
+    key("uuid", uuid);
+    out += '}';
+}
+
 class TaskwarriorWriter final : public TaskWriter {
 public:
     explicit TaskwarriorWriter(std::ostream& out) : out_(out) { out_ << "["; }
 
     void write(const OutgoingTask& outgoing) override {
         const Task& task = outgoing.task;
+        // A repeating task and a finished occurrence take the JSON library's
+        // way, which writes their rule and parent.
+        if (outgoing.original.empty() && outgoing.notes.empty() && !task.repeats() &&
+            outgoing.series_uid.empty()) {
+            const auto made = made_identity_in(outgoing.uid);
+            const bool uuid = is_uuid(outgoing.uid);
+            text_.assign(first_ ? "\n" : ",\n");
+            append_plain_task(text_, outgoing,
+                              uuid   ? std::string(outgoing.uid)
+                              : made ? made_uuid(made->id, made->created)
+                                     : made_uuid(task.id, task.created),
+                              !uuid && !made);
+            out_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
+            first_ = false;
+            return;
+        }
         json object = json::object();
         if (!outgoing.original.empty()) {
             object = json::parse(outgoing.original, nullptr, false);
@@ -369,7 +674,7 @@ public:
                 object["project"] = task.category;
             }
         }
-        set_day(object, "due", task.due, task.due ? local_midnight(*task.due) : 0);
+        write_due_and_repeat(object, outgoing);
         set_day(object, "end", task.done, task.done ? local_noon(*task.done) : 0);
         if (!object.contains("entry") && task.created != 0) {
             object["entry"] = time_text(task.created);
@@ -395,6 +700,7 @@ public:
 private:
     std::ostream& out_;
     bool first_ = true;
+    std::string text_;  // the task being written
 };
 
 }  // namespace

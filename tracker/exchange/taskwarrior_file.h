@@ -4,7 +4,7 @@
 #include <memory>
 #include <ostream>
 
-#include "exchange/exchanged_tasks.h"
+#include "tracker/exchange/exchanged_tasks.h"
 
 namespace tracker {
 
@@ -20,8 +20,15 @@ namespace tracker {
 //                "twpriority", which Taskwarrior keeps
 //   project      the category
 //   due, end     the due and completion dates, as the user's local days
-//   status       completed is done; deleted tasks are left out and counted;
-//                a recurring task's parent is kept aside
+//   status       completed is done; deleted tasks are left out and counted
+//   recur        a recurring task's parent (status recurring) is one
+//                repeating task: recur and until its rule (recur_value.h;
+//                "twrrule" holds the whole rule where recur says less,
+//                "twrepeatfrom": "completion" one counted from the day it is
+//                done), due on its earliest occurrence still to do; those
+//                occurrences (parent, imask) are taken into it, and the
+//                completed ones are finished occurrences of it. Written back
+//                as such a parent, a finished occurrence naming it in parent.
 //   entry, modified  when the task was made and last changed
 //   annotations  the notes, one "YYYY-MM-DD text" line each; the lines
 //                without a date go out as one annotation made when the task

@@ -1,4 +1,4 @@
-#include "exchange/todo_txt_file.h"
+#include "tracker/exchange/todo_txt_file.h"
 
 #include <algorithm>
 #include <array>
@@ -7,8 +7,9 @@
 #include <optional>
 #include <vector>
 
-#include "exchange/line_input.h"
-#include "exchange/task_fields.h"
+#include "tracker/exchange/line_input.h"
+#include "tracker/exchange/task_fields.h"
+#include "tracker/repeat/rec_tag.h"
 
 namespace tracker {
 
@@ -87,7 +88,7 @@ std::optional<Date> take_date(std::string_view& text) {
     return date;
 }
 
-enum class Tag { category, due, priority, uid, sequence, note, none };
+enum class Tag { category, due, priority, uid, sequence, note, rec, rrule, none };
 
 // The tag a word is, and its value.
 Tag tag_of(std::string_view word, std::string_view& value) {
@@ -116,10 +117,16 @@ Tag tag_of(std::string_view word, std::string_view& value) {
     if (key == "note") {
         return Tag::note;
     }
+    if (key == "rec") {
+        return Tag::rec;
+    }
+    if (key == "rrule") {
+        return Tag::rrule;
+    }
     return Tag::none;
 }
 
-constexpr std::size_t tag_count = 6;
+constexpr std::size_t tag_count = 8;
 
 // The words of a line's text split into the text (with the words that are
 // no tag of ours, in place) and the last value of each of our tags.
@@ -168,6 +175,37 @@ const std::optional<std::string>& tag(const SplitLine& line, Tag which) {
     return line.tags[static_cast<std::size_t>(which)];
 }
 
+// The rule of rec: (from the day the task is done, or with "+" from its due
+// date), or the whole rule of rrule: with rec: saying where it counts from;
+// an empty rec: is no rule.
+std::optional<std::string> read_repeat_tags(const SplitLine& line, IncomingTask& incoming) {
+    const auto& rec = tag(line, Tag::rec);
+    const auto& rrule = tag(line, Tag::rrule);
+    if (!rec && !rrule) {
+        return std::nullopt;
+    }
+    std::optional<RepeatRule> rule;
+    if (rec && !rec->empty()) {
+        rule = rule_of_rec(*rec);
+        if (!rule) {
+            return "repeat 'rec:" + *rec + "' is not a count and d, w, m, y or 1b";
+        }
+    }
+    if (rrule && !rrule->empty()) {
+        const auto canonical = canonical_rrule(*rrule);
+        if (!canonical) {
+            return "'rrule:" + *rrule + "' is not a rule of days";
+        }
+        rule = RepeatRule{*canonical, rule && rule->after_done};
+    }
+    if (rule && !incoming.due.value_or(std::nullopt)) {
+        return "a repeating task without a due date to count from";
+    }
+    incoming.repeat = rule ? rule->rrule : "";
+    incoming.repeat_after_done = rule && rule->after_done;
+    return std::nullopt;
+}
+
 std::optional<std::string> read_line(std::string_view line, IncomingTask& incoming) {
     std::optional<int> priority;
     bool done = false;
@@ -207,6 +245,9 @@ std::optional<std::string> read_line(std::string_view line, IncomingTask& incomi
             return "'seq:" + *sequence + "' is not a count of changes";
         }
         incoming.sequence = value;
+    }
+    if (auto refused = read_repeat_tags(split_line, incoming)) {
+        return refused;
     }
     for (const Tag text_tag : {Tag::category, Tag::uid, Tag::note}) {
         if (tag(split_line, text_tag) && !is_utf8(*tag(split_line, text_tag))) {
@@ -279,6 +320,10 @@ public:
             task.done && task.priority != default_priority
                 ? std::string(1, priority_letter(task.priority))
                 : "");
+        const auto rec = task.repeats() ? rec_value(RepeatRule{task.repeat, task.repeat_after_done})
+                                        : std::nullopt;
+        add(Tag::rec, "rec:", rec ? rec->value : "");
+        add(Tag::rrule, "rrule:", task.repeats() && (!rec || !rec->whole) ? task.repeat : "");
         add(Tag::uid, "uid:", std::string(outgoing.uid));
         add(Tag::sequence, "seq:", std::to_string(outgoing.sequence));
         add(Tag::note, "note:", std::string(outgoing.notes));

@@ -4,7 +4,7 @@
 #include <memory>
 #include <ostream>
 
-#include "exchange/exchanged_tasks.h"
+#include "tracker/exchange/exchanged_tasks.h"
 
 namespace tracker {
 
@@ -16,6 +16,9 @@ namespace tracker {
 // date, "pri:" the priority of a done task (a finished task has no place for
 // it), "uid:" the identity, "seq:" the count of changes and "note:" the notes,
 // with space, line break, tab, CR and "%" written %20, %0A, %09, %0D and %25.
+// A repeating task's rule is "rec:" (a count and d, w, m, y, or 1b for each
+// weekday; with "+" counted from the due date, else from the day it is done)
+// and, when it says more than rec: can, the whole RRULE in "rrule:".
 // Contexts, other projects and other tags stay in the text where they stand.
 // An empty tag ("+", "due:") says the field is none; a tag not there leaves
 // the field as it is. A line without "uid:" is taken for the stored task of

@@ -1,9 +1,11 @@
-#include "exchange/vtodo_fields.h"
+#include "tracker/exchange/vtodo_fields.h"
 
+#include <cstdio>
 #include <ctime>
 
-#include "exchange/task_fields.h"
-#include "rules/task_rules.h"
+#include "tracker/exchange/task_fields.h"
+#include "tracker/exchange/vtodo_repeat.h"
+#include "tracker/rules/task_rules.h"
 
 namespace tracker {
 
@@ -149,6 +151,7 @@ void write_due(icalcomponent* todo, const std::optional<Date>& due, const TimeZo
         return;
     }
     if (old == nullptr) {
+        remove_all(todo, ICAL_DURATION_PROPERTY);  // DUE and DURATION exclude each other
         icalcomponent_add_property(todo, icalproperty_new_due(date_value(*due)));
         return;
     }
@@ -183,6 +186,14 @@ void write_status(icalcomponent* todo, const std::optional<Date>& done, const Ti
     }
     if (percent != nullptr) {
         icalproperty_set_percentcomplete(percent, 100);
+    }
+}
+
+void write_notes(icalcomponent* todo, const std::string& notes) {
+    if (notes.empty()) {
+        remove_all(todo, ICAL_DESCRIPTION_PROPERTY);
+    } else if (notes_from_file(text_of(todo, ICAL_DESCRIPTION_PROPERTY)) != notes) {
+        replace(todo, icalproperty_new_description(notes.c_str()));
     }
 }
 
@@ -265,6 +276,9 @@ std::string task_uid_of(icalcomponent* todo) {
 
 std::optional<std::string> read_vtodo_fields(icalcomponent* todo, const TimeZones& zones,
                                              IncomingTask& incoming) {
+    // Every field is read, whatever is wrong with another: the first
+    // problem is the answer.
+    std::optional<std::string> problem;
     incoming.uid = task_uid_of(todo);
     if (icalcomponent_get_first_property(todo, ICAL_SUMMARY_PROPERTY) != nullptr) {
         incoming.text = from_file_text(text_of(todo, ICAL_SUMMARY_PROPERTY));
@@ -283,30 +297,55 @@ std::optional<std::string> read_vtodo_fields(icalcomponent* todo, const TimeZone
         incoming.notes = notes_from_file(text_of(todo, ICAL_DESCRIPTION_PROPERTY));
     }
     if (icalcomponent_get_first_property(todo, ICAL_DUE_PROPERTY) != nullptr) {
-        const auto due = property_day(todo, ICAL_DUE_PROPERTY, zones);
-        if (!due) {
-            return "DUE is not a date from 1980 to 2079";
+        if (const auto due = property_day(todo, ICAL_DUE_PROPERTY, zones)) {
+            incoming.due = due;
+        } else {
+            problem = "DUE is not a date from 1980 to 2079";
         }
-        incoming.due = due;
+    }
+    // A rule refused is a problem, the other fields still read: a sync
+    // keeps the task and leaves the rule to the item.
+    VtodoRepeat repeat;
+    if (auto refused = read_vtodo_repeat(todo, repeat)) {
+        problem = problem ? problem : refused;
+    } else {
+        incoming.repeat = repeat.rrule;
+        incoming.repeat_after_done = repeat.after_done;
+        incoming.series_uid = repeat.series_uid;
+    }
+    if (!repeat.rrule.empty() && !incoming.due && !problem) {
+        // The rule counts from DTSTART, which then stands for the due date.
+        incoming.due = property_day(todo, ICAL_DTSTART_PROPERTY, zones);
+        if (!incoming.due) {
+            problem = "RRULE without a DUE or DTSTART date from 1980 to 2079 to count from";
+        }
+    }
+    if (!incoming.due &&
+        icalcomponent_get_first_property(todo, ICAL_RECURRENCEID_PROPERTY) != nullptr) {
+        // An occurrence of a series is due on the day it stands for.
+        incoming.due = property_day(todo, ICAL_RECURRENCEID_PROPERTY, zones);
     }
     const icalproperty_status status = icalcomponent_get_status(todo);
     const bool finished = status == ICAL_STATUS_COMPLETED || status == ICAL_STATUS_CANCELLED;
     if (icalcomponent_get_first_property(todo, ICAL_COMPLETED_PROPERTY) != nullptr) {
         const auto done = property_day(todo, ICAL_COMPLETED_PROPERTY, zones);
-        if (!done) {
-            return "COMPLETED is not a date from 1980 to 2079";
+        if (!done && !problem) {
+            problem = "COMPLETED is not a date from 1980 to 2079";
         }
-        incoming.done = status == ICAL_STATUS_NONE || finished ? done : std::nullopt;
+        if (done) {
+            incoming.done = status == ICAL_STATUS_NONE || finished ? done : std::nullopt;
+        }
     } else if (finished) {
         // Finished without saying when: the last change stands in.
         auto done = property_day(todo, ICAL_LASTMODIFIED_PROPERTY, zones);
         if (!done) {
             done = property_day(todo, ICAL_DTSTAMP_PROPERTY, zones);
         }
-        if (!done) {
-            return "STATUS:COMPLETED without the date it was completed";
+        if (done) {
+            incoming.done = done;
+        } else if (!problem) {
+            problem = "STATUS:COMPLETED without the date it was completed";
         }
-        incoming.done = done;
     } else {
         incoming.done = std::optional<Date>();
     }
@@ -320,7 +359,7 @@ std::optional<std::string> read_vtodo_fields(icalcomponent* todo, const TimeZone
     if (icalproperty* created = icalcomponent_get_first_property(todo, ICAL_CREATED_PROPERTY)) {
         incoming.created = seconds_of(created);
     }
-    return refusal_of(incoming);
+    return problem ? problem : refusal_of(incoming);
 }
 
 void write_vtodo_fields(icalcomponent* todo, const OutgoingTask& outgoing, std::int64_t now,
@@ -355,13 +394,130 @@ void write_vtodo_fields(icalcomponent* todo, const OutgoingTask& outgoing, std::
     }
     write_categories(todo, task.category);
     write_due(todo, task.due, zones);
+    write_vtodo_repeat(todo,
+                       {task.repeat, task.repeat_after_done, std::string(outgoing.series_uid)});
     write_status(todo, task.done, zones);
-    const std::string notes = std::string(outgoing.notes);
-    if (notes.empty()) {
-        remove_all(todo, ICAL_DESCRIPTION_PROPERTY);
-    } else if (notes_from_file(text_of(todo, ICAL_DESCRIPTION_PROPERTY)) != notes) {
-        replace(todo, icalproperty_new_description(notes.c_str()));
+    write_notes(todo, std::string(outgoing.notes));
+}
+
+void write_changed_fields(icalcomponent* todo, const TaskFieldsOfVtodo& from,
+                          const TaskFieldsOfVtodo& to, const TimeZones& zones) {
+    if (from.text != to.text) {
+        replace(todo, icalproperty_new_summary(to.text.c_str()));
     }
+    if (from.priority != to.priority) {
+        replace(todo, icalproperty_new_priority(to.priority));
+    }
+    if (from.category != to.category) {
+        write_categories(todo, to.category);
+    }
+    if (from.due != to.due) {
+        write_due(todo, to.due, zones);
+    }
+    // The rule stands on the due date: a new one moves DTSTART with it.
+    if (from.repeat != to.repeat || from.repeat_after_done != to.repeat_after_done ||
+        (!to.repeat.empty() && from.due != to.due)) {
+        write_vtodo_repeat(todo, {to.repeat, to.repeat_after_done, {}});
+    }
+    if (from.done != to.done) {
+        write_status(todo, to.done, zones);
+    }
+    if (from.notes != to.notes) {
+        write_notes(todo, to.notes);
+    }
+}
+
+std::string ical_utc_time(std::int64_t seconds) {
+    const auto time = static_cast<std::time_t>(seconds);
+    std::tm parts{};
+    gmtime_r(&time, &parts);
+    char text[96];
+    std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d%02dZ", parts.tm_year + 1900,
+                  parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
+    return text;
+}
+
+namespace {
+
+// A content line: the name (with its parameters), the value, each line
+// folded before 75 octets without cutting a character in two.
+class ContentLines {
+public:
+    explicit ContentLines(std::string& out) : out_(out) {}
+
+    void add(std::string_view name, std::string_view value, bool text) {
+        start_ = out_.size();
+        out_ += name;
+        out_ += ':';
+        for (const char byte : value) {
+            if (text && (byte == '\\' || byte == ';' || byte == ',')) {
+                put('\\');
+                put(byte);
+            } else if (text && byte == '\n') {
+                put('\\');
+                put('n');
+            } else {
+                put(byte);
+            }
+        }
+        out_ += "\r\n";
+    }
+
+private:
+    void put(char byte) {
+        const auto lead = static_cast<unsigned char>(byte);
+        const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        const bool continues = (lead & 0xC0) == 0x80;
+        if (!continues && out_.size() - start_ + length > 75) {
+            out_ += "\r\n ";
+            start_ = out_.size() - 1;
+        }
+        out_ += byte;
+    }
+
+    std::string& out_;
+    std::size_t start_ = 0;
+};
+
+std::string basic_date(Date day) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%04d%02d%02d", day.year, day.month, day.day);
+    return text;
+}
+
+}  // namespace
+
+void append_new_vtodo(std::string& out, const OutgoingTask& outgoing, std::string_view dtstamp) {
+    const Task& task = outgoing.task;
+    ContentLines lines(out);
+    out += "BEGIN:VTODO\r\n";
+    if (!outgoing.uid.empty()) {
+        lines.add("UID", outgoing.uid, true);
+    }
+    lines.add("DTSTAMP", dtstamp, false);
+    lines.add("SEQUENCE", std::to_string(outgoing.sequence), false);
+    if (task.changed != 0) {
+        lines.add("LAST-MODIFIED", ical_utc_time(task.changed), false);
+    }
+    if (task.created != 0) {
+        lines.add("CREATED", ical_utc_time(task.created), false);
+    }
+    lines.add("SUMMARY", task.text, true);
+    lines.add("PRIORITY", std::to_string(task.priority), false);
+    if (!task.category.empty()) {
+        lines.add("CATEGORIES", task.category, true);
+    }
+    if (task.due) {
+        lines.add("DUE;VALUE=DATE", basic_date(*task.due), false);
+    }
+    if (task.done) {
+        lines.add("STATUS", "COMPLETED", false);
+        lines.add("COMPLETED", ical_utc_time(local_noon(*task.done)), false);
+    }
+    if (!outgoing.notes.empty()) {
+        lines.add("DESCRIPTION", outgoing.notes, true);
+    }
+    out += "END:VTODO\r\n";
 }
 
 std::vector<std::string> zones_named_in(icalcomponent* component) {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "store/task_store.h"
+#include "tracker/store/task_store.h"
 
 namespace tracker {
 
@@ -47,6 +47,8 @@ private:
 //   SEQUENCE, LAST-MODIFIED  the count of changes and the time of the last:
 //                    what tells an older copy
 //   CREATED          when the task was made
+//   RRULE, RELATED-TO, RECURRENCE-ID  a repeating task's rule and a
+//                    finished occurrence's series, as vtodo_repeat.h maps them
 // A property absent leaves the task's field as it is.
 std::optional<std::string> read_vtodo_fields(icalcomponent* todo, const TimeZones& zones,
                                              IncomingTask& incoming);
@@ -61,6 +63,36 @@ std::string task_uid_of(icalcomponent* todo);
 // task's. A due date that came with a time keeps its time of day and zone.
 void write_vtodo_fields(icalcomponent* todo, const OutgoingTask& task, std::int64_t now,
                         const TimeZones& zones);
+
+// "20261218T010850Z": a time in UTC as iCalendar writes it.
+std::string ical_utc_time(std::int64_t seconds);
+
+// The VTODO of a task that came in no other program's component, as
+// write_vtodo_fields() makes it on a new one, written as text directly:
+// libical would only build it to write it out again. `dtstamp` is
+// ical_utc_time() of the export's time.
+void append_new_vtodo(std::string& out, const OutgoingTask& task, std::string_view dtstamp);
+
+// Taskwright's fields of a task as a VTODO carries them (text, category and
+// notes as the task file holds them).
+struct TaskFieldsOfVtodo {
+    std::string text;
+    int priority = default_priority;
+    std::string category;
+    std::optional<Date> due;
+    std::optional<Date> done;
+    std::string notes;
+    std::string repeat;  // the RRULE value; "" for a task that does not repeat
+    bool repeat_after_done = false;
+
+    friend bool operator==(const TaskFieldsOfVtodo&, const TaskFieldsOfVtodo&) = default;
+};
+
+// Writes into `todo` each field in which `to` differs from `from` (the
+// fields as last read from it), as write_vtodo_fields() writes it; every
+// other property stays as it is.
+void write_changed_fields(icalcomponent* todo, const TaskFieldsOfVtodo& from,
+                          const TaskFieldsOfVtodo& to, const TimeZones& zones);
 
 // The TZIDs the component's properties name.
 std::vector<std::string> zones_named_in(icalcomponent* component);

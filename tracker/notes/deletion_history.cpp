@@ -1,4 +1,4 @@
-#include "notes/deletion_history.h"
+#include "tracker/notes/deletion_history.h"
 
 namespace tracker {
 

@@ -1,4 +1,4 @@
-#include "notes/gap_buffer.h"
+#include "tracker/notes/gap_buffer.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,9 +1,11 @@
-#include "notes/notes_editor.h"
+#include "tracker/notes/notes_editor.h"
 
 #include <algorithm>
 
-#include "console/text/case_fold.h"
-#include "store/task.h"
+#include "console/text/text_width.h"
+#include "console/text/utf8.h"
+#include "tracker/rules/unicode_text.h"
+#include "tracker/store/task.h"
 
 namespace tracker {
 
@@ -57,8 +59,50 @@ void NotesEditor::changed() {
     found_.reset();
 }
 
-bool NotesEditor::fits(std::size_t removed_counted, std::string_view added) const {
-    return text_.size() - removed_counted + added.size() <= max_notes_characters;
+bool NotesEditor::fits(std::size_t removed_code_points, std::string_view added) const {
+    return text_.code_points() - removed_code_points + code_point_count(added) <=
+           max_notes_characters;
+}
+
+namespace {
+
+bool is_ascii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; });
+}
+
+}  // namespace
+
+std::size_t NotesEditor::insert_normal(std::size_t position, std::string_view text) {
+    const std::string normal = in_nfc(text);
+    insert_at(position, normal);
+    const std::size_t end = position + normal.size();
+    // ASCII beside ASCII is in NFC already: typing costs no more than the byte.
+    const bool ascii_seams = is_ascii(normal) && (position == 0 || text_[position - 1] < 0x80) &&
+                             (end == text_.size() || text_[end] < 0x80);
+    if (ascii_seams) {
+        return end;
+    }
+    // The characters on both sides of the new text may compose with it.
+    const std::size_t from = text_.previous_character(position);
+    const std::size_t to = text_.next_character(text_.character_start(end));
+    const std::string around = text_.slice(from, to);
+    const std::string composed = in_nfc(around);
+    if (composed == around) {
+        return end;
+    }
+    const std::string before_end = in_nfc(text_.slice(from, end));
+    erase_at(from, to - from);
+    insert_at(from, composed);
+    const std::size_t moved =
+        from + (composed.starts_with(before_end) ? before_end.size() : composed.size());
+    const std::size_t start = text_.character_start(moved);
+    return start == moved ? moved : text_.next_character(start);
+}
+
+Span NotesEditor::whole_characters(Span span) const {
+    const std::size_t begin = text_.character_start(span.begin);
+    const std::size_t start = text_.character_start(span.end);
+    return Span{begin, start == span.end ? span.end : text_.next_character(start)};
 }
 
 void NotesEditor::insert_at(std::size_t position, std::string_view text) {
@@ -95,19 +139,22 @@ void NotesEditor::record_deletion(std::size_t position, std::string_view text, b
     joining_deletions_ = joinable;
 }
 
-Outcome NotesEditor::type(std::uint8_t character) {
+Outcome NotesEditor::type(char32_t character) {
     joining_deletions_ = false;
     goal_column_.reset();
-    const std::string typed(1, static_cast<char>(character));
-    const bool over = !insert_mode_ && cursor_ < text_.size() && text_[cursor_] != '\n';
-    if (!fits(over ? 1 : 0, typed)) {
+    std::string typed;
+    console::append_utf8(typed, character);
+    const bool over = !insert_mode_ && cursor_ < text_.size() && text_[cursor_] != '\n' &&
+                      console::character_width(character) > 0;
+    const std::string replaced =
+        over ? text_.slice(cursor_, text_.next_character(cursor_)) : std::string();
+    if (!fits(code_point_count(replaced), typed)) {
         return Outcome::full;
     }
     if (over) {
-        erase_at(cursor_, 1);
+        erase_at(cursor_, replaced.size());
     }
-    insert_at(cursor_, typed);
-    ++cursor_;
+    cursor_ = insert_normal(cursor_, typed);
     return Outcome::done;
 }
 
@@ -117,8 +164,7 @@ Outcome NotesEditor::insert_text(std::string_view text) {
     if (!fits(0, text)) {
         return Outcome::full;
     }
-    insert_at(cursor_, text);
-    cursor_ += text.size();
+    cursor_ = insert_normal(cursor_, text);
     return Outcome::done;
 }
 
@@ -127,8 +173,9 @@ void NotesEditor::delete_forward() {
     if (cursor_ >= text_.size()) {
         return;
     }
-    record_deletion(cursor_, text_.slice(cursor_, cursor_ + 1), true);
-    erase_at(cursor_, 1);
+    const std::size_t next = text_.next_character(cursor_);
+    record_deletion(cursor_, text_.slice(cursor_, next), true);
+    erase_at(cursor_, next - cursor_);
 }
 
 void NotesEditor::delete_backward() {
@@ -136,9 +183,10 @@ void NotesEditor::delete_backward() {
     if (cursor_ == 0) {
         return;
     }
-    --cursor_;
-    record_deletion(cursor_, text_.slice(cursor_, cursor_ + 1), true);
-    erase_at(cursor_, 1);
+    const std::size_t previous = text_.previous_character(cursor_);
+    record_deletion(previous, text_.slice(previous, cursor_), true);
+    erase_at(previous, cursor_ - previous);
+    cursor_ = previous;
 }
 
 void NotesEditor::replace_text(std::string_view notes) {
@@ -147,36 +195,34 @@ void NotesEditor::replace_text(std::string_view notes) {
     block_.reset();
     goal_column_.reset();
     joining_deletions_ = false;
-    cursor_ = std::min(cursor_, text_.size());
+    cursor_ = text_.character_start(std::min(cursor_, text_.size()));
     changed();
 }
 
 void NotesEditor::move_to(std::size_t position) {
-    cursor_ = std::min(position, text_.size());
+    cursor_ = text_.character_start(std::min(position, text_.size()));
     joining_deletions_ = false;
 }
 
 void NotesEditor::move_left() {
     goal_column_.reset();
-    move_to(cursor_ == 0 ? 0 : cursor_ - 1);
+    move_to(text_.previous_character(cursor_));
 }
 
 void NotesEditor::move_right() {
     goal_column_.reset();
-    move_to(cursor_ + 1);
+    move_to(text_.next_character(cursor_));
 }
 
 void NotesEditor::move_lines(int lines) {
     const std::size_t line = text_.line_of(cursor_);
     if (!goal_column_) {
-        goal_column_ = cursor_ - text_.line_start(line);
+        goal_column_ = text_.column_of(cursor_);
     }
     const auto last_line = static_cast<std::int64_t>(text_.line_count()) - 1;
     const auto target = static_cast<std::size_t>(
         std::clamp(static_cast<std::int64_t>(line) + lines, std::int64_t{0}, last_line));
-    const std::size_t start = text_.line_start(target);
-    const std::size_t column = std::min(*goal_column_, text_.line_last(target) - start);
-    cursor_ = start + column;
+    cursor_ = text_.position_at(target, *goal_column_);
     joining_deletions_ = false;
 }
 
@@ -230,8 +276,8 @@ Outcome NotesEditor::copy_block() {
     if (!fits(0, copied)) {
         return Outcome::full;
     }
-    insert_at(cursor_, copied);
-    block_ = Span{cursor_, cursor_ + copied.size()};
+    const std::size_t end = insert_normal(cursor_, copied);
+    block_ = Span{cursor_, end};
     return Outcome::done;
 }
 
@@ -275,7 +321,7 @@ Outcome NotesEditor::undo_deletion() {
         return Outcome::full;
     }
     // The text may have changed since: the place is kept within it.
-    const std::size_t position = std::min(newest.position, text_.size());
+    const std::size_t position = text_.character_start(std::min(newest.position, text_.size()));
     const std::string text = newest.text;
     history_.drop_newest();
     insert_at(position, text);
@@ -290,17 +336,18 @@ Outcome NotesEditor::find(std::string_view phrase, bool match_case) {
         return Outcome::not_found;
     }
     const std::string all = text_.text();
-    const std::size_t from = found_ && found_->begin == cursor_ ? cursor_ + 1 : cursor_;
-    std::size_t at = console::find_phrase(all, phrase, match_case, std::min(from, all.size()));
-    if (at == std::string::npos) {
-        at = console::find_phrase(all, phrase, match_case, 0);
+    const std::size_t from =
+        found_ && found_->begin == cursor_ ? text_.next_character(cursor_) : cursor_;
+    auto at = find_occurrence(all, phrase, match_case, std::min(from, all.size()));
+    if (!at) {
+        at = find_occurrence(all, phrase, match_case, 0);
     }
-    if (at == std::string::npos) {
+    if (!at) {
         found_.reset();
         return Outcome::not_found;
     }
-    cursor_ = at;
-    found_ = Span{at, at + phrase.size()};
+    found_ = whole_characters(Span{at->begin, at->end});
+    cursor_ = found_->begin;
     return Outcome::done;
 }
 
@@ -310,12 +357,11 @@ Outcome NotesEditor::replace_found(std::string_view with) {
     }
     const Span span = *found_;
     const std::string replaced = text_.slice(span.begin, span.end);
-    if (!fits(replaced.size(), with)) {
+    if (!fits(code_point_count(replaced), with)) {
         return Outcome::full;
     }
     erase_at(span.begin, span.end - span.begin);
-    insert_at(span.begin, with);
-    cursor_ = span.begin + with.size();
+    cursor_ = insert_normal(span.begin, with);
     return Outcome::done;
 }
 
@@ -327,32 +373,36 @@ Outcome NotesEditor::replace_all(std::string_view phrase, std::string_view with,
         return Outcome::not_found;
     }
     const std::string all = text_.text();
+    const std::string normal_with = in_nfc(with);
     std::string result = all.substr(0, std::min(from, all.size()));
     std::size_t cursor = cursor_;
-    std::size_t at = console::find_phrase(all, phrase, match_case, result.size());
     std::size_t copied = result.size();
-    while (at != std::string::npos) {
-        result.append(all, copied, at - copied);
-        result.append(with);
-        if (at < cursor_) {
-            cursor = cursor + with.size() - std::min(phrase.size(), cursor_ - at);
+    auto at = find_occurrence(all, phrase, match_case, copied);
+    while (at) {
+        result.append(all, copied, at->begin - copied);
+        result.append(normal_with);
+        if (at->begin < cursor_) {
+            cursor =
+                cursor + normal_with.size() - std::min(at->end - at->begin, cursor_ - at->begin);
         }
-        copied = at + phrase.size();
+        copied = at->end;
         ++replaced;
-        at = console::find_phrase(all, phrase, match_case, copied);
+        at = find_occurrence(all, phrase, match_case, copied);
     }
     if (replaced == 0) {
         return Outcome::not_found;
     }
-    result.append(all, copied);
-    if (result.size() > max_notes_characters) {
+    result.append(all, std::min(copied, all.size()));
+    // A replacement may meet an accent left beside it.
+    result = in_nfc(result);
+    if (code_point_count(result) > max_notes_characters) {
         replaced = 0;
         return Outcome::full;
     }
     text_.assign(result);
     anchor_.reset();
     block_.reset();
-    cursor_ = std::min(cursor, text_.size());
+    cursor_ = text_.character_start(std::min(cursor, text_.size()));
     changed();
     return Outcome::done;
 }

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "notes/deletion_history.h"
-#include "notes/notes_text.h"
+#include "tracker/notes/deletion_history.h"
+#include "tracker/notes/notes_text.h"
 
 namespace tracker {
 
@@ -37,7 +37,8 @@ struct Span {
 // screen; the window maps keys to them and draws the result.
 class NotesEditor {
 public:
-    // `notes` in code page 437 with '\n' for a hard return.
+    // `notes` in UTF-8 (NFC) with '\n' for a hard return. Positions are
+    // bytes, and the cursor always stands before a whole character.
     NotesEditor(std::string_view notes, DeletionHistory history, int width);
 
     const NotesText& text() const { return text_; }
@@ -50,10 +51,13 @@ public:
     void toggle_insert() { insert_mode_ = !insert_mode_; }
     void set_width(int width);
 
-    // Typing: inserts, or replaces the character under the cursor in overtype.
-    Outcome type(std::uint8_t character);
+    // Typing any character: inserts it, or replaces the character under the
+    // cursor in overtype (an accent typed there joins the one before). The
+    // text stays in NFC: an accent typed after its letter becomes one with it.
+    Outcome type(char32_t character);
     Outcome hard_return() { return insert_text("\n"); }
-    // Text at the cursor (a stamp, a file read in); the cursor goes after it.
+    // Text (UTF-8) at the cursor (a stamp, a file read in); the cursor goes
+    // after it.
     Outcome insert_text(std::string_view text);
     // The whole text anew (as another editor left it); the cursor stays
     // where it was, within the text, and the deletions stay to be undone.
@@ -66,7 +70,7 @@ public:
     void move_right();
     void move_up() { move_lines(-1); }
     void move_down() { move_lines(1); }
-    void move_lines(int lines);  // keeps the column the cursor was aiming for
+    void move_lines(int lines);  // keeps the screen column the cursor was aiming for
     void move_home();
     void move_end();
     void move_to(std::size_t position);
@@ -86,7 +90,8 @@ public:
     Outcome undo_deletion();
 
     // The next occurrence after the cursor (from the text's start when none
-    // follows); the cursor goes to it.
+    // follows); the cursor goes to it. Without `match_case`, capitals are
+    // told apart by Unicode case folding (ß finds SS, σ finds Σ).
     Outcome find(std::string_view phrase, bool match_case);
     std::optional<Span> found() const { return found_; }
     // Replaces the occurrence `find` just found; the cursor goes after it.
@@ -96,7 +101,12 @@ public:
                         std::size_t from, std::size_t& replaced);
 
 private:
-    bool fits(std::size_t removed_counted, std::string_view added) const;
+    bool fits(std::size_t removed_code_points, std::string_view added) const;
+    // Inserts `text` and keeps the text in NFC where it meets its neighbours;
+    // where the inserted text ends now.
+    std::size_t insert_normal(std::size_t position, std::string_view text);
+    // The span widened to whole characters.
+    Span whole_characters(Span span) const;
     void insert_at(std::size_t position, std::string_view text);
     void erase_at(std::size_t position, std::size_t count);
     void record_deletion(std::size_t position, std::string_view text, bool joinable);

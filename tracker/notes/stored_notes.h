@@ -1,26 +1,22 @@
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "notes/deletion_history.h"
-#include "store/task_store.h"
+#include "tracker/notes/deletion_history.h"
+#include "tracker/store/task_store.h"
 
 namespace tracker {
 
-// The notes as the task file keeps them (UTF-8, '\n' ending each line) and
-// as the editor holds them: one code page 437 byte per character, so that
-// positions count alike; a character the code page lacks is `unheld_mark`,
-// and notes that hold one are not the editor's to change (editor_holds()).
-inline constexpr char unheld_mark = '\xFE';  // a small square
-std::string notes_from_store(std::string_view stored);
-std::string notes_for_store(std::string_view notes);
-bool editor_holds(std::string_view stored);
-
-DeletionHistory history_from_store(const std::vector<NotesDeletion>& deletions);
-std::vector<NotesDeletion> history_for_store(const DeletionHistory& history);
+// The notes are UTF-8 in NFC with '\n' ending each line both in the task
+// file and in the editor. A deletion's place is a byte in the editor and a
+// character (code point) in the task file, as files of every version count
+// it; each is turned into the other through the notes it was saved with.
+DeletionHistory history_from_store(const std::vector<NotesDeletion>& deletions,
+                                   std::string_view notes);
+std::vector<NotesDeletion> history_for_store(const DeletionHistory& history,
+                                             std::string_view notes);
 
 // One task's notes and their deletions read from the task file.
 struct LoadedNotes {

@@ -1,9 +1,9 @@
-#include "notes/text_import.h"
+#include "tracker/notes/text_import.h"
 
 #include "console/text/code_page_437.h"
 #include "console/text/utf8.h"
-#include "rules/unicode_text.h"
-#include "store/task.h"
+#include "tracker/rules/unicode_text.h"
+#include "tracker/store/task.h"
 
 namespace tracker {
 
@@ -72,8 +72,23 @@ std::optional<std::size_t> line_past_limit(std::string_view notes) {
     return std::nullopt;
 }
 
-std::string notes_as_utf8(std::string_view notes) {
-    return console::utf8_from_code_page_437(notes);
+std::variant<std::string, ImportRefusal> file_as_notes(std::string_view bytes,
+                                                       bool& code_page_437) {
+    code_page_437 = !is_utf8(bytes);
+    if (!code_page_437) {
+        return text_as_notes(bytes);
+    }
+    // Control bytes stay controls, so that line ends, tabs and the end mark
+    // are read as such and any other is refused.
+    std::string text;
+    text.reserve(bytes.size() * 2);
+    for (const char character : bytes) {
+        const auto byte = static_cast<std::uint8_t>(character);
+        console::append_utf8(text, byte < 0x20 || byte == 0x7F
+                                       ? char32_t{byte}
+                                       : console::code_page_437_glyphs[byte]);
+    }
+    return text_as_notes(text);
 }
 
 }  // namespace tracker

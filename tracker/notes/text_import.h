@@ -25,8 +25,9 @@ std::variant<std::string, ImportRefusal> text_as_notes(std::string_view bytes);
 // past the limit of a task's notes, 65,536 characters; nothing when they fit.
 std::optional<std::size_t> line_past_limit(std::string_view notes);
 
-// The notes editor's text (code page 437) as a UTF-8 text file: hard returns
-// as '\n'.
-std::string notes_as_utf8(std::string_view notes);
+// A text file read into the notes: UTF-8 when the whole file is, else code
+// page 437, as files were written before UTF-8 (every byte a character), and
+// then as text_as_notes(). `code_page_437` tells which it was read as.
+std::variant<std::string, ImportRefusal> file_as_notes(std::string_view bytes, bool& code_page_437);
 
 }  // namespace tracker

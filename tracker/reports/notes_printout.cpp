@@ -1,9 +1,6 @@
-#include "reports/notes_printout.h"
+#include "tracker/reports/notes_printout.h"
 
-#include <algorithm>
-
-#include "notes/notes_text.h"
-#include "notes/stored_notes.h"
+#include "tracker/notes/notes_text.h"
 
 namespace tracker {
 
@@ -32,21 +29,11 @@ std::string notes_printout(const Task& task, std::string_view notes, int width, 
     if (with_task) {
         add_task_lines(task, heading.format, body.lines);
     }
-    // Laid out as the notes window lays them out, a character to a place;
-    // each line then taken from the notes themselves.
+    // Laid out as the notes window lays them out, in screen columns.
     NotesText text(width);
-    text.assign(notes_from_store(notes));
-    std::vector<std::size_t> starts;  // the byte where each character starts
-    for (std::size_t at = 0; at < notes.size(); ++at) {
-        if ((static_cast<unsigned char>(notes[at]) & 0xC0) != 0x80) {
-            starts.push_back(at);
-        }
-    }
-    starts.push_back(notes.size());
+    text.assign(notes);
     for (std::size_t line = 0; line < text.line_count(); ++line) {
-        const std::size_t first = std::min(text.line_start(line), starts.size() - 1);
-        const std::size_t last = std::min(first + text.line_text(line).size(), starts.size() - 1);
-        body.lines.emplace_back(notes.substr(starts[first], starts[last] - starts[first]));
+        body.lines.push_back(text.line_text(line));
     }
     return paged_report(body, heading);
 }

@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "reports/report_pages.h"
-#include "store/task.h"
+#include "tracker/reports/report_pages.h"
+#include "tracker/store/task.h"
 
 namespace tracker {
 

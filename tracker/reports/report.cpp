@@ -1,4 +1,4 @@
-#include "reports/report.h"
+#include "tracker/reports/report.h"
 
 #include <algorithm>
 #include <array>
@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "rules/unicode_text.h"
-#include "view/list_query.h"
-#include "view/view_settings.h"
+#include "tracker/repeat/occurrences.h"
+#include "tracker/repeat/series.h"
+#include "tracker/rules/unicode_text.h"
+#include "tracker/view/list_query.h"
+#include "tracker/view/view_settings.h"
 
 namespace tracker {
 
@@ -46,17 +48,18 @@ public:
 
     void each(const Each& each) const { store_.each_listed(query_, needs_notes_, each); }
     // Those of them that `condition` also holds for: SQL over the task's
-    // columns, whose "?" stand for `values` in turn.
+    // columns, whose "?1" to "?9" stand for `values`.
     void each_where(const std::string& condition, const std::vector<QueryValue>& values,
                     const Each& each) const {
         TaskQuery narrowed = query_;
+        narrowed.values.insert(narrowed.values.end(), values.begin(), values.end());
         std::string numbered;
-        for (const char c : condition) {
-            if (c == '?') {
-                narrowed.values.push_back(values[narrowed.values.size() - query_.values.size()]);
-                numbered += "?" + std::to_string(narrowed.values.size());
+        for (std::size_t at = 0; at < condition.size(); ++at) {
+            if (condition[at] == '?') {
+                const auto value = static_cast<std::size_t>(condition[++at] - '0');
+                numbered += "?" + std::to_string(query_.values.size() + value);
             } else {
-                numbered += c;
+                numbered += condition[at];
             }
         }
         narrowed.where = (query_.where.empty() ? "" : "(" + query_.where + ") AND ") + numbered;
@@ -73,9 +76,15 @@ private:
 QueryValue day_value(Date day) {
     return to_iso(day);
 }
+// The open tasks that fall on a day from the first to the last: due then,
+// or repeating from a day before the last.
 constexpr const char* open_due_from_to =
-    "finished = 0 AND due_up BETWEEN CAST(julianday(?) AS INTEGER) AND "
-    "CAST(julianday(?) AS INTEGER)";
+    "finished = 0 AND (due_up BETWEEN CAST(julianday(?1) AS INTEGER) AND"
+    " CAST(julianday(?2) AS INTEGER) OR (repeat <> '' AND due_up <= CAST(julianday(?2) AS "
+    "INTEGER)))";
+// Not a finished occurrence of a repeating task: the series is counted once,
+// by the repeating task itself.
+constexpr const char* counted_once = "(series IS NULL OR finished = 0)";
 
 class ReportWriter {
 public:
@@ -158,7 +167,7 @@ void summary(const Selection& selection, const ReportContext& context, ReportLin
     };
     std::map<std::string, Counts> by_category;
     Counts total;
-    selection.each([&](const Task& task, std::string_view) {
+    selection.each_where(counted_once, {}, [&](const Task& task, std::string_view) {
         for (Counts* counts : {&by_category[task.category], &total}) {
             ++(task.is_done() ? counts->finished : counts->open);
             counts->overdue += is_overdue(task, context.today) ? 1u : 0u;
@@ -256,16 +265,28 @@ void make_report(TaskStore& store, const ReportRequest& request, const ReportCon
     };
     const Date today = context.today;
     // A day or a week of the days ahead: its heading, its open tasks due
-    // from `from` to `to` days after today, or that none are.
+    // from `from` to `to` days after today, each coming occurrence of a
+    // repeating task on its own day, or that none are.
     const auto due_group = [&](const std::string& heading, int from, int to) {
         writer.line(heading);
+        const Date first = add_days(today, from);
+        const Date last = add_days(today, to);
         std::size_t count = 0;
-        selection.each_where(open_due_from_to,
-                             {day_value(add_days(today, from)), day_value(add_days(today, to))},
-                             [&](const Task& task, std::string_view notes) {
-                                 writer.task(task, notes);
-                                 ++count;
-                             });
+        selection.each_where(
+            open_due_from_to, {day_value(first), day_value(last)},
+            [&](const Task& task, std::string_view notes) {
+                if (!task.repeats()) {
+                    writer.task(task, notes);
+                    ++count;
+                    return;
+                }
+                Task occurrence = task;
+                for (const Date day : occurrences_between(rule_of(task), *task.due, first, last)) {
+                    occurrence.due = day;
+                    writer.task(occurrence, notes);
+                    ++count;
+                }
+            });
         if (count == 0) {
             writer.line("     nothing due");
         }
@@ -277,11 +298,11 @@ void make_report(TaskStore& store, const ReportRequest& request, const ReportCon
             selection.each(write);
             break;
         case ReadyReport::today:
-            selection.each_where("finished = 0 AND due_up <= CAST(julianday(?) AS INTEGER)",
+            selection.each_where("finished = 0 AND due_up <= CAST(julianday(?1) AS INTEGER)",
                                  {day_value(today)}, write);
             break;
         case ReadyReport::overdue:
-            selection.each_where("finished = 0 AND due_up < CAST(julianday(?) AS INTEGER)",
+            selection.each_where("finished = 0 AND due_up < CAST(julianday(?1) AS INTEGER)",
                                  {day_value(today)}, write);
             break;
         case ReadyReport::week_ahead:
@@ -300,7 +321,7 @@ void make_report(TaskStore& store, const ReportRequest& request, const ReportCon
         case ReadyReport::finished: {
             std::size_t count = 0;
             selection.each_where(
-                "done_up BETWEEN CAST(julianday(?) AS INTEGER) AND CAST(julianday(?) AS INTEGER)",
+                "done_up BETWEEN CAST(julianday(?1) AS INTEGER) AND CAST(julianday(?2) AS INTEGER)",
                 {day_value(request.finished_from), day_value(request.finished_to)},
                 [&](const Task& task, std::string_view notes) {
                     writer.task(task, notes);
@@ -314,7 +335,9 @@ void make_report(TaskStore& store, const ReportRequest& request, const ReportCon
         }
         case ReadyReport::by_category: {
             // A group for each category, in the order of their names (none
-            // last), each read on its own in the order asked for.
+            // last), each read on its own in the order asked for. A category
+            // spelt two ways (an older file) is one group, named as its first
+            // task spells it.
             std::vector<std::string> names = store.categories();
             names.emplace_back();
             std::size_t total = 0;
@@ -323,9 +346,10 @@ void make_report(TaskStore& store, const ReportRequest& request, const ReportCon
                 std::size_t count = 0;
                 std::size_t open = 0;
                 selection.each_where(
-                    "category = ?", {category}, [&](const Task& task, std::string_view notes) {
+                    std::string("category_up = sort_key_up(?1) AND ") + counted_once, {category},
+                    [&](const Task& task, std::string_view notes) {
                         if (count++ == 0) {
-                            writer.line(category.empty() ? "(no category)" : category);
+                            writer.line(task.category.empty() ? "(no category)" : task.category);
                         }
                         writer.task(task, notes);
                         open += task.is_done() ? 0u : 1u;
@@ -348,7 +372,7 @@ void make_report(TaskStore& store, const ReportRequest& request, const ReportCon
         case ReadyReport::by_priority:
             for (int priority = highest_priority; priority <= lowest_priority; ++priority) {
                 std::size_t count = 0;
-                selection.each_where("finished = 0 AND priority = ?", {std::int64_t{priority}},
+                selection.each_where("finished = 0 AND priority = ?1", {std::int64_t{priority}},
                                      [&](const Task& task, std::string_view notes) {
                                          if (count++ == 0) {
                                              writer.line("Priority " + std::to_string(priority));

@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
-#include "reports/report_columns.h"
-#include "store/task_store.h"
-#include "view/filter_spec.h"
-#include "view/sort_spec.h"
+#include "tracker/reports/report_columns.h"
+#include "tracker/store/task_store.h"
+#include "tracker/view/filter_spec.h"
+#include "tracker/view/sort_spec.h"
 
 namespace tracker {
 

@@ -1,6 +1,6 @@
-#include "reports/report_columns.h"
+#include "tracker/reports/report_columns.h"
 
-#include "rules/unicode_text.h"
+#include "tracker/rules/unicode_text.h"
 
 #include <algorithm>
 #include <array>

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "dates/date.h"
-#include "store/task.h"
+#include "tracker/dates/date.h"
+#include "tracker/store/task.h"
 
 namespace tracker {
 

@@ -1,9 +1,9 @@
-#include "reports/report_designs.h"
+#include "tracker/reports/report_designs.h"
 
 #include <charconv>
 
-#include "rules/unicode_text.h"
-#include "view/spec_text.h"
+#include "tracker/rules/unicode_text.h"
+#include "tracker/view/spec_text.h"
 
 namespace tracker {
 

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "reports/report.h"
-#include "store/task_store.h"
+#include "tracker/reports/report.h"
+#include "tracker/store/task_store.h"
 
 namespace tracker {
 

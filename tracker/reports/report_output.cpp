@@ -1,4 +1,4 @@
-#include "reports/report_output.h"
+#include "tracker/reports/report_output.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -6,7 +6,7 @@
 
 #include "console/files/output_file.h"
 #include "console/files/print_spooler.h"
-#include "rules/unicode_text.h"
+#include "tracker/rules/unicode_text.h"
 
 namespace tracker {
 

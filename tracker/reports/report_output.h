@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "console/files/cancel_watch.h"
-#include "reports/report.h"
+#include "tracker/reports/report.h"
 
 namespace tracker {
 

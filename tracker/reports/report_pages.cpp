@@ -1,7 +1,7 @@
-#include "reports/report_pages.h"
-#include "release.h"
+#include "tracker/reports/report_pages.h"
+#include "tracker/release.h"
 
-#include "rules/unicode_text.h"
+#include "tracker/rules/unicode_text.h"
 
 namespace tracker {
 

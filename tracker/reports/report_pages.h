@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 
-#include "reports/report.h"
+#include "tracker/reports/report.h"
 
 namespace tracker {
 

@@ -1,8 +1,8 @@
-#include "rules/task_operations.h"
+#include "tracker/rules/task_operations.h"
 
 #include <algorithm>
 
-#include "rules/task_rules.h"
+#include "tracker/rules/task_rules.h"
 
 namespace tracker {
 

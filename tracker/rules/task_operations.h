@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "dates/date.h"
-#include "store/task_store.h"
+#include "tracker/dates/date.h"
+#include "tracker/store/task_store.h"
 
 namespace tracker {
 

@@ -1,11 +1,11 @@
-#include "rules/task_rules.h"
+#include "tracker/rules/task_rules.h"
 
 #include <utf8proc.h>
 
 #include <algorithm>
 #include <cstdio>
 
-#include "rules/unicode_text.h"
+#include "tracker/rules/unicode_text.h"
 
 namespace tracker {
 
@@ -187,8 +187,12 @@ std::string normal_category(std::string_view category) {
     return in_capitals(in_nfc(category));
 }
 
+std::string category_key(std::string_view category) {
+    return case_folded(category);
+}
+
 bool same_category(std::string_view a, std::string_view b) {
-    return case_folded(a) == case_folded(b);
+    return category_key(a) == category_key(b);
 }
 
 std::string valid_category(std::string_view any) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "store/task.h"
+#include "tracker/store/task.h"
 
 namespace tracker {
 
@@ -54,6 +54,9 @@ std::optional<RuleBreak> task_rule_break(const Task& task, std::string_view note
 std::string normal_category(std::string_view category);
 // Whether two categories are one: equal after Unicode case folding.
 bool same_category(std::string_view a, std::string_view b);
+// The form categories are compared and ordered in: equal for the same
+// category however it is spelt (capitals or not, accents typed either way).
+std::string category_key(std::string_view category);
 // Any text made into a category that keeps the rules: its letters and marks
 // only, in capitals, cut to the limits (empty when none is left).
 std::string valid_category(std::string_view any);

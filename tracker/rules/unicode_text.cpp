@@ -1,8 +1,9 @@
-#include "rules/unicode_text.h"
+#include "tracker/rules/unicode_text.h"
 
 #include <utf8proc.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -45,36 +46,36 @@ std::size_t columns_of(utf8proc_int32_t code_point) {
     return static_cast<std::size_t>(std::clamp(utf8proc_charwidth(code_point), 0, 2));
 }
 
-// The folded code points of `text`, each with the byte where its source
-// character starts.
-struct FoldedText {
-    std::vector<utf8proc_int32_t> code_points;
-    std::vector<std::size_t> origins;
+// The code points one character of `text` at `at` compares as: itself, or
+// its case folding (up to three for one, ß as s s); returns its length.
+struct Folded {
+    std::array<utf8proc_int32_t, 8> code_points{};
+    std::size_t count = 0;
 };
 
-FoldedText folded_code_points(std::string_view text, std::size_t from, bool fold) {
-    FoldedText folded;
-    for (std::size_t at = from; at < text.size();) {
-        utf8proc_int32_t code_point = 0;
-        const std::size_t length = decode(text, at, code_point);
-        utf8proc_int32_t buffer[8];
-        utf8proc_ssize_t count = 1;
-        buffer[0] = code_point;
-        if (fold) {
-            int boundary = 0;
-            count = utf8proc_decompose_char(code_point, buffer, 8, UTF8PROC_CASEFOLD, &boundary);
-            if (count < 1 || count > 8) {
-                buffer[0] = code_point;
-                count = 1;
-            }
-        }
-        for (utf8proc_ssize_t i = 0; i < count; ++i) {
-            folded.code_points.push_back(buffer[i]);
-            folded.origins.push_back(i == 0 ? at : std::string_view::npos);
-        }
-        at += length;
+std::size_t fold_at(std::string_view text, std::size_t at, bool fold, Folded& folded) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x80) {  // ASCII folds A to Z alone
+        folded.code_points[0] = fold && byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte;
+        folded.count = 1;
+        return 1;
     }
-    return folded;
+    utf8proc_int32_t code_point = 0;
+    const std::size_t length = decode(text, at, code_point);
+    folded.code_points[0] = code_point;
+    folded.count = 1;
+    if (fold) {
+        int boundary = 0;
+        const auto count = utf8proc_decompose_char(
+            code_point, folded.code_points.data(),
+            static_cast<utf8proc_ssize_t>(folded.code_points.size()), UTF8PROC_CASEFOLD, &boundary);
+        if (count < 1 || count > static_cast<utf8proc_ssize_t>(folded.code_points.size())) {
+            folded.code_points[0] = code_point;
+        } else {
+            folded.count = static_cast<std::size_t>(count);
+        }
+    }
+    return length;
 }
 
 }  // namespace
@@ -183,27 +184,67 @@ std::string fitted_to_width(std::string_view text, std::size_t columns) {
     return fitted;
 }
 
+bool cluster_breaks(char32_t previous, char32_t next, std::int32_t& state) {
+    return utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(previous),
+                                            static_cast<utf8proc_int32_t>(next), &state);
+}
+
+std::optional<Occurrence> find_occurrence(std::string_view text, std::string_view phrase,
+                                          bool match_case, std::size_t from) {
+    const bool fold = !match_case;
+    // The text is in NFC; the phrase may have been typed another way.
+    const std::string normal = in_nfc(phrase);
+    std::vector<utf8proc_int32_t> needle;
+    Folded folded;
+    for (std::size_t at = 0; at < normal.size();) {
+        at += fold_at(normal, at, fold, folded);
+        needle.insert(needle.end(), folded.code_points.begin(),
+                      folded.code_points.begin() + static_cast<std::ptrdiff_t>(folded.count));
+    }
+    // Each character a possible start; the phrase must end where a character
+    // ends, not inside one's folding.
+    std::size_t start_length = 0;
+    if (needle.empty()) {
+        return Occurrence{from, from};
+    }
+    const utf8proc_int32_t first = needle.front();
+    for (std::size_t start = from; start < text.size(); start += start_length) {
+        // An ASCII letter that cannot begin the phrase is passed at once (a
+        // character beyond ASCII may still fold to what begins it).
+        const auto byte = static_cast<unsigned char>(text[start]);
+        if (byte < 0x80) {
+            const int folded_byte = fold && byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte;
+            if (folded_byte != first) {
+                start_length = 1;
+                continue;
+            }
+        }
+        std::size_t matched = 0;
+        std::size_t at = start;
+        bool fails = false;
+        start_length = 0;
+        while (matched < needle.size() && at < text.size() && !fails) {
+            const std::size_t length = fold_at(text, at, fold, folded);
+            start_length = start_length == 0 ? length : start_length;
+            for (std::size_t i = 0; i < folded.count && !fails; ++i) {
+                fails = matched == needle.size() || folded.code_points[i] != needle[matched++];
+            }
+            at += length;
+        }
+        if (start_length == 0) {
+            start_length = 1;
+        }
+        if (!fails && matched == needle.size()) {
+            return Occurrence{start, at};
+        }
+    }
+    return std::nullopt;
+}
+
 std::size_t find_phrase(std::string_view text, std::string_view phrase, bool match_case,
                         std::size_t from) {
-    if (phrase.empty()) {
-        return from;
-    }
-    const FoldedText haystack = folded_code_points(text, from, !match_case);
-    const FoldedText needle = folded_code_points(phrase, 0, !match_case);
-    auto at = haystack.code_points.begin();
-    while (true) {
-        at = std::search(at, haystack.code_points.end(), needle.code_points.begin(),
-                         needle.code_points.end());
-        if (at == haystack.code_points.end()) {
-            return std::string_view::npos;
-        }
-        const std::size_t origin =
-            haystack.origins[static_cast<std::size_t>(at - haystack.code_points.begin())];
-        if (origin != std::string_view::npos) {
-            return origin;
-        }
-        ++at;
-    }
+    const auto found = find_occurrence(text, phrase, match_case, from);
+    return found ? found->begin : std::string_view::npos;
 }
 
 }  // namespace tracker

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -47,10 +49,25 @@ std::string fitted_to_width(std::string_view text, std::size_t columns);
 // The byte length of the grapheme cluster that starts at `at`.
 std::size_t cluster_length(std::string_view text, std::size_t at);
 
+// Whether one grapheme cluster ends and another begins between two code
+// points; `state` carries what a run of them needs (0 at a cluster's start).
+bool cluster_breaks(char32_t previous, char32_t next, std::int32_t& state);
+
 // Where `phrase` first occurs in `text` at or after byte `from`, capitals
 // told apart only when `match_case`; npos when it does not. An empty phrase
 // is found at `from`.
 std::size_t find_phrase(std::string_view text, std::string_view phrase, bool match_case,
                         std::size_t from = 0);
+
+// The bytes [begin, end) of such an occurrence: without capitals told apart
+// its length may differ from the phrase's (ß found by "SS"). It begins and
+// ends between whole characters: "s" is not found inside "ß". The text is
+// in NFC; the phrase is taken in NFC.
+struct Occurrence {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+std::optional<Occurrence> find_occurrence(std::string_view text, std::string_view phrase,
+                                          bool match_case, std::size_t from = 0);
 
 }  // namespace tracker

@@ -1,9 +1,9 @@
-#include "choice_form.h"
+#include "tracker/screens/choice_form.h"
 
 #include <algorithm>
 
-#include "questions.h"
-#include "screen_writer.h"
+#include "tracker/screens/questions.h"
+#include "tracker/screens/screen_writer.h"
 
 namespace tracker {
 

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/screen/console.h"
-#include "palette.h"
+#include "console/console.h"
+#include "tracker/screens/palette.h"
 
 namespace tracker {
 

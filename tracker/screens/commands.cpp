@@ -1,9 +1,9 @@
-#include "commands.h"
+#include "tracker/screens/commands.h"
 
 #include <array>
 #include <cctype>
 
-#include "list_screen.h"
+#include "tracker/screens/list_screen.h"
 
 namespace tracker {
 
@@ -63,6 +63,7 @@ constexpr std::array commands = {
     Command{{}, "", Menu::settings, "&Printer", "", [](ListScreen& s) { s.choose_printer(); }},
     Command{
         {}, "", Menu::settings, "&Date format", "", [](ListScreen& s) { s.choose_date_format(); }},
+    Command{{}, "", Menu::settings, "&Mouse", "", [](ListScreen& s) { s.choose_mouse(); }},
     Command{by_scan(scan::f8), "F8", Menu::reports, "&Print or show a report",
             "print a report, show it or write it to a file",
             [](ListScreen& s) { s.open_reports(); }},
@@ -136,6 +137,22 @@ const Command* command_for(console::Key key) {
 
 std::span<const KeyLabel> key_line() {
     return key_labels;
+}
+
+const Command* key_line_command_at(int column) {
+    int start = 0;
+    for (const KeyLabel& label : key_labels) {
+        const int end = start + static_cast<int>(label.key_name.size() + label.label.size()) + 2;
+        if (column >= start && column < end) {
+            for (const Command& command : commands) {
+                if (command.key_name == label.key_name) {
+                    return &command;
+                }
+            }
+        }
+        start = end;
+    }
+    return nullptr;
 }
 
 }  // namespace tracker

@@ -47,5 +47,9 @@ struct KeyLabel {
     std::string_view label;
 };
 std::span<const KeyLabel> key_line();
+// The command whose label on the key line covers `column`: the labels stand
+// one after another from the first column, each as its key's name, a blank,
+// its label and a blank.
+const Command* key_line_command_at(int column);
 
 }  // namespace tracker

@@ -8,10 +8,10 @@
 
 #include "console/files/output_file.h"
 #include "console/files/output_stream.h"
-#include "exchange/task_exchange.h"
-#include "list_choice.h"
-#include "list_screen.h"
-#include "questions.h"
+#include "tracker/exchange/task_exchange.h"
+#include "tracker/screens/list_choice.h"
+#include "tracker/screens/list_screen.h"
+#include "tracker/screens/questions.h"
 
 namespace tracker {
 

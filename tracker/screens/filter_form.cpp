@@ -1,12 +1,13 @@
-#include "filter_form.h"
+#include "tracker/screens/filter_form.h"
 
 #include <algorithm>
 #include <array>
 
 #include "console/forms/text_field.h"
-#include "questions.h"
-#include "rules/unicode_text.h"
-#include "screen_writer.h"
+#include "tracker/rules/task_rules.h"
+#include "tracker/rules/unicode_text.h"
+#include "tracker/screens/questions.h"
+#include "tracker/screens/screen_writer.h"
 
 namespace tracker {
 
@@ -35,13 +36,14 @@ enum class Part {
     due_from,
     due_to,
     status,
+    repeat,
     priority,
     bound,
     phrase,
     phrase_place,
     match_case
 };
-constexpr int part_count = 10;
+constexpr int part_count = 11;
 
 struct PartPlace {
     std::string_view label;  // empty for a part that shares a row
@@ -55,11 +57,12 @@ constexpr std::array<PartPlace, part_count> places = {{
     {"  between", 5, value_column},
     {"", 5, value_column + date_capacity + 5},
     {"Finished", 6, value_column},
-    {"Priority", 7, value_column},
-    {"", 7, value_column + choice_width + 8},
-    {"Word or phrase", 8, value_column},
-    {"  look in", 9, value_column},
-    {"  capitals", 10, value_column},
+    {"Repeating", 7, value_column},
+    {"Priority", 8, value_column},
+    {"", 8, value_column + choice_width + 8},
+    {"Word or phrase", 9, value_column},
+    {"  look in", 10, value_column},
+    {"  capitals", 11, value_column},
 }};
 
 const PartPlace& place_of(Part part) {
@@ -69,6 +72,7 @@ const PartPlace& place_of(Part part) {
 constexpr std::array<std::string_view, 5> due_names = {"any date", "today", "this week",
                                                        "this month", "between dates"};
 constexpr std::array<std::string_view, 3> status_names = {"both", "open only", "finished only"};
+constexpr std::array<std::string_view, 3> repeat_names = {"both", "repeating", "not repeating"};
 constexpr std::array<std::string_view, 3> priority_names = {"any", "or higher", "or lower"};
 constexpr std::array<std::string_view, 3> place_names = {"text or notes", "text", "notes"};
 constexpr std::array<std::string_view, 2> case_names = {"ignored", "matched"};
@@ -79,13 +83,6 @@ Enum cycled(Enum value, int step) {
     return static_cast<Enum>(((static_cast<int>(value) + step) % count + count) % count);
 }
 
-std::string capitals(std::string text) {
-    for (char& c : text) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return text;
-}
-
 // The categories to choose from, ticked with Space; those of `chosen` no task
 // has any more are listed too. The ones ticked after Enter; Esc: unchanged.
 std::vector<std::string> pick_categories(console::Console& console, const Palette& palette,
@@ -93,27 +90,30 @@ std::vector<std::string> pick_categories(console::Console& console, const Palett
                                          const std::vector<std::string>& chosen) {
     std::vector<std::string> offered = in_use;
     for (const std::string& category : chosen) {
-        if (std::find(offered.begin(), offered.end(), capitals(category)) == offered.end()) {
-            offered.push_back(capitals(category));
+        if (std::none_of(offered.begin(), offered.end(),
+                         [&](const std::string& c) { return same_category(c, category); })) {
+            offered.push_back(normal_category(category));
         }
     }
-    std::sort(offered.begin(), offered.end());
+    std::sort(offered.begin(), offered.end(), [](const std::string& a, const std::string& b) {
+        return category_key(a) < category_key(b);
+    });
     if (offered.empty()) {
         return chosen;
     }
     std::vector<bool> ticked(offered.size());
     for (std::size_t i = 0; i < offered.size(); ++i) {
         ticked[i] = std::any_of(chosen.begin(), chosen.end(), [&](const std::string& category) {
-            return capitals(category) == offered[i];
+            return same_category(category, offered[i]);
         });
     }
     constexpr int shown = 15;
-    constexpr int left = 30;
-    constexpr int right = 49;
+    constexpr int left = 28;
+    constexpr int right = 51;
     const int rows = std::min(static_cast<int>(offered.size()), shown);
     const int top = 4;
     draw_window(console, top, left, top + rows + 1, right, palette.window, "Categories");
-    write_text(console, top + rows + 1, left + 2, " Space Enter Esc ", palette.window);
+    write_text(console, top + rows + 1, left + 2, " Space Enter Esc F1 ", palette.window);
     std::size_t current = 0;
     std::size_t first = 0;
     for (;;) {
@@ -143,7 +143,12 @@ std::vector<std::string> pick_categories(console::Console& console, const Palett
             }
             return result;
         }
-        if (key.character == ' ') {
+        if (key.character == 0 && key.scan_code == console::scan::f1) {
+            show_lines(console, palette, "Keys of the categories",
+                       {"Up, Down   the category above or below", "Space      tick or untick it",
+                        "Enter      filter by the ticked categories",
+                        "Esc        leave the choice as it was"});
+        } else if (key.character == ' ') {
             ticked[current] = !ticked[current];
         } else if (key.character == 0 && key.scan_code == console::scan::up && current > 0) {
             --current;
@@ -281,6 +286,9 @@ private:
             case Part::status:
                 filter_.status = cycled<StatusFilter, status_names.size()>(filter_.status, step);
                 return;
+            case Part::repeat:
+                filter_.repeat = cycled<RepeatFilter, repeat_names.size()>(filter_.repeat, step);
+                return;
             case Part::priority:
                 filter_.priority =
                     cycled<PriorityFilter, priority_names.size()>(filter_.priority, step);
@@ -336,6 +344,8 @@ private:
                 return std::string(due_names[static_cast<std::size_t>(filter_.due)]);
             case Part::status:
                 return std::string(status_names[static_cast<std::size_t>(filter_.status)]);
+            case Part::repeat:
+                return std::string(repeat_names[static_cast<std::size_t>(filter_.repeat)]);
             case Part::priority:
                 return std::string(priority_names[static_cast<std::size_t>(filter_.priority)]);
             case Part::bound:

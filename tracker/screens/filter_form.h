@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "console/forms/text_field.h"
-#include "console/screen/console.h"
-#include "dates/date.h"
-#include "palette.h"
-#include "view/filter_spec.h"
-#include "view/saved_filters.h"
+#include "tracker/dates/date.h"
+#include "tracker/screens/palette.h"
+#include "tracker/view/filter_spec.h"
+#include "tracker/view/saved_filters.h"
 
 namespace tracker {
 

@@ -1,9 +1,9 @@
-#include "filtered_top_row.h"
+#include "tracker/screens/filtered_top_row.h"
 
-#include "release.h"
-#include "rules/unicode_text.h"
-#include "screen_writer.h"
-#include "view/filter_title.h"
+#include "tracker/release.h"
+#include "tracker/rules/unicode_text.h"
+#include "tracker/screens/screen_writer.h"
+#include "tracker/view/filter_title.h"
 
 namespace tracker {
 

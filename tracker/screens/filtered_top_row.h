@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <string>
 
-#include "dates/date.h"
-#include "store/task_store.h"
-#include "view/filter_spec.h"
-#include "view/saved_filters.h"
+#include "tracker/dates/date.h"
+#include "tracker/store/task_store.h"
+#include "tracker/view/filter_spec.h"
+#include "tracker/view/saved_filters.h"
 
 namespace tracker {
 

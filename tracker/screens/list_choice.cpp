@@ -1,11 +1,11 @@
-#include "list_choice.h"
+#include "tracker/screens/list_choice.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "questions.h"
-#include "rules/unicode_text.h"
-#include "screen_writer.h"
+#include "tracker/rules/unicode_text.h"
+#include "tracker/screens/questions.h"
+#include "tracker/screens/screen_writer.h"
 
 namespace tracker {
 
@@ -93,37 +93,36 @@ std::optional<std::size_t> choose_from_list(console::Console& console, const Pal
         if (key.character != 0) {
             continue;
         }
-        const std::size_t last = entries.size() - 1;
-        switch (key.scan_code) {
-            case console::scan::f1:
-                show_lines(
-                    console, palette, "Keys of this list",
-                    {"Up, Down     the entry above or below", "PgUp, PgDn   a window's worth",
-                     "Home, End    the first or the last",
-                     "A letter     the next entry starting with it",
-                     "Enter        take the marked entry", "Esc          leave it as it was"});
-                break;
-            case console::scan::up:
-                chosen = chosen > 0 ? chosen - 1 : last;
-                break;
-            case console::scan::down:
-                chosen = chosen < last ? chosen + 1 : 0;
-                break;
-            case console::scan::page_up:
-                chosen = chosen > shown ? chosen - shown : 0;
-                break;
-            case console::scan::page_down:
-                chosen = std::min(chosen + shown, last);
-                break;
-            case console::scan::home:
-                chosen = 0;
-                break;
-            case console::scan::end:
-                chosen = last;
-                break;
-            default:
-                break;
+        if (key.scan_code == console::scan::f1) {
+            show_lines(console, palette, "Keys of this list",
+                       {"Up, Down     the entry above or below", "PgUp, PgDn   a window's worth",
+                        "Home, End    the first or the last",
+                        "A letter     the next entry starting with it",
+                        "Enter        take the marked entry", "Esc          leave it as it was"});
+            continue;
         }
+        chosen = moved_in_list(key.scan_code, chosen, entries.size(), shown);
+    }
+}
+
+std::size_t moved_in_list(std::uint8_t scan_code, std::size_t chosen, std::size_t count,
+                          std::size_t shown) {
+    const std::size_t last = count - 1;
+    switch (scan_code) {
+        case console::scan::up:
+            return chosen > 0 ? chosen - 1 : last;
+        case console::scan::down:
+            return chosen < last ? chosen + 1 : 0;
+        case console::scan::page_up:
+            return chosen > shown ? chosen - shown : 0;
+        case console::scan::page_down:
+            return std::min(chosen + shown, last);
+        case console::scan::home:
+            return 0;
+        case console::scan::end:
+            return last;
+        default:
+            return chosen;
     }
 }
 

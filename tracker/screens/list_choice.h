@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/screen/console.h"
-#include "palette.h"
+#include "console/console.h"
+#include "tracker/screens/palette.h"
 
 namespace tracker {
 
@@ -27,5 +27,11 @@ std::optional<std::size_t> choose_from_list(console::Console& console, const Pal
                                             std::string_view title,
                                             const std::vector<ListEntry>& entries,
                                             std::size_t chosen);
+
+// Where a movement key takes the mark in a list of `count` entries showing
+// `shown` at a time: Up and Down wrap around, PgUp and PgDn move a window's
+// worth, Home and End go to the ends; any other key leaves it.
+std::size_t moved_in_list(std::uint8_t scan_code, std::size_t chosen, std::size_t count,
+                          std::size_t shown);
 
 }  // namespace tracker

@@ -1,25 +1,27 @@
-#include "list_screen.h"
+#include "tracker/screens/list_screen.h"
 
 #include <algorithm>
 #include <array>
 #include <utility>
 
-#include "commands.h"
 #include "console/files/file_names.h"
 #include "console/files/folder_listing.h"
-#include "filter_form.h"
-#include "filtered_top_row.h"
-#include "menu_bar.h"
-#include "notes_window.h"
-#include "program_runs.h"
-#include "questions.h"
-#include "rules/task_operations.h"
-#include "rules/task_rules.h"
-#include "rules/unicode_text.h"
-#include "saved_filter_list.h"
-#include "screen_writer.h"
-#include "sort_form.h"
-#include "task_form.h"
+#include "console/modal_loop.h"
+#include "tracker/repeat/series.h"
+#include "tracker/rules/task_operations.h"
+#include "tracker/rules/task_rules.h"
+#include "tracker/rules/unicode_text.h"
+#include "tracker/screens/commands.h"
+#include "tracker/screens/filter_form.h"
+#include "tracker/screens/filtered_top_row.h"
+#include "tracker/screens/menu_bar.h"
+#include "tracker/screens/notes_window.h"
+#include "tracker/screens/program_runs.h"
+#include "tracker/screens/questions.h"
+#include "tracker/screens/saved_filter_list.h"
+#include "tracker/screens/screen_writer.h"
+#include "tracker/screens/sort_form.h"
+#include "tracker/screens/task_form.h"
 
 namespace tracker {
 
@@ -38,6 +40,7 @@ ListScreen::ListScreen(console::Console& console, std::unique_ptr<TaskStore> sto
       settings_file_(std::move(settings_file)),
       format_(settings_.date_format),
       palette_(palette_for(attributes_in_use(settings_))) {
+    console_.want_mouse(settings_.mouse);
     seen_version_ = store_->data_version();
     read_view();
     reload(std::nullopt);
@@ -51,21 +54,27 @@ void ListScreen::run() {
     if (sync_settings().on_open) {
         synchronize_now();
     }
-    while (!quitting_) {
-        reload_if_changed();
+    // Under a form or a menu, the list is laid out again for a new size.
+    const console::OpenWindow list(console_, [this] {
         if (window_rows_ != list_rows()) {
-            select_index(selected_);  // the window changed size meanwhile
+            select_index(selected_);
         }
         draw();
+    });
+    while (!quitting_) {
+        reload_if_changed();
+        list.paint();
         const console::Event event = next_event();
         if (console_.input_ended()) {
             break;
         }
-        if (!event.is_key()) {
-            continue;  // a wait that ended: the timed sync or the day's check done
+        if (event.kind == console::Event::Kind::mouse) {
+            message_.clear();
+            act_on_mouse(event.mouse);
+        } else if (event.is_key()) {
+            message_.clear();
+            act_on(event.key);
         }
-        message_.clear();
-        act_on(event.key);
     }
     if (sync_settings().on_close) {
         synchronize_now();
@@ -107,12 +116,14 @@ void ListScreen::act_on(console::Key key) {
         run_program(*slot);
         return;
     }
-    const Command* command = command_for(key);
-    if (command == nullptr) {
-        return;
+    if (const Command* command = command_for(key)) {
+        perform(*command);
     }
+}
+
+void ListScreen::perform(const Command& command) {
     try {
-        command->run(*this);
+        command.run(*this);
     } catch (const StoreError& error) {
         message_ = error.what();
         reload(selected_id());
@@ -316,6 +327,7 @@ void ListScreen::edit_task() {
     draw();
     FileMark mark;
     std::optional<Task> stored;
+    bool occurrence_kept = false;
     run_task_form(
         FormSetting{console_, palette_, today_, format_, categories, field_state_}, before,
         "Edit the task", [&](const Task& typed) -> std::optional<std::string> {
@@ -325,7 +337,7 @@ void ListScreen::edit_task() {
                     stored = store_->add(typed);
                     return std::nullopt;
                 }
-                if (store_->change(before, typed) == ChangeOutcome::stored) {
+                if (store_edit(before, typed, occurrence_kept) == ChangeOutcome::stored) {
                     stored = typed;
                     return std::nullopt;
                 }
@@ -339,13 +351,30 @@ void ListScreen::edit_task() {
                 return std::string("Not stored: ") + error.what();
             }
         });
-    if (stored && removed) {
+    if (stored && (removed || occurrence_kept)) {
         reload(stored->id);
     } else if (stored) {
         show_own_change(mark, before, before.id, before.id);
     } else if (before.version != shown.version || removed) {
         reload(shown.id);
     }
+}
+
+ChangeOutcome ListScreen::store_edit(const Task& before, const Task& typed, bool& occurrence_kept) {
+    if (before.is_done() || !typed.is_done() || !typed.repeats() || !typed.due) {
+        return store_->change(before, typed);
+    }
+    // A done date typed for a repeating task finishes the occurrence due.
+    Task edited = typed;
+    edited.done.reset();
+    const FinishedOccurrence completion = complete_occurrence(edited, *typed.done);
+    if (!completion.occurrence) {
+        return store_->change(before, completion.series);
+    }
+    const ChangeOutcome outcome =
+        store_->complete_occurrence(before, completion.series, *completion.occurrence);
+    occurrence_kept = outcome == ChangeOutcome::stored;
+    return outcome;
 }
 
 void ListScreen::open_notes() {
@@ -363,6 +392,10 @@ void ListScreen::toggle_done() {
     if (selected == nullptr) {
         return;
     }
+    if (!selected->is_done() && selected->repeats() && selected->due) {
+        complete_occurrence_of(*selected, *selected, today_);
+        return;
+    }
     const Task before = *selected;
     const FileMark mark = mark_file();
     if (tracker::toggle_done(*store_, before, today_) == ChangeOutcome::conflict) {
@@ -370,6 +403,25 @@ void ListScreen::toggle_done() {
         return;
     }
     show_own_change(mark, before, before.id, before.id);
+}
+
+void ListScreen::complete_occurrence_of(const Task& task, const Task& edited, Date done) {
+    const FinishedOccurrence completion = complete_occurrence(edited, done);
+    if (!completion.occurrence) {
+        store_change(task, completion.series);
+        if (message_.empty()) {
+            message_ = "The last of the series is done";
+        }
+        return;
+    }
+    if (store_->complete_occurrence(task, completion.series, *completion.occurrence) ==
+        ChangeOutcome::conflict) {
+        tell_conflict(task);
+        return;
+    }
+    reload(task.id);
+    message_ = "Done; next due " + format_day_and_date(*completion.series.due, format_) +
+               " (U takes it back)";
 }
 
 void ListScreen::change_priority(int step) {
@@ -393,6 +445,10 @@ void ListScreen::delete_task() {
         return;
     }
     const Task task = *selected;
+    if (task.repeats() && !task.is_done()) {
+        delete_from_series(task);
+        return;
+    }
     if (!ask("Delete \"" + std::string(within_columns(task.text, 40)) + "\"?")) {
         return;
     }
@@ -402,6 +458,34 @@ void ListScreen::delete_task() {
         return;
     }
     show_own_change(mark, task, task.id, std::nullopt);
+}
+
+void ListScreen::delete_from_series(const Task& task) {
+    draw();
+    const auto answer = ask_letter(console_, palette_, message_row(),
+                                   "Delete \"" + std::string(within_columns(task.text, 30)) +
+                                       "\": T this one, W the whole series (Esc neither)",
+                                   "TW");
+    if (!answer) {
+        return;
+    }
+    const auto moved = *answer == 'T' ? skip_occurrence(task, today_) : std::nullopt;
+    if (moved) {
+        store_change(task, *moved);
+        if (message_.empty()) {
+            message_ = "Left out; next due " + format_day_and_date(*moved->due, format_);
+        }
+        return;
+    }
+    // The last one goes alone, its finished occurrences kept as done tasks;
+    // the whole series takes them along.
+    const ChangeOutcome outcome =
+        *answer == 'T' ? store_->remove(task) : store_->remove_series(task);
+    if (outcome == ChangeOutcome::conflict) {
+        tell_conflict(task);
+        return;
+    }
+    reload(std::nullopt);
 }
 
 void ListScreen::undo() {
@@ -530,7 +614,7 @@ constexpr auto program_runner = program_runners(std::make_index_sequence<max_pro
 }  // namespace
 
 // The menus hold the commands and the program menu's entries as they stand.
-void ListScreen::open_menu() {
+void ListScreen::open_menu(Menu first) {
     std::vector<Command> commands(list_commands().begin(), list_commands().end());
     std::vector<std::string> labels;
     labels.reserve(max_programs);
@@ -545,7 +629,7 @@ void ListScreen::open_menu() {
                                    labels.back(), "", program_runner[slot]});
     }
     draw();
-    if (const Command* command = run_menu_bar(console_, palette_, commands)) {
+    if (const Command* command = run_menu_bar(console_, palette_, commands, first)) {
         command->run(*this);
     }
 }

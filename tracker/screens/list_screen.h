@@ -7,16 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "console/forms/text_field.h"
-#include "console/screen/console.h"
-#include "dates/date.h"
-#include "list_view.h"
-#include "palette.h"
-#include "settings/settings.h"
-#include "store/task_store.h"
-#include "sync/sync_settings.h"
-#include "view/view_settings.h"
-#include "view_rows.h"
+#include "console/keys/double_click.h"
+#include "tracker/dates/date.h"
+#include "tracker/screens/commands.h"
+#include "tracker/screens/list_view.h"
+#include "tracker/screens/palette.h"
+#include "tracker/screens/view_rows.h"
+#include "tracker/settings/settings.h"
+#include "tracker/store/task_store.h"
+#include "tracker/sync/sync_settings.h"
+#include "tracker/view/view_settings.h"
 
 namespace tracker {
 
@@ -59,7 +61,7 @@ public:
     void export_file();
     // Syncs the task file with its server now; the result on the message row.
     void synchronize_now();
-    void open_menu();
+    void open_menu(Menu first = Menu::file);
     void sort_list();
     void filter_list();
     void show_all_tasks();
@@ -78,6 +80,7 @@ public:
     void choose_own_colour();
     void choose_printer();
     void choose_date_format();
+    void choose_mouse();
     void quit() { quitting_ = true; }
     void move_selection(int rows);
     void select_first() { select_index(0); }
@@ -94,6 +97,8 @@ private:
     // and damage the day's check finds is told at once.
     console::Event next_event();
     void act_on(console::Key key);
+    void act_on_mouse(const console::Mouse& mouse);
+    void perform(const Command& command);
     SyncSettings sync_settings();
     // How long until the timed sync is due; nothing when none is set.
     std::optional<std::chrono::milliseconds> until_timed_sync();
@@ -119,6 +124,15 @@ private:
     const Task* selected_task() const;
     // Stores an edit; tells of a conflict and shows the other program's version.
     void store_change(const Task& before, const Task& after);
+    // A repeating task's occurrence now due finished on `done`: kept as a
+    // done task of its own, the task (as `edited`) moved on to its next due
+    // date; one step of undo.
+    void complete_occurrence_of(const Task& task, const Task& edited, Date done);
+    // Stores an edit of the task form; a done date typed for a repeating task
+    // finishes its occurrence due (`occurrence_kept` when one was kept).
+    ChangeOutcome store_edit(const Task& before, const Task& typed, bool& occurrence_kept);
+    // Deleting a repeating task: this occurrence, or the whole series.
+    void delete_from_series(const Task& task);
     void tell_conflict(const Task& before);
     bool ask(const std::string& question);
     // Shows the list in this order and under this filter, kept in the task
@@ -155,6 +169,7 @@ private:
     std::string last_report_file_;
     std::string last_exchange_file_;
     console::FieldState field_state_;  // insert or overtype and the cut text, for every field
+    console::DoubleClick clicks_;
     bool quitting_ = false;
     bool housekeeping_told_ = false;  // the day's check has ended and its finding is shown
     std::chrono::steady_clock::time_point last_sync_ = std::chrono::steady_clock::now();

@@ -1,7 +1,7 @@
-#include "list_view.h"
+#include "tracker/screens/list_view.h"
 
-#include "release.h"
-#include "rules/unicode_text.h"
+#include "tracker/release.h"
+#include "tracker/rules/unicode_text.h"
 
 namespace tracker {
 
@@ -49,6 +49,9 @@ std::string task_row(const Task& task, Date today, DateFormat format, int width)
     const ListColumns columns(format);
     std::string row;
     put(row, 1, std::to_string(task.priority));
+    if (task.repeats()) {
+        put(row, repeat_mark_column, repeat_mark);
+    }
     if (task.due) {
         put(row, columns.due,
             format_date(*task.due, format) + (is_overdue(task, today) ? "!" : ""));

@@ -1,10 +1,11 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "dates/date.h"
-#include "store/task_store.h"
+#include "tracker/dates/date.h"
+#include "tracker/store/task_store.h"
 
 namespace tracker {
 
@@ -29,10 +30,15 @@ inline constexpr int done_mark_column(int width) {
     return width - 6;
 }
 
+// A repeating task's mark, between the priority and the due date: the
+// infinity sign.
+inline constexpr int repeat_mark_column = 3;
+inline constexpr std::string_view repeat_mark = "\u221E";
+
 // The column heads: "Pri  Due       Done      Category  Task".
 std::string column_heads(const ListColumns& columns, int width = least_row_width);
 // One task's row, `width` characters: the overdue one's date followed by "!",
-// a done one's ending in "(done)".
+// a done one's ending in "(done)", a repeating one marked.
 std::string task_row(const Task& task, Date today, DateFormat format, int width = least_row_width);
 
 bool is_overdue(const Task& task, Date today);

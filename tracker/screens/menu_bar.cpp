@@ -1,12 +1,13 @@
-#include "menu_bar.h"
+#include "tracker/screens/menu_bar.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <optional>
 #include <vector>
 
-#include "questions.h"
-#include "screen_writer.h"
+#include "tracker/screens/questions.h"
+#include "tracker/screens/screen_writer.h"
 
 namespace tracker {
 
@@ -39,13 +40,31 @@ public:
         : console_(console), palette_(palette), commands_(commands) {}
 
     const Command* run() {
-        const console::Screen saved = console_.screen();
+        console::Screen saved = console_.screen();
         for (;;) {
             restore(saved);
             const auto entries = entries_of(static_cast<Menu>(menu_), commands_);
             draw_bar();
             draw_pull_down(entries);
-            const console::Key key = console_.read_key();
+            const console::Event event = console_.read_event();
+            if (event.kind == console::Event::Kind::resize) {
+                // The windows beneath are laid out anew: what the menus cover.
+                console_.repaint_windows();
+                saved = console_.screen();
+                continue;
+            }
+            if (event.kind == console::Event::Kind::mouse) {
+                const auto chosen = clicked(event.mouse, entries);
+                if (chosen) {
+                    restore(saved);
+                    return *chosen;
+                }
+                continue;
+            }
+            if (!event.is_key()) {
+                continue;
+            }
+            const console::Key key = event.key;
             if (key.character == console::character::escape) {
                 restore(saved);
                 return nullptr;
@@ -82,7 +101,53 @@ public:
         }
     }
 
+    void open_at(Menu menu) {
+        if (menu != Menu::none) {
+            menu_ = static_cast<std::size_t>(menu);
+        }
+    }
+
 private:
+    // A press on a title opens that menu, one on an entry chooses it (the
+    // menus close: nothing when the entry is a null command), one elsewhere
+    // leaves the menus as Esc does; nothing else closes them.
+    std::optional<const Command*> clicked(const console::Mouse& mouse,
+                                          const std::vector<const Command*>& entries) {
+        if (mouse.action != console::Mouse::Action::press) {
+            return std::nullopt;
+        }
+        if (mouse.row == 0) {
+            if (const Menu menu = menu_title_at(mouse.column); menu != Menu::none) {
+                menu_ = static_cast<std::size_t>(menu);
+                entry_ = 0;
+                return std::nullopt;
+            }
+            return nullptr;
+        }
+        if (entries.empty() || !pull_down_box(entries).contains(mouse.row, mouse.column)) {
+            return nullptr;
+        }
+        const auto entry = static_cast<std::size_t>(mouse.row - 2);
+        if (mouse.row < 2 || entry >= entries.size()) {
+            return std::nullopt;  // the frame
+        }
+        entry_ = entry;
+        return entries[entry];
+    }
+
+    // Where the pull-down of the open menu stands, its frame included.
+    console::Box pull_down_box(const std::vector<const Command*>& entries) const {
+        std::size_t label_width = 0;
+        std::size_t key_width = 0;
+        for (const Command* entry : entries) {
+            label_width = std::max(label_width, marked_length(entry->menu_entry));
+            key_width = std::max(key_width, entry->key_name.size());
+        }
+        const int width = static_cast<int>(label_width + key_width) + 6;
+        const int left = std::min(title_column(menu_) - 1, console_.columns() - width);
+        return console::Box{1, left, 1 + static_cast<int>(entries.size()) + 1, left + width - 1};
+    }
+
     void move(std::uint8_t scan_code, std::size_t entry_count) {
         switch (scan_code) {
             case console::scan::left:
@@ -145,17 +210,11 @@ private:
         if (entries.empty()) {
             return;
         }
-        std::size_t label_width = 0;
-        std::size_t key_width = 0;
-        for (const Command* entry : entries) {
-            label_width = std::max(label_width, marked_length(entry->menu_entry));
-            key_width = std::max(key_width, entry->key_name.size());
-        }
-        const int width = static_cast<int>(label_width + key_width) + 6;
-        const int left = std::min(title_column(menu_) - 1, console_.columns() - width);
-        const int right = left + width - 1;
-        const int bottom = 1 + static_cast<int>(entries.size()) + 1;
-        draw_window(console_, 1, left, bottom, right, palette_.menu, "");
+        const console::Box box = pull_down_box(entries);
+        const int left = box.left;
+        const int right = box.right;
+        const int width = right - left + 1;
+        draw_window(console_, box.top, left, box.bottom, right, palette_.menu, "");
         for (std::size_t i = 0; i < entries.size(); ++i) {
             const int row = 2 + static_cast<int>(i);
             const bool chosen = i == entry_;
@@ -179,9 +238,22 @@ private:
 
 }  // namespace
 
+Menu menu_title_at(int column) {
+    for (std::size_t menu = 0; menu < menu_count; ++menu) {
+        const int start = title_column(menu);
+        if (column >= start - 1 &&
+            column <= start + static_cast<int>(marked_length(menu_titles[menu]))) {
+            return static_cast<Menu>(menu);
+        }
+    }
+    return Menu::none;
+}
+
 const Command* run_menu_bar(console::Console& console, const Palette& palette,
-                            std::span<const Command> commands) {
-    return MenuBar(console, palette, commands).run();
+                            std::span<const Command> commands, Menu first) {
+    MenuBar bar(console, palette, commands);
+    bar.open_at(first);
+    return bar.run();
 }
 
 }  // namespace tracker

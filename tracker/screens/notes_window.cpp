@@ -1,4 +1,4 @@
-#include "notes_window.h"
+#include "tracker/screens/notes_window.h"
 
 #include <algorithm>
 #include <array>
@@ -8,19 +8,18 @@
 #include <string_view>
 #include <variant>
 
-#include "commands.h"
 #include "console/files/output_file.h"
 #include "console/files/printer_name.h"
 #include "console/files/private_temporary_file.h"
 #include "console/files/whole_file.h"
-#include "console/text/code_page_437.h"
-#include "notes/stored_notes.h"
-#include "notes/text_import.h"
-#include "program_runs.h"
-#include "questions.h"
-#include "reports/notes_printout.h"
-#include "reports/report_output.h"
-#include "screen_writer.h"
+#include "tracker/notes/stored_notes.h"
+#include "tracker/notes/text_import.h"
+#include "tracker/reports/notes_printout.h"
+#include "tracker/reports/report_output.h"
+#include "tracker/screens/commands.h"
+#include "tracker/screens/program_runs.h"
+#include "tracker/screens/questions.h"
+#include "tracker/screens/screen_writer.h"
 
 namespace tracker {
 
@@ -33,6 +32,13 @@ constexpr std::size_t largest_file = 4 * 1024 * 1024;
 // The margins and a printout's width on the screen are of an 80-column page,
 // whatever the window's width.
 constexpr int page_columns = 80;
+
+// Any character the keyboard sends but a control or a code point that is no
+// character (a surrogate half, past U+10FFFF).
+bool typeable(char32_t character) {
+    return character >= 0x20 && !(character >= 0x7F && character < 0xA0) &&
+           !(character >= 0xD800 && character < 0xE000) && character <= 0x10FFFF;
+}
 
 bool plain_key(console::Key key, std::uint8_t scan_code) {
     return key.scan_code == scan_code && (key.character == 0 || key.character == 0xE0);
@@ -178,10 +184,6 @@ NotesWindow::NotesWindow(console::Console& console, TaskStore& store, Task task,
         }
     }
     LoadedNotes loaded = load_notes(store_, task_.id);
-    const std::string stored = store_.notes(task_.id);
-    if (!editor_holds(stored)) {
-        unheld_ = stored;
-    }
     editor_ = NotesEditor(loaded.text, std::move(loaded.history), right_margin_ - left_margin_ + 1);
     saved_revision_ = editor_.revision();
     saved_at_ = std::chrono::steady_clock::now();
@@ -260,21 +262,6 @@ bool NotesWindow::write_notes_to_file() {
 }
 
 void NotesWindow::act_on(console::Key key) {
-    if (unheld_) {
-        // Notes the editor shows with marks are changed only in the user's
-        // own editor, where every character is as stored.
-        const NotesEditor before = editor_;
-        act_on_editor(key);
-        if (editor_.revision() != before.revision()) {
-            editor_ = before;
-            message_ = "These notes hold characters this screen cannot show: Alt-E edits them";
-        }
-        return;
-    }
-    act_on_editor(key);
-}
-
-void NotesWindow::act_on_editor(console::Key key) {
     if (const NotesCommand* command = notes_command_for(key)) {
         command->run(*this);
         return;
@@ -282,17 +269,10 @@ void NotesWindow::act_on_editor(console::Key key) {
     if (key.character == console::character::enter) {
         tell(editor_.hard_return());
     } else if (key.character == '\t') {
-        const std::size_t line = editor_.text().line_of(editor_.cursor());
-        const std::size_t column = editor_.cursor() - editor_.text().line_start(line);
+        const std::size_t column = editor_.text().column_of(editor_.cursor());
         tell(editor_.insert_text(std::string(8 - column % 8, ' ')));
-    } else if (key.character >= 0x20 && key.character != 0x7F) {
-        // The notes hold code page 437: a character it lacks is not typed.
-        const std::optional<std::uint8_t> byte =
-            key.character < 0x80 ? std::optional(static_cast<std::uint8_t>(key.character))
-                                 : console::code_page_437_byte(key.character);
-        if (byte) {
-            tell(editor_.type(*byte));
-        }
+    } else if (typeable(key.character)) {
+        tell(editor_.type(key.character));
     }
 }
 
@@ -329,20 +309,25 @@ void NotesWindow::draw() {
         if (line >= text.line_count()) {
             continue;
         }
+        // A character at a time, each in its columns, so that a block shows
+        // whole characters.
         const std::string shown = text.line_text(line);
         const std::size_t start = text.line_start(line);
-        for (std::size_t i = 0; i < shown.size(); ++i) {
-            const bool marked = block && start + i >= block->begin && start + i < block->end;
-            console_.set_cursor(screen_row, left_margin_ + static_cast<int>(i));
-            console_.put_cell(static_cast<std::uint8_t>(shown[i]),
-                              marked ? palette_.notes_block : palette_.notes, 1);
+        int column = left_margin_;
+        for (std::size_t at = 0; at < shown.size();) {
+            const NotesText::Character character = text.character_at(start + at);
+            const bool marked = block && start + at >= block->begin && start + at < block->end;
+            console_.set_cursor(screen_row, column);
+            column += console_.put_text(std::string_view(shown).substr(at, character.length),
+                                        marked ? palette_.notes_block : palette_.notes,
+                                        console_.columns() - column);
+            at += character.length;
         }
     }
     draw_key_line();
     const std::size_t line = text.line_of(editor_.cursor());
-    const int column =
-        std::min(left_margin_ + static_cast<int>(editor_.cursor() - text.line_start(line)),
-                 console_.columns() - 1);
+    const int column = std::min(left_margin_ + static_cast<int>(text.column_of(editor_.cursor())),
+                                console_.columns() - 1);
     console_.set_cursor(first_text_row + static_cast<int>(line - top_line_), column);
 }
 
@@ -352,9 +337,9 @@ void NotesWindow::draw_top_row() {
     const NotesText& text = editor_.text();
     const std::size_t line = text.line_of(editor_.cursor());
     const std::string where = "Ln " + std::to_string(line + 1) + " Col " +
-                              std::to_string(editor_.cursor() - text.line_start(line) + 1) + "  " +
+                              std::to_string(text.column_of(editor_.cursor()) + 1) + "  " +
                               (editor_.insert_mode() ? "Ins" : "Ovr") + "  " +
-                              std::to_string(text.size()) + "/65536";
+                              std::to_string(text.code_points()) + "/65536";
     write_text(console_, 0, console_.columns() - 1 - static_cast<int>(where.size()), where,
                palette_.top_row);
 }
@@ -491,8 +476,7 @@ void NotesWindow::write_block() {
         return;
     }
     // The file is the user's own text: private, as the notes are.
-    if (const auto failed =
-            console::write_output(*name, notes_as_utf8(editor_.block_text()), 0600)) {
+    if (const auto failed = console::write_output(*name, editor_.block_text(), 0600)) {
         message_ = "Not written: " + *failed;
         return;
     }
@@ -600,17 +584,17 @@ void NotesWindow::read_file() {
                        : "Cannot read " + shown + ": " + contents.reason;
         return;
     }
-    const auto notes = text_as_notes(contents.bytes);
+    bool code_page_437 = false;
+    const auto notes = file_as_notes(contents.bytes, code_page_437);
     if (const auto* refusal = std::get_if<ImportRefusal>(&notes)) {
-        message_ = "Not read: line " + std::to_string(refusal->line) + " holds " + refusal->reason;
+        message_ = "Not read: " + *name + " line " + std::to_string(refusal->line) + " holds " +
+                   refusal->reason;
         return;
     }
-    const std::string& text = std::get<std::string>(notes);
-    if (!editor_holds(text)) {
-        message_ = "Not read: it holds characters this screen cannot show; Alt-E takes them";
-        return;
+    tell(editor_.insert_text(std::get<std::string>(notes)));
+    if (message_.empty() && code_page_437) {
+        message_ = *name + " is not UTF-8: read as code page 437";
     }
-    tell(editor_.insert_text(notes_from_store(text)));
 }
 
 void NotesWindow::print() {
@@ -708,13 +692,8 @@ std::optional<std::string> NotesWindow::take_back(const std::string& path) {
         return "Not taken: at line " + std::to_string(*line) + " the notes pass 65,536 characters";
     }
     if (text != notes_text()) {
-        if (editor_holds(text)) {
-            editor_.replace_text(notes_from_store(text));
-            unheld_.reset();
-            save_if_changed();
-        } else {
-            store_unheld(text);
-        }
+        editor_.replace_text(text);
+        save_if_changed();
     }
     if (message_.empty()) {
         message_ = "The notes as your editor left them";
@@ -723,28 +702,7 @@ std::optional<std::string> NotesWindow::take_back(const std::string& path) {
 }
 
 std::string NotesWindow::notes_text() const {
-    return unheld_ ? *unheld_ : notes_for_store(editor_.text().text());
-}
-
-// Notes with characters the editor cannot hold are stored as they are and
-// shown with marks in their place.
-void NotesWindow::store_unheld(const std::string& text) {
-    try {
-        if (store_.set_notes(task_, text, history_for_store(editor_.history())) ==
-            ChangeOutcome::stored) {
-            if (const auto stored = store_.task(task_.id)) {
-                task_ = *stored;
-            }
-            unheld_ = text;
-            editor_.replace_text(notes_from_store(text));
-            saved_revision_ = editor_.revision();
-        } else {
-            conflict_ = true;
-            message_ = "Another program changed this task: its notes are kept as they were";
-        }
-    } catch (const StoreError& error) {
-        message_ = std::string("Not saved: ") + error.what();
-    }
+    return editor_.text().text();
 }
 
 void NotesWindow::set_margins() {

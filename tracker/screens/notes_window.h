@@ -6,13 +6,13 @@
 #include <optional>
 #include <string>
 
+#include "console/console.h"
 #include "console/forms/text_field.h"
-#include "console/screen/console.h"
-#include "dates/date.h"
-#include "notes/notes_editor.h"
-#include "palette.h"
-#include "settings/settings.h"
-#include "store/task_store.h"
+#include "tracker/dates/date.h"
+#include "tracker/notes/notes_editor.h"
+#include "tracker/screens/palette.h"
+#include "tracker/settings/settings.h"
+#include "tracker/store/task_store.h"
 
 namespace tracker {
 
@@ -76,8 +76,6 @@ private:
     // cannot be.
     std::optional<std::string> take_back(const std::string& path);
     std::string notes_text() const;  // UTF-8, as stored
-    void store_unheld(const std::string& text);
-    void act_on_editor(console::Key key);
     void replace_one_at_a_time(const std::string& phrase, const std::string& with, bool match_case);
 
     console::Console& console_;
@@ -95,8 +93,6 @@ private:
     std::chrono::steady_clock::time_point saved_at_;
     bool conflict_ = false;
     std::string store_failure_;  // why the last save failed; empty once stored
-    // The notes as stored, while they hold characters the editor cannot.
-    std::optional<std::string> unheld_;
     std::size_t top_line_ = 0;
     std::string message_;
     std::string last_phrase_;

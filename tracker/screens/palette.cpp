@@ -1,4 +1,4 @@
-#include "palette.h"
+#include "tracker/screens/palette.h"
 
 namespace tracker {
 

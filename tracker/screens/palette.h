@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "settings/settings.h"
+#include "tracker/settings/settings.h"
 
 namespace tracker {
 

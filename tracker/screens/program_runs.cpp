@@ -1,9 +1,9 @@
-#include "program_runs.h"
+#include "tracker/screens/program_runs.h"
 
 #include <string>
 #include <utility>
 
-#include "console/terminal/shell_words.h"
+#include "console/process/shell_words.h"
 
 namespace tracker {
 

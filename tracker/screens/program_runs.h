@@ -8,8 +8,8 @@
 #include <variant>
 
 #include "console/keys/key.h"
-#include "console/terminal/child_program.h"
-#include "settings/settings.h"
+#include "console/process/child_program.h"
+#include "tracker/settings/settings.h"
 
 namespace tracker {
 

@@ -1,12 +1,12 @@
-#include "questions.h"
+#include "tracker/screens/questions.h"
 
 #include <algorithm>
 #include <cctype>
 
 #include "console/files/file_names.h"
 #include "console/forms/text_field.h"
-#include "rules/unicode_text.h"
-#include "screen_writer.h"
+#include "tracker/rules/unicode_text.h"
+#include "tracker/screens/screen_writer.h"
 
 namespace tracker {
 

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "console/console.h"
 #include "console/forms/text_field.h"
-#include "console/screen/console.h"
-#include "palette.h"
+#include "tracker/screens/palette.h"
 
 namespace tracker {
 

@@ -5,19 +5,19 @@
 
 #include <algorithm>
 
-#include "choice_form.h"
 #include "console/files/printer_name.h"
-#include "filter_form.h"
-#include "list_screen.h"
-#include "questions.h"
-#include "release.h"
-#include "report_menu.h"
-#include "report_pager.h"
-#include "reports/report_designs.h"
-#include "reports/report_output.h"
-#include "reports/report_pages.h"
-#include "screen_writer.h"
-#include "sort_form.h"
+#include "tracker/release.h"
+#include "tracker/reports/report_designs.h"
+#include "tracker/reports/report_output.h"
+#include "tracker/reports/report_pages.h"
+#include "tracker/screens/choice_form.h"
+#include "tracker/screens/filter_form.h"
+#include "tracker/screens/list_screen.h"
+#include "tracker/screens/questions.h"
+#include "tracker/screens/report_menu.h"
+#include "tracker/screens/report_pager.h"
+#include "tracker/screens/screen_writer.h"
+#include "tracker/screens/sort_form.h"
 
 namespace tracker {
 

@@ -1,10 +1,11 @@
-#include "report_menu.h"
+#include "tracker/screens/report_menu.h"
 
 #include <algorithm>
 #include <string>
 
-#include "questions.h"
-#include "screen_writer.h"
+#include "tracker/screens/list_choice.h"
+#include "tracker/screens/questions.h"
+#include "tracker/screens/screen_writer.h"
 
 namespace tracker {
 
@@ -79,29 +80,7 @@ std::optional<ReportEntry> choose_report(console::Console& console, const Palett
         if (key.character != 0) {
             continue;
         }
-        const std::size_t last = lines.size() - 1;
-        switch (key.scan_code) {
-            case console::scan::up:
-                chosen = chosen > 0 ? chosen - 1 : last;
-                break;
-            case console::scan::down:
-                chosen = chosen < last ? chosen + 1 : 0;
-                break;
-            case console::scan::page_up:
-                chosen = chosen > shown ? chosen - shown : 0;
-                break;
-            case console::scan::page_down:
-                chosen = std::min(chosen + shown, last);
-                break;
-            case console::scan::home:
-                chosen = 0;
-                break;
-            case console::scan::end:
-                chosen = last;
-                break;
-            default:
-                break;
-        }
+        chosen = moved_in_list(key.scan_code, chosen, lines.size(), shown);
     }
 }
 

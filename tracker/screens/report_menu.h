@@ -4,9 +4,9 @@
 #include <optional>
 #include <vector>
 
-#include "console/screen/console.h"
-#include "palette.h"
-#include "reports/report.h"
+#include "console/console.h"
+#include "tracker/reports/report.h"
+#include "tracker/screens/palette.h"
 
 namespace tracker {
 

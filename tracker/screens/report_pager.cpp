@@ -1,12 +1,12 @@
-#include "report_pager.h"
+#include "tracker/screens/report_pager.h"
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "questions.h"
-#include "rules/unicode_text.h"
-#include "screen_writer.h"
+#include "tracker/rules/unicode_text.h"
+#include "tracker/screens/questions.h"
+#include "tracker/screens/screen_writer.h"
 
 namespace tracker {
 

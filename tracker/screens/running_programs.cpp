@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "list_screen.h"
-#include "program_runs.h"
-#include "questions.h"
-#include "settings/settings_text.h"
+#include "tracker/screens/list_screen.h"
+#include "tracker/screens/program_runs.h"
+#include "tracker/screens/questions.h"
+#include "tracker/settings/settings_text.h"
 
 namespace tracker {
 

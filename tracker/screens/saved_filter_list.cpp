@@ -1,9 +1,9 @@
-#include "saved_filter_list.h"
+#include "tracker/screens/saved_filter_list.h"
 
 #include <string>
 
-#include "questions.h"
-#include "screen_writer.h"
+#include "tracker/screens/questions.h"
+#include "tracker/screens/screen_writer.h"
 
 namespace tracker {
 

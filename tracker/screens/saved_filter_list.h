@@ -3,9 +3,9 @@
 #include <optional>
 #include <string_view>
 
-#include "console/screen/console.h"
-#include "palette.h"
-#include "view/saved_filters.h"
+#include "console/console.h"
+#include "tracker/screens/palette.h"
+#include "tracker/view/saved_filters.h"
 
 namespace tracker {
 

@@ -10,7 +10,8 @@ namespace tracker {
 // gets (ListScreen): at 24 rows a row of the list gives way, never the top
 // row with the menu bar, the filter and the counts. Behind the notice of a
 // smaller window Esc still leaves a window and Alt-X quits. It works on the
-// alternate screen and gives the shell's lines back on leaving.
+// alternate screen and gives the shell's lines back on leaving. It takes the
+// mouse, unless its settings say otherwise (ListScreen).
 inline constexpr console::ScreenTerms screen_terms{
     .name = "Taskwright",
     .notice_keys = "Esc leaves a window, Alt-X quits.",
@@ -19,6 +20,7 @@ inline constexpr console::ScreenTerms screen_terms{
     .whole_window = true,
     .fixed = {},
     .alternate_screen = true,
+    .mouse = true,
 };
 
 }  // namespace tracker

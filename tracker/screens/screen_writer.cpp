@@ -1,13 +1,13 @@
-#include "screen_writer.h"
+#include "tracker/screens/screen_writer.h"
 
 #include <algorithm>
 #include <cctype>
 #include <string>
 #include <vector>
 
-#include "reports/report_columns.h"
+#include "tracker/reports/report_columns.h"
 
-#include "rules/unicode_text.h"
+#include "tracker/rules/unicode_text.h"
 
 namespace tracker {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/screen/console.h"
+#include "console/console.h"
 
 namespace tracker {
 

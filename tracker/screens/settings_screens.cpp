@@ -5,13 +5,13 @@
 #include <array>
 #include <filesystem>
 
-#include "list_choice.h"
-#include "list_screen.h"
-#include "questions.h"
-#include "reports/report_output.h"
-#include "rules/unicode_text.h"
-#include "settings/settings_file.h"
-#include "settings/settings_text.h"
+#include "tracker/reports/report_output.h"
+#include "tracker/rules/unicode_text.h"
+#include "tracker/screens/list_choice.h"
+#include "tracker/screens/list_screen.h"
+#include "tracker/screens/questions.h"
+#include "tracker/settings/settings_file.h"
+#include "tracker/settings/settings_text.h"
 
 namespace tracker {
 
@@ -23,6 +23,7 @@ const std::vector<std::string> colour_set_choices{"colour", "monochrome", "own"}
 
 const std::vector<std::string> date_format_choices{"MM/DD/YY", "DD/MM/YY", "YYYY-MM-DD"};
 const std::vector<std::string> pitch_choices{"10", "12", "17"};
+const std::vector<std::string> yes_no_choices{"yes", "no"};
 
 struct Change {
     std::string key;
@@ -72,6 +73,7 @@ void ListScreen::use_settings(const Settings& changed) {
     settings_ = changed;
     format_ = settings_.date_format;
     palette_ = palette_for(attributes_in_use(settings_));
+    console_.want_mouse(settings_.mouse);
     if (!settings_file_) {
         message_ = "Settings changed for this run: no folder for the settings file is known";
         return;
@@ -215,6 +217,24 @@ void ListScreen::choose_date_format() {
     }
     Settings changed = settings_;
     if (auto problem = refusal(changed, {{"date_format", date_format_choices[*chosen]}})) {
+        message_ = *problem;
+        return;
+    }
+    use_settings(changed);
+}
+
+void ListScreen::choose_mouse() {
+    const std::vector<ListEntry> entries{{"Yes: the screens take the mouse", {}},
+                                         {"No: the terminal keeps it for selecting text", {}}};
+    draw();
+    const auto chosen =
+        choose_from_list(console_, palette_, "Mouse", entries,
+                         index_of(yes_no_choices, setting_value(settings_, "mouse")));
+    if (!chosen) {
+        return;
+    }
+    Settings changed = settings_;
+    if (auto problem = refusal(changed, {{"mouse", yes_no_choices[*chosen]}})) {
         message_ = *problem;
         return;
     }

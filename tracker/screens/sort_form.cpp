@@ -1,10 +1,10 @@
-#include "sort_form.h"
+#include "tracker/screens/sort_form.h"
 
 #include <array>
 #include <string>
 
-#include "questions.h"
-#include "screen_writer.h"
+#include "tracker/screens/questions.h"
+#include "tracker/screens/screen_writer.h"
 
 namespace tracker {
 

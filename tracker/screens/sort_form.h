@@ -2,9 +2,9 @@
 
 #include <optional>
 
-#include "console/screen/console.h"
-#include "palette.h"
-#include "view/sort_spec.h"
+#include "console/console.h"
+#include "tracker/screens/palette.h"
+#include "tracker/view/sort_spec.h"
 
 namespace tracker {
 

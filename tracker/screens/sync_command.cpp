@@ -5,11 +5,11 @@
 
 #include <chrono>
 
-#include "list_screen.h"
-#include "sync/http_client.h"
-#include "sync/sync_report.h"
-#include "sync/sync_run.h"
-#include "sync/sync_settings.h"
+#include "tracker/screens/list_screen.h"
+#include "tracker/sync/http_client.h"
+#include "tracker/sync/sync_report.h"
+#include "tracker/sync/sync_run.h"
+#include "tracker/sync/sync_settings.h"
 
 namespace tracker {
 

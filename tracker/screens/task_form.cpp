@@ -1,26 +1,31 @@
-#include "task_form.h"
+#include "tracker/screens/task_form.h"
 
 #include <algorithm>
 #include <cctype>
 
 #include "console/forms/text_field.h"
-#include "questions.h"
-#include "rules/task_rules.h"
-#include "rules/unicode_text.h"
-#include "screen_writer.h"
+#include "console/modal_loop.h"
+#include "tracker/repeat/repeat_rule.h"
+#include "tracker/repeat/series.h"
+#include "tracker/rules/task_rules.h"
+#include "tracker/rules/unicode_text.h"
+#include "tracker/screens/questions.h"
+#include "tracker/screens/screen_writer.h"
 
 namespace tracker {
 
 namespace {
 
 constexpr int window_top = 7;
-constexpr int window_bottom = 18;
+constexpr int window_bottom = 20;
 constexpr int window_left = 1;
 constexpr int window_right = 79;
-constexpr int message_row = 15;  // and the row under it for a long message
+constexpr int repeat_words_row = 15;  // the rule in the Repeat field, in words
+constexpr int message_row = 17;       // and the row under it for a long message
 constexpr int message_rows = 2;
-constexpr int keys_row = 17;
+constexpr int keys_row = 19;
 constexpr int offer_column = 26;
+constexpr std::size_t repeat_capacity = 64;
 
 struct FieldPlace {
     std::string_view label;
@@ -34,7 +39,8 @@ constexpr std::array<FieldPlace, form_field_count> places = {{
     {"Priority", 11, 13, 1},
     {"Category", 12, 13, static_cast<int>(max_category_length)},
     {"Due", 13, 13, 10},
-    {"Done", 14, 13, 10},
+    {"Repeat", 14, 13, static_cast<int>(repeat_capacity)},
+    {"Done", 16, 13, 10},
 }};
 
 std::string trimmed(std::string_view text) {
@@ -89,9 +95,21 @@ FormValues form_values(const Task& task, DateFormat format) {
         std::to_string(task.priority),
         task.category,
         task.due ? format_date(*task.due, format) : std::string(),
+        task.repeats() ? repeat_short_form(rule_of(task), format) : std::string(),
         task.done ? format_date(*task.done, format) : std::string(),
     };
 }
+
+namespace {
+
+// The task's rule as the Repeat field shows it, cut to the field's length: a
+// longer rule is kept while the field still shows it so.
+std::string rule_as_shown(const Task& task, DateFormat format) {
+    return trimmed(
+        form_values(task, format)[field_index(FormField::repeat)].substr(0, repeat_capacity));
+}
+
+}  // namespace
 
 FormCheck check_form(const FormValues& values, const Task& base, Date today, DateFormat format) {
     FormCheck check;
@@ -138,6 +156,23 @@ FormCheck check_form(const FormValues& values, const Task& base, Date today, Dat
                                     date_hint(format));
         }
     }
+    const std::string repeat = trimmed(values[field_index(FormField::repeat)]);
+    const bool as_shown = base.repeats() && repeat == rule_as_shown(base, format);
+    if (!as_shown) {
+        task.repeat.clear();
+        task.repeat_after_done = false;
+    }
+    if (!repeat.empty() && !as_shown) {
+        const RepeatReading reading = read_repeat(repeat, today, format);
+        if (!reading.rule) {
+            return wrong(FormField::repeat, reading.message);
+        }
+        task.repeat = reading.rule->rrule;
+        task.repeat_after_done = reading.rule->after_done;
+    }
+    if (task.repeats() && !task.due) {
+        return wrong(FormField::due, "Due: a repeating task needs a due date to count from");
+    }
     check.task = task;
     return check;
 }
@@ -171,6 +206,15 @@ public:
     }
 
     std::optional<Task> run() {
+        // Painted again over the list on a new window size; a click outside
+        // leaves it as Esc does.
+        const console::OpenWindow window(
+            console_,
+            [this] {
+                draw_frame();
+                draw_fields();
+            },
+            console::Box{window_top, window_left, window_bottom, window_right});
         draw_frame();
         for (;;) {
             draw_fields();
@@ -199,7 +243,12 @@ public:
                 }
                 draw_frame();
             } else if (*step == Step::help) {
-                show_lines(console_, palette_, "Keys of the task form", help_lines());
+                if (current_ == FormField::repeat) {
+                    show_lines(console_, palette_, "Repeat: the forms it takes",
+                               repeat_forms_help(setting_.format));
+                } else {
+                    show_lines(console_, palette_, "Keys of the task form", help_lines());
+                }
                 draw_frame();
             }
         }
@@ -221,6 +270,21 @@ private:
 
     bool changed() const { return fields_ != initial_; }
 
+    // The field a press of the mouse lands on: its label or its cells.
+    static std::optional<FormField> field_at(const console::Mouse& mouse) {
+        if (mouse.action != console::Mouse::Action::press) {
+            return std::nullopt;
+        }
+        for (std::size_t index = 0; index < places.size(); ++index) {
+            const FieldPlace& place = places[index];
+            if (mouse.row == place.row && mouse.column > window_left &&
+                mouse.column < std::min(place.column + place.capacity, window_right)) {
+                return static_cast<FormField>(index);
+            }
+        }
+        return std::nullopt;
+    }
+
     void move(int step) {
         const int count = static_cast<int>(form_field_count);
         current_ = static_cast<FormField>((static_cast<int>(current_) + step + count) % count);
@@ -232,7 +296,21 @@ private:
         for (;;) {
             draw_offer(editor);
             editor.place_cursor();
-            const console::Key key = console_.read_key();
+            const console::Event event = console_.read_event();
+            if (event.kind == console::Event::Kind::resize) {
+                console_.repaint_windows();
+                editor.repaint();
+                continue;
+            }
+            if (event.kind == console::Event::Kind::mouse &&
+                !console_.pressed_outside_window(event)) {
+                if (const auto clicked = field_at(event.mouse)) {
+                    current_ = *clicked;
+                    return std::nullopt;
+                }
+                continue;
+            }
+            const console::Key key = event.is_key() ? event.key : console::escape_key;
             if (key.character == console::character::escape) {
                 return Step::leave;
             }
@@ -312,6 +390,7 @@ private:
                 within_columns(in_use, static_cast<std::size_t>(window_right - offer_column)),
                 palette_.window);
         }
+        draw_repeat_words();
         // Insert or overtype, on the lower border.
         write_text(console_, window_bottom, window_right - 6,
                    setting_.field_state.insert ? " Ins " : " Ovr ", palette_.window);
@@ -321,6 +400,26 @@ private:
         }
         write_wrapped(console_, message_row, 3, window_right - 4, message_rows, message_,
                       palette_.form_message);
+    }
+
+    // The rule in the Repeat field said back in words, as it now reads.
+    void draw_repeat_words() {
+        clear_row(console_, repeat_words_row, palette_.window, window_left + 1);
+        write_text(console_, repeat_words_row, window_right, "\u2502", palette_.window);
+        const std::string typed = trimmed(field(FormField::repeat));
+        if (typed.empty()) {
+            return;
+        }
+        const RepeatReading reading = read_repeat(typed, setting_.today, setting_.format);
+        std::string words = "F1 lists the forms Repeat takes";
+        if (task_.repeats() && typed == rule_as_shown(task_, setting_.format)) {
+            words = repeat_in_words(rule_of(task_), setting_.format);
+        } else if (reading.rule) {
+            words = repeat_in_words(*reading.rule, setting_.format);
+        }
+        const auto room = static_cast<std::size_t>(window_right - 1 - places[0].column - 5);
+        write_text(console_, repeat_words_row, places[0].column + 5, within_columns(words, room),
+                   palette_.window);
     }
 
     void draw_frame() {
@@ -357,6 +456,8 @@ private:
             "Esc            leave the form (asks first when something changed)",
             "Dates: a full date, today, tom, a weekday (fri), +3, -3, +2w, +1m,",
             "       eom, eow, eoy; empty for none",
+            "Repeat: weekly, every 2w, mon,fri, after 3m ...; F1 there lists",
+            "       every form; a repeating task needs a due date",
         };
     }
 

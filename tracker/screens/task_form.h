@@ -7,17 +7,17 @@
 #include <string_view>
 #include <vector>
 
+#include "console/console.h"
 #include "console/forms/text_field.h"
-#include "console/screen/console.h"
-#include "dates/date.h"
-#include "palette.h"
-#include "store/task.h"
+#include "tracker/dates/date.h"
+#include "tracker/screens/palette.h"
+#include "tracker/store/task.h"
 
 namespace tracker {
 
 // The form's fields, in their order on the form.
-enum class FormField { text, priority, category, due, done };
-inline constexpr std::size_t form_field_count = 5;
+enum class FormField { text, priority, category, due, repeat, done };
+inline constexpr std::size_t form_field_count = 6;
 
 // What the fields hold, as typed.
 using FormValues = std::array<std::string, form_field_count>;

@@ -1,8 +1,8 @@
-#include "view_rows.h"
+#include "tracker/screens/view_rows.h"
 
 #include <algorithm>
 
-#include "view/list_query.h"
+#include "tracker/view/list_query.h"
 
 namespace tracker {
 

@@ -5,11 +5,11 @@
 #include <optional>
 #include <vector>
 
-#include "dates/date.h"
-#include "store/task_store.h"
-#include "view/filter_spec.h"
-#include "view/sort_spec.h"
-#include "view/task_view.h"
+#include "tracker/dates/date.h"
+#include "tracker/store/task_store.h"
+#include "tracker/view/filter_spec.h"
+#include "tracker/view/sort_spec.h"
+#include "tracker/view/task_view.h"
 
 namespace tracker {
 

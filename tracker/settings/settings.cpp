@@ -1,4 +1,4 @@
-#include "settings/settings.h"
+#include "tracker/settings/settings.h"
 
 namespace tracker {
 

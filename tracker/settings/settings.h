@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "dates/date.h"
+#include "tracker/dates/date.h"
 
 namespace tracker {
 
@@ -61,6 +61,9 @@ struct Settings {
     int printer_pitch = 10;
     DateFormat date_format = DateFormat::month_day_year;
     std::array<ProgramEntry, max_programs> programs{};  // by menu position
+    // The screens take the mouse; without it the terminal keeps the mouse
+    // for selecting text.
+    bool mouse = true;
 
     friend bool operator==(const Settings&, const Settings&) = default;
 };

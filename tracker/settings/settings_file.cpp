@@ -1,4 +1,4 @@
-#include "settings/settings_file.h"
+#include "tracker/settings/settings_file.h"
 
 #include <unistd.h>
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "settings/settings_text.h"
+#include "tracker/settings/settings_text.h"
 
 namespace tracker {
 

@@ -1,4 +1,4 @@
-#include "settings/settings_text.h"
+#include "tracker/settings/settings_text.h"
 
 #include <algorithm>
 #include <array>
@@ -172,6 +172,12 @@ std::optional<std::string> set_value(Settings& settings, std::string_view key,
             return "\"date_format\" takes MM/DD/YY, DD/MM/YY or YYYY-MM-DD";
         }
         settings.date_format = *format;
+    } else if (key == "mouse") {
+        const std::optional<bool> flag = yes_or_no(value);
+        if (!flag) {
+            return "\"mouse\" takes yes or no";
+        }
+        settings.mouse = *flag;
     } else if (key.starts_with(own_colour_prefix)) {
         const std::string_view element = key.substr(own_colour_prefix.size());
         for (std::size_t index = 0; index < element_names.size(); ++index) {
@@ -305,6 +311,7 @@ std::string settings_text(const Settings& settings) {
     add_line(text, "printer", settings.printer);
     add_line(text, "printer_pitch", std::to_string(settings.printer_pitch));
     add_line(text, "date_format", name_of(date_format_names, settings.date_format));
+    add_line(text, "mouse", settings.mouse ? "yes" : "no");
     for (std::size_t index = 0; index < max_programs; ++index) {
         const ProgramEntry& entry = settings.programs[index];
         if (entry.unused()) {

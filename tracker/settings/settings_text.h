@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "settings/settings.h"
+#include "tracker/settings/settings.h"
 
 namespace tracker {
 

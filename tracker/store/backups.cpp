@@ -1,4 +1,4 @@
-#include "store/backups.h"
+#include "tracker/store/backups.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -13,7 +13,7 @@
 #include <ctime>
 #include <system_error>
 
-#include "store/task_store.h"
+#include "tracker/store/task_store.h"
 
 namespace tracker {
 

@@ -4,8 +4,8 @@
 #include <optional>
 #include <vector>
 
-#include "dates/date.h"
-#include "store/sqlite.h"
+#include "tracker/dates/date.h"
+#include "tracker/store/sqlite.h"
 
 namespace tracker {
 

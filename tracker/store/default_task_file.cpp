@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "store/task_store.h"
+#include "tracker/store/task_store.h"
 
 namespace tracker {
 

@@ -1,9 +1,9 @@
-#include "store/housekeeping.h"
+#include "tracker/store/housekeeping.h"
 
 #include <sqlite3.h>
 
-#include "store/backups.h"
-#include "store/task_store.h"
+#include "tracker/store/backups.h"
+#include "tracker/store/task_store.h"
 
 namespace tracker {
 

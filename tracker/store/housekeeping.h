@@ -8,8 +8,8 @@
 #include <string>
 #include <thread>
 
-#include "dates/date.h"
-#include "store/sqlite.h"
+#include "tracker/dates/date.h"
+#include "tracker/store/sqlite.h"
 
 namespace tracker {
 

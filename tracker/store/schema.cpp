@@ -1,4 +1,4 @@
-#include "store/schema.h"
+#include "tracker/store/schema.h"
 
 #include <sqlite3.h>
 
@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "rules/unicode_text.h"
+#include "tracker/rules/unicode_text.h"
 
-#include "store/task_store.h"
+#include "tracker/store/task_store.h"
 
 namespace tracker {
 
@@ -100,7 +100,14 @@ constexpr std::array schema_patches = {
            PRIMARY KEY (task_id, format)
        );
        CREATE INDEX tasks_by_text_and_created ON tasks (text, created);)",
-    // 8: the list read a window at a time in any order. Each sort key as a
+    // 8: repeating tasks: the rule (an iCalendar RRULE value) and whether it
+    // counts from the day each occurrence is done; a finished occurrence,
+    // kept as a task of its own, names the repeating task it was one of.
+    R"(ALTER TABLE tasks ADD COLUMN repeat TEXT;
+       ALTER TABLE tasks ADD COLUMN repeat_after_done INTEGER NOT NULL DEFAULT 0;
+       ALTER TABLE tasks ADD COLUMN series INTEGER REFERENCES tasks (id) ON DELETE SET NULL;
+       CREATE INDEX tasks_by_series ON tasks (series) WHERE series IS NOT NULL;)",
+    // 9: the list read a window at a time in any order. Each sort key as a
     // column, ascending, the missing value last: dates as day numbers either
     // way round; texts and categories as the program folds and turns them
     // round, kept by it (emptied by a trigger when another program changes
@@ -186,7 +193,6 @@ constexpr std::array schema_patches = {
            INSERT INTO note_words (note_words, rowid, body)
                VALUES ('delete', old.task_id, old.body_for_words);
        END;)",
-
 };
 
 // SQL's nfc(text): the text in NFC, for the patches that bring stored text to it.

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "store/sqlite.h"
-#include "store/task_store.h"
+#include "tracker/store/sqlite.h"
+#include "tracker/store/task_store.h"
 
 namespace tracker {
 

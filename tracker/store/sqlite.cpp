@@ -1,4 +1,4 @@
-#include "store/sqlite.h"
+#include "tracker/store/sqlite.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <system_error>
 
-#include "store/task_file_functions.h"
-#include "store/task_store.h"
+#include "tracker/store/task_file_functions.h"
+#include "tracker/store/task_store.h"
 
 namespace tracker::sqlite {
 

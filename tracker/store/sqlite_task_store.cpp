@@ -12,20 +12,21 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <map>
 #include <string>
 #include <type_traits>
 #include <utility>
 #include <variant>
 
-#include "rules/task_rules.h"
-#include "rules/unicode_text.h"
-#include "store/backups.h"
-#include "store/housekeeping.h"
-#include "store/schema.h"
-#include "store/sqlite.h"
-#include "store/task_file_functions.h"
-#include "store/task_identity.h"
-#include "store/task_store.h"
+#include "tracker/rules/task_rules.h"
+#include "tracker/rules/unicode_text.h"
+#include "tracker/store/backups.h"
+#include "tracker/store/housekeeping.h"
+#include "tracker/store/schema.h"
+#include "tracker/store/sqlite.h"
+#include "tracker/store/task_file_functions.h"
+#include "tracker/store/task_identity.h"
+#include "tracker/store/task_store.h"
 
 namespace tracker {
 
@@ -38,8 +39,18 @@ constexpr int busy_wait_milliseconds = 15000;
 // The columns every read of a task selects, in this order.
 constexpr const char* task_columns =
     "SELECT id, text, priority, category, due, done, created, changed, version,"
-    " EXISTS (SELECT 1 FROM notes WHERE task_id = tasks.id) FROM tasks";
+    " EXISTS (SELECT 1 FROM notes WHERE task_id = tasks.id), repeat, repeat_after_done, series"
+    " FROM tasks";
 constexpr const char* default_order = " ORDER BY done IS NOT NULL, priority, due IS NULL, due, id";
+
+// The settings that keep the task of each line of the last export in a
+// format, a part of `exported_lines_part` lines each: the ids, a space after
+// each. The parts are written as the export goes, so that it holds one.
+constexpr std::size_t exported_lines_part = 4096;
+
+std::string exported_lines_setting(std::string_view format, std::size_t part) {
+    return "exported lines: " + std::string(format) + " " + std::to_string(part);
+}
 
 // Text as the task file keeps it: UTF-8 in NFC, so that the same text typed
 // two ways is stored alike.
@@ -100,6 +111,14 @@ std::optional<std::string> stored(const std::optional<Date>& date) {
     return date ? std::optional(to_iso(*date)) : std::nullopt;
 }
 
+std::optional<std::string> stored_rule(const std::string& rule) {
+    return rule.empty() ? std::nullopt : std::optional(rule);
+}
+
+std::optional<std::string> stored_series(TaskId series) {
+    return series == 0 ? std::nullopt : std::optional(std::to_string(series));
+}
+
 std::optional<Date> date_column(const sqlite::Statement& row, int column) {
     return row.is_null(column) ? std::nullopt : from_iso(row.text_view(column));
 }
@@ -116,6 +135,9 @@ Task read_task(const sqlite::Statement& row) {
     task.changed = row.integer(7);
     task.version = row.integer(8);
     task.has_notes = row.integer(9) != 0;
+    task.repeat = row.is_null(10) ? std::string() : row.text(10);
+    task.repeat_after_done = row.integer(11) != 0;
+    task.series = row.is_null(12) ? 0 : row.integer(12);
     return task;
 }
 
@@ -134,9 +156,10 @@ struct Changed {
     Task after;   // the fields as written
     std::int64_t version;
 };
+// The removed task's rows (its own and those of the tables that hang on
+// it) wait in temporary tables of the connection, by the task's id.
 struct Removed {
     Task task;
-    std::optional<std::string> notes;  // as stored
 };
 struct NotesSet {
     TaskId id;
@@ -149,12 +172,23 @@ struct RenamedTask {
     TaskId id;
     std::int64_t version_before;
     std::int64_t version;
+    std::string from;  // the category as stored: an older file may spell it otherwise
 };
 struct Renamed {
-    std::string from;  // as stored
+    std::string from;  // as the user named it, in its normal form
     std::vector<RenamedTask> tasks;
 };
-using UndoStep = std::variant<Added, Changed, Removed, NotesSet, Renamed>;
+// A repeating task moved on to its next due date, and the occurrence
+// finished kept as a task of its own: undone together.
+struct Completed {
+    Changed series;
+    Added occurrence;
+};
+// A repeating task and its finished occurrences, the repeating task first.
+struct RemovedSeries {
+    std::vector<Removed> tasks;
+};
+using UndoStep = std::variant<Added, Changed, Removed, NotesSet, Renamed, Completed, RemovedSeries>;
 
 // An undone step leaves a task as an earlier step left it, at a new version:
 // the steps before it expect the old one.
@@ -181,19 +215,22 @@ void move_version(UndoStep& step, const VersionMove& move) {
                 for (auto& task : entry.tasks) {
                     follow(task.id, task.version);
                 }
+            } else if constexpr (std::is_same_v<Entry, Completed>) {
+                follow(entry.series.before.id, entry.series.version);
+                follow(entry.occurrence.id, entry.occurrence.version);
             }
             // A removed task is touched by no earlier step of this run.
         },
         step);
 }
 
-// A page cache of 16 MB (still bounded, whatever the file's size) for the
+// A page cache of 12 MB (still bounded, whatever the file's size) for the
 // length of a whole-file export or import, then the one set before.
 class LargerPageCache {
 public:
     explicit LargerPageCache(sqlite::Database& database)
         : database_(database), pages_(database.integer("PRAGMA cache_size")) {
-        database_.execute("PRAGMA cache_size = -16384");
+        database_.execute("PRAGMA cache_size = -12288");
     }
     ~LargerPageCache() {
         database_.execute(("PRAGMA cache_size = " + std::to_string(pages_)).c_str());
@@ -254,8 +291,8 @@ public:
 
     void scan_tasks(const std::function<void(const TaskFields&)>& each) override {
         sqlite::Statement query(*database_,
-                                "SELECT id, priority, category, due, done, text FROM tasks"
-                                " ORDER BY id");
+                                "SELECT id, priority, category, due, done, text, repeat,"
+                                " repeat_after_done, series FROM tasks ORDER BY id");
         TaskFields fields;
         while (query.step()) {
             fields.id = query.integer(0);
@@ -264,6 +301,9 @@ public:
             fields.due = date_column(query, 3);
             fields.done = date_column(query, 4);
             fields.text = query.text_view(5);
+            fields.repeat = query.is_null(6) ? std::string_view() : query.text_view(6);
+            fields.repeat_after_done = query.integer(7) != 0;
+            fields.series = query.is_null(8) ? 0 : query.integer(8);
             each(fields);
         }
     }
@@ -367,38 +407,64 @@ public:
         sql += "id";
         sqlite::Statement statement(*database_, sql);
         bind_values(statement, query);
+        constexpr int notes_column = 13;  // after the task's own columns
         while (statement.step()) {
-            each(read_task(statement), with_notes ? statement.text_view(10) : std::string_view());
+            each(read_task(statement),
+                 with_notes ? statement.text_view(notes_column) : std::string_view());
         }
     }
 
     Task add(const Task& task) override {
         refuse_if_damaged();
         check_rules(task);
-        const std::int64_t time = now();
         sqlite::Transaction transaction(*database_);
-        sqlite::Statement insert(*database_,
-                                 "INSERT INTO tasks (text, priority, category, due, done, created,"
-                                 " changed, version) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6, 1)");
-        insert.bind(1, stored(task.text))
-            .bind(2, task.priority)
-            .bind(3, stored(normal_category(task.category)))
-            .bind(4, stored(task.due))
-            .bind(5, stored(task.done))
-            .bind(6, time);
-        insert.run();
-        const TaskId id = database_->last_insert_id();
+        const Task added = insert_task(task);
         transaction.commit();
         committed();
-        Task added = task;
-        added.text = stored(task.text);
-        added.id = id;
-        added.category = normal_category(task.category);
-        added.created = added.changed = time;
-        added.version = 1;
-        added.has_notes = false;
         undo_log_.emplace_back(Added{added.id, added.version, added.text});
         return added;
+    }
+
+    ChangeOutcome complete_occurrence(const Task& before, const Task& after,
+                                      const Task& occurrence) override {
+        refuse_if_damaged();
+        check_changed_fields(before, after);
+        sqlite::Transaction transaction(*database_);
+        const auto version = write_fields(before.id, before, after, before.version);
+        if (!version) {
+            return ChangeOutcome::conflict;
+        }
+        const Task added = insert_task(occurrence);
+        transaction.commit();
+        committed();
+        undo_log_.emplace_back(Completed{Changed{before, after, *version},
+                                         Added{added.id, added.version, added.text}});
+        return ChangeOutcome::stored;
+    }
+
+    ChangeOutcome remove_series(const Task& task) override {
+        refuse_if_damaged();
+        sqlite::Transaction transaction(*database_);
+        const auto current = this->task(task.id);
+        if (!current || current->version != task.version) {
+            return ChangeOutcome::conflict;
+        }
+        RemovedSeries removed;
+        removed.tasks.push_back(Removed{*current});
+        for (const Task& occurrence :
+             read_tasks(std::string(task_columns) + " WHERE series = ?1 ORDER BY id", {task.id})) {
+            removed.tasks.push_back(Removed{occurrence});
+        }
+        for (const Removed& kept : removed.tasks) {
+            keep_for_undo(kept.task.id);
+        }
+        sqlite::Statement remove(*database_, "DELETE FROM tasks WHERE id = ?1 OR series = ?1");
+        remove.bind(1, task.id);
+        remove.run();
+        transaction.commit();
+        committed();
+        undo_log_.emplace_back(std::move(removed));
+        return ChangeOutcome::stored;
     }
 
     ChangeOutcome change(const Task& before, const Task& after) override {
@@ -424,13 +490,13 @@ public:
         if (!current || current->version != task.version) {
             return ChangeOutcome::conflict;
         }
-        const auto notes = stored_notes(task.id);
+        keep_for_undo(task.id);
         sqlite::Statement remove(*database_, "DELETE FROM tasks WHERE id = ?1");
         remove.bind(1, task.id);
-        remove.run();  // the notes go with the task (ON DELETE CASCADE)
+        remove.run();  // what hangs on the task goes with it (ON DELETE CASCADE)
         transaction.commit();
         committed();
-        undo_log_.emplace_back(Removed{*current, notes});
+        undo_log_.emplace_back(Removed{*current});
         return ChangeOutcome::stored;
     }
 
@@ -483,6 +549,10 @@ public:
                     return "deleting " + quoted(step.task.text);
                 } else if constexpr (std::is_same_v<Step, NotesSet>) {
                     return "the notes of " + quoted(step.text);
+                } else if constexpr (std::is_same_v<Step, Completed>) {
+                    return "marking done " + quoted(step.series.before.text);
+                } else if constexpr (std::is_same_v<Step, RemovedSeries>) {
+                    return "deleting the series " + quoted(step.tasks.front().task.text);
                 } else {
                     return "renaming the category " + step.from;
                 }
@@ -490,34 +560,56 @@ public:
             undo_log_.back());
     }
 
+    // Each category once, however many spellings of it the file holds (an
+    // older file, another program), in the order of category_key(); its
+    // normal spelling stands for it where one is held, else the first.
     std::vector<std::string> categories() override {
         sqlite::Statement query(*database_,
                                 "SELECT DISTINCT category FROM tasks WHERE category <> ''"
                                 " ORDER BY category");
-        std::vector<std::string> result;
+        std::map<std::string, std::string> by_key;
         while (query.step()) {
-            result.push_back(query.text(0));
+            std::string category = query.text(0);
+            const auto [entry, added] = by_key.try_emplace(category_key(category), category);
+            if (!added && entry->second != normal_category(entry->second) &&
+                category == normal_category(category)) {
+                entry->second = std::move(category);
+            }
+        }
+        std::vector<std::string> result;
+        result.reserve(by_key.size());
+        for (auto& [key, category] : by_key) {
+            result.push_back(std::move(category));
         }
         return result;
     }
 
+    // Every spelling of the category is renamed; an undo gives each task back
+    // its own.
     void rename_category(const std::string& from, const std::string& to) override {
         refuse_if_damaged();
-        const std::string old_name = stored(normal_category(from));
         const std::string new_name = stored(normal_category(to));
-        if (old_name == new_name) {
-            return;
-        }
         sqlite::Transaction transaction(*database_);
+        std::vector<std::string> spellings;
+        sqlite::Statement query(*database_,
+                                "SELECT DISTINCT category FROM tasks WHERE category <> ''");
+        while (query.step()) {
+            std::string category = query.text(0);
+            if (category != new_name && same_category(category, from)) {
+                spellings.push_back(std::move(category));
+            }
+        }
         sqlite::Statement rename(*database_,
                                  "UPDATE tasks SET category = ?1, changed = ?2,"
                                  " version = version + 1 WHERE category = ?3"
                                  " RETURNING id, version");
-        rename.bind(1, new_name).bind(2, now()).bind(3, old_name);
-        Renamed renamed{old_name, {}};
-        while (rename.step()) {
-            const std::int64_t version = rename.integer(1);
-            renamed.tasks.push_back({rename.integer(0), version - 1, version});
+        Renamed renamed{stored(normal_category(from)), {}};
+        for (const std::string& spelling : spellings) {
+            rename.bind(1, new_name).bind(2, now()).bind(3, spelling);
+            while (rename.step()) {
+                const std::int64_t version = rename.integer(1);
+                renamed.tasks.push_back({rename.integer(0), version - 1, version, spelling});
+            }
         }
         if (renamed.tasks.empty()) {
             return;
@@ -597,35 +689,97 @@ public:
 
     void each_outgoing_task(std::string_view original_format,
                             const std::function<void(const OutgoingTask&)>& each) override {
-        // The rows come in the order of the urgency index, one at a time:
-        // an export holds one task however large the file. The index visits
-        // the rows out of their order on disk: the larger page cache spares
-        // most pages a second read.
-        const LargerPageCache cache(*database_);
+        // The rows are read in their order on disk and sorted by SQLite's
+        // sorter, which keeps no more than the page cache in memory and
+        // merges runs from temporary files: an export holds one task however
+        // large the file. The urgency index would visit the rows out of
+        // their order on disk, one read of the file for each.
+        // A format that keeps no originals spares each row the look-up.
+        const std::string originals =
+            original_format.empty()
+                ? std::string(" '' FROM tasks NOT INDEXED")
+                : std::string(
+                      " coalesce(kept_originals.body, '') FROM tasks NOT INDEXED"
+                      " LEFT JOIN kept_originals ON kept_originals.task_id = tasks.id"
+                      " AND kept_originals.format = ?1");
         sqlite::Statement query(
             *database_,
             "SELECT id, text, priority, category, due, done, created, changed, version,"
-            " notes.body IS NOT NULL, coalesce(notes.body, ''), uid, sequence_base,"
-            " coalesce(kept_originals.body, '') FROM tasks"
-            " LEFT JOIN notes ON notes.task_id = tasks.id"
-            " LEFT JOIN kept_originals ON kept_originals.task_id = tasks.id"
-            " AND kept_originals.format = ?1" +
+            " notes.body IS NOT NULL, repeat, repeat_after_done, series,"
+            " coalesce(notes.body, ''), uid, sequence_base,"
+            " (SELECT uid FROM tasks AS kin WHERE kin.id = tasks.series),"
+            " (SELECT created FROM tasks AS kin WHERE kin.id = tasks.series)," +
+                originals + " LEFT JOIN notes ON notes.task_id = tasks.id" +
                 std::string(default_order));
-        query.bind(1, original_format);
+        if (!original_format.empty()) {
+            query.bind(1, original_format);
+        }
+        // One task's strings, their room kept from row to row.
         OutgoingTask outgoing;
-        std::string notes;
-        std::string uid;
+        std::string made;
+        std::string series_uid;
         while (query.step()) {
-            outgoing.task = read_task(query);
-            notes = query.text(10);
-            uid = query.is_null(11) ? made_uid(outgoing.task.id, outgoing.task.created)
-                                    : query.text(11);
-            outgoing.notes = notes;
-            outgoing.uid = uid;
-            outgoing.sequence = outgoing.task.version - 1 + query.integer(12);
-            outgoing.original = query.text_view(13);
+            Task& task = outgoing.task;
+            task.id = query.integer(0);
+            task.text.assign(query.text_view(1));
+            task.priority = static_cast<int>(query.integer(2));
+            task.category.assign(query.text_view(3));
+            task.due = date_column(query, 4);
+            task.done = date_column(query, 5);
+            task.created = query.integer(6);
+            task.changed = query.integer(7);
+            task.version = query.integer(8);
+            task.has_notes = query.integer(9) != 0;
+            if (query.is_null(10)) {
+                task.repeat.clear();
+            } else {
+                task.repeat.assign(query.text_view(10));
+            }
+            task.repeat_after_done = query.integer(11) != 0;
+            task.series = query.is_null(12) ? 0 : query.integer(12);
+            outgoing.notes = query.text_view(13);
+            if (query.is_null(14)) {
+                made = made_uid(task.id, task.created);
+                outgoing.uid = made;
+            } else {
+                outgoing.uid = query.text_view(14);
+            }
+            outgoing.sequence = task.version - 1 + query.integer(15);
+            series_uid.clear();
+            if (task.series != 0) {
+                series_uid =
+                    query.is_null(16) ? made_uid(task.series, query.integer(17)) : query.text(16);
+            }
+            outgoing.series_uid = series_uid;
+            outgoing.original = query.text_view(18);
             each(outgoing);
         }
+    }
+
+    void remember_exported_lines(std::string_view format, std::size_t first_line,
+                                 const std::vector<TaskId>& ids) override {
+        sqlite::Transaction transaction(*database_);
+        if (first_line == 1) {
+            sqlite::Statement forget(*database_,
+                                     "DELETE FROM settings WHERE name >= ?1 AND name < ?2");
+            forget.bind(1, "exported lines: " + std::string(format) + " ")
+                .bind(2, "exported lines: " + std::string(format) + "!");
+            forget.run();
+        }
+        std::string lines;
+        lines.reserve(ids.size() * 8);
+        for (const TaskId id : ids) {
+            lines += std::to_string(id);
+            lines += ' ';
+        }
+        sqlite::Statement write(*database_,
+                                "INSERT INTO settings (name, value) VALUES (?1, ?2)"
+                                " ON CONFLICT (name) DO UPDATE SET value = excluded.value");
+        write.bind(1, exported_lines_setting(format, (first_line - 1) / exported_lines_part))
+            .bind(2, lines);
+        write.run();
+        transaction.commit();
+        committed();
     }
 
     std::unique_ptr<TaskImport> begin_import(bool older_wins) override {
@@ -713,6 +867,33 @@ private:
                 statement.bind(index++, std::get<std::string>(value));
             }
         }
+    }
+
+    // Inserts the task, within the caller's transaction; the task as stored.
+    Task insert_task(const Task& task) {
+        const std::int64_t time = now();
+        sqlite::Statement insert(*database_,
+                                 "INSERT INTO tasks (text, priority, category, due, done, created,"
+                                 " changed, version, repeat, repeat_after_done, series)"
+                                 " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6, 1, ?7, ?8, ?9)");
+        insert.bind(1, stored(task.text))
+            .bind(2, task.priority)
+            .bind(3, stored(normal_category(task.category)))
+            .bind(4, stored(task.due))
+            .bind(5, stored(task.done))
+            .bind(6, time)
+            .bind(7, stored_rule(task.repeat))
+            .bind(8, std::int64_t{task.repeat_after_done})
+            .bind(9, stored_series(task.series));
+        insert.run();
+        Task added = task;
+        added.text = stored(task.text);
+        added.id = database_->last_insert_id();
+        added.category = normal_category(task.category);
+        added.created = added.changed = time;
+        added.version = 1;
+        added.has_notes = false;
+        return added;
     }
 
     std::vector<Task> read_tasks(const std::string& sql,
@@ -810,6 +991,8 @@ private:
         assign(normal_category(from.category) != category, "category = ?3, ");
         assign(from.due != to.due, "due = ?4, ");
         assign(from.done != to.done, "done = ?5, ");
+        assign(from.repeat != to.repeat, "repeat = ?7, ");
+        assign(from.repeat_after_done != to.repeat_after_done, "repeat_after_done = ?8, ");
         if (assignments.empty()) {
             // Nothing to write; the task must still be as it was read.
             const auto current = task(id);
@@ -819,15 +1002,17 @@ private:
         // transaction: a task changed meanwhile matches no row.
         sqlite::Statement update(*database_, "UPDATE tasks SET " + assignments +
                                                  "changed = ?6, version = version + 1"
-                                                 " WHERE id = ?7 AND version = ?8");
+                                                 " WHERE id = ?9 AND version = ?10");
         update.bind(1, stored(to.text))
             .bind(2, to.priority)
             .bind(3, stored(category))
             .bind(4, stored(to.due))
             .bind(5, stored(to.done))
             .bind(6, now())
-            .bind(7, id)
-            .bind(8, version);
+            .bind(7, stored_rule(to.repeat))
+            .bind(8, std::int64_t{to.repeat_after_done})
+            .bind(9, id)
+            .bind(10, version);
         update.run();
         if (database_->changes() == 0) {
             return std::nullopt;
@@ -861,30 +1046,80 @@ private:
         return true;
     }
 
+    // Each table whose rows go when a task is removed, and the column that
+    // names the task.
+    static constexpr std::pair<const char*, const char*> task_tables[] = {
+        {"tasks", "id"},
+        {"notes", "task_id"},
+        {"notes_deletions", "task_id"},
+        {"kept_originals", "task_id"},
+        {"sync_items", "task_id"},
+    };
+
+    // The table's columns that hold values of their own (not those worked
+    // out from others), as a list for SQL.
+    std::string stored_columns(const char* table) {
+        sqlite::Statement names(*database_,
+                                "SELECT group_concat(name, ', ') FROM pragma_table_info(?1)");
+        names.bind(1, std::string_view(table));
+        return names.step() ? names.text(0) : std::string("*");
+    }
+
+    // Copies the task's rows aside, for undo to put back.
+    void keep_for_undo(TaskId id) {
+        for (const auto& [table, column] : task_tables) {
+            const std::string kept = std::string("temp.removed_") + table;
+            const std::string columns = stored_columns(table);
+            database_->execute(("CREATE TABLE IF NOT EXISTS " + kept + " AS SELECT " + columns +
+                                " FROM main." + table + " WHERE 0")
+                                   .c_str());
+            sqlite::Statement clear(*database_,
+                                    "DELETE FROM " + kept + " WHERE " + column + " = ?1");
+            clear.bind(1, id);
+            clear.run();
+            sqlite::Statement copy(*database_, "INSERT INTO " + kept + " SELECT " + columns +
+                                                   " FROM main." + table + " WHERE " + column +
+                                                   " = ?1");
+            copy.bind(1, id);
+            copy.run();
+        }
+    }
+
     bool take_back(const Removed& removed) {
         const Task& task = removed.task;
-        sqlite::Statement insert(*database_,
-                                 "INSERT OR IGNORE INTO tasks (id, text, priority, category, due,"
-                                 " done, created, changed, version)"
-                                 " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+        for (const auto& [table, column] : task_tables) {
+            const std::string kept = std::string("temp.removed_") + table;
+            const bool own_row = std::string_view(table) == "tasks";
+            // The task comes back only to its own id and identity, not over
+            // a task that took either meanwhile.
+            sqlite::Statement restore(*database_,
+                                      std::string("INSERT OR ") + (own_row ? "IGNORE" : "REPLACE") +
+                                          " INTO main." + table + " (" + stored_columns(table) +
+                                          ") SELECT * FROM " + kept + " WHERE " + column + " = ?1");
+            restore.bind(1, task.id);
+            restore.run();
+            if (own_row && database_->changes() == 0) {
+                return false;
+            }
+        }
+        // The server's item is the task's again, unless the sync has
+        // removed it from the server meanwhile.
+        sqlite::Statement unlisted(*database_,
+                                   "DELETE FROM sync_items WHERE task_id = ?1 AND href NOT IN"
+                                   " (SELECT href FROM sync_deletions)");
+        unlisted.bind(1, task.id);
+        unlisted.run();
+        sqlite::Statement kept_item(*database_,
+                                    "DELETE FROM sync_deletions WHERE href IN"
+                                    " (SELECT href FROM sync_items WHERE task_id = ?1)");
+        kept_item.bind(1, task.id);
+        kept_item.run();
         // A screen still holding the removed task's version must not match
         // the task brought back.
-        insert.bind(1, task.id)
-            .bind(2, stored(task.text))
-            .bind(3, task.priority)
-            .bind(4, stored(task.category))
-            .bind(5, stored(task.due))
-            .bind(6, stored(task.done))
-            .bind(7, task.created)
-            .bind(8, now())
-            .bind(9, task.version + 1);
-        insert.run();
-        if (database_->changes() == 0) {
-            return false;
-        }
-        if (removed.notes) {
-            write_notes(task.id, removed.notes);
-        }
+        sqlite::Statement version(*database_,
+                                  "UPDATE tasks SET changed = ?1, version = ?2 WHERE id = ?3");
+        version.bind(1, now()).bind(2, task.version + 1).bind(3, task.id);
+        version.run();
         moves_.push_back({task.id, task.version, task.version + 1});
         return true;
     }
@@ -899,12 +1134,26 @@ private:
         return true;
     }
 
+    bool take_back(const Completed& completed) {
+        return take_back(completed.occurrence) && take_back(completed.series);
+    }
+
+    bool take_back(const RemovedSeries& removed) {
+        // The repeating task first: its occurrences name it.
+        for (const Removed& task : removed.tasks) {
+            if (!take_back(task)) {
+                return false;  // the transaction is rolled back whole
+            }
+        }
+        return true;
+    }
+
     bool take_back(const Renamed& renamed) {
         sqlite::Statement restore(*database_,
                                   "UPDATE tasks SET category = ?1, changed = ?2,"
                                   " version = version + 1 WHERE id = ?3 AND version = ?4");
         for (const auto& task : renamed.tasks) {
-            restore.bind(1, renamed.from).bind(2, now()).bind(3, task.id).bind(4, task.version);
+            restore.bind(1, task.from).bind(2, now()).bind(3, task.id).bind(4, task.version);
             restore.run();
             if (database_->changes() == 0) {
                 return false;  // the transaction is rolled back whole
@@ -930,10 +1179,10 @@ private:
                                    " WHERE text = ?1 AND created BETWEEN ?2 - 86400 AND ?2 + 86400"
                                    " AND date(created, 'unixepoch', 'localtime') ="
                                    " date(?2, 'unixepoch', 'localtime') ORDER BY id LIMIT 1"),
-              insert_(
-                  *store.database_,
-                  "INSERT INTO tasks (text, priority, category, due, done, created, changed,"
-                  " version, uid, sequence_base) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 1, ?8, ?9)"),
+              insert_(*store.database_,
+                      "INSERT INTO tasks (text, priority, category, due, done, created, changed,"
+                      " version, uid, sequence_base, repeat, repeat_after_done)"
+                      " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 1, ?8, ?9, ?10, ?11)"),
               original_(*store.database_,
                         "SELECT body FROM kept_originals WHERE task_id = ?1 AND format = ?2"),
               keep_original_(
@@ -942,14 +1191,24 @@ private:
                   " ON CONFLICT (task_id, format) DO UPDATE SET body = excluded.body"),
               set_sequence_base_(*store.database_,
                                  "UPDATE tasks SET sequence_base = ?1 WHERE id = ?2"),
+              made_that_day_(*store.database_,
+                             "SELECT 1 FROM tasks WHERE id = ?1 AND date(created, 'unixepoch',"
+                             " 'localtime') = date(?2, 'unixepoch', 'localtime')"),
+              uid_of_(*store.database_, "SELECT uid, created FROM tasks WHERE id = ?1"),
               time_(now()),
               // Past this many tasks, building the list's indexes afresh at
               // the end costs less than keeping them in step task by task.
               indexes_kept_for_(std::max<std::int64_t>(
                   5000, store.database_->integer("SELECT coalesce(max(id), 0) FROM tasks") / 20)) {}
 
+        // A finished occurrence names its repeating task, which may come later.
+        struct SeriesLink {
+            TaskId occurrence;
+            std::string series_uid;
+        };
+
         ImportResult apply(const IncomingTask& incoming) override {
-            if (++applied_ == indexes_kept_for_) {
+            if (++tasks_seen_ == indexes_kept_for_) {
                 set_list_indexes_aside();
             }
             ImportResult result;
@@ -957,7 +1216,14 @@ private:
             auto existing = find(incoming, sequence_base, result.matched_by_text);
             if (!existing) {
                 result.action = add(incoming);
+                if (result.action == ImportAction::added && !incoming.series_uid.empty()) {
+                    links_.push_back({store_.database_->last_insert_id(), incoming.series_uid});
+                }
                 return result;
+            }
+            mark_applied(existing->id);
+            if (!incoming.series_uid.empty()) {
+                links_.push_back({existing->id, incoming.series_uid});
             }
             Task after = *existing;
             after.text = incoming.text.value_or(after.text);
@@ -965,6 +1231,8 @@ private:
             after.category = incoming.category.value_or(after.category);
             after.due = incoming.due.value_or(after.due);
             after.done = incoming.done.value_or(after.done);
+            after.repeat = incoming.repeat.value_or(after.repeat);
+            after.repeat_after_done = incoming.repeat_after_done.value_or(after.repeat_after_done);
             check_changed_fields(*existing, after);
             if (incoming.notes) {
                 refuse(notes_rule_break(stored_notes_text(*incoming.notes)));
@@ -977,7 +1245,9 @@ private:
             const bool fields_differ =
                 after.text != existing->text || after.priority != existing->priority ||
                 normal_category(after.category) != normal_category(existing->category) ||
-                after.due != existing->due || after.done != existing->done;
+                after.due != existing->due || after.done != existing->done ||
+                after.repeat != existing->repeat ||
+                after.repeat_after_done != existing->repeat_after_done;
             if (!fields_differ && !notes_differ) {
                 // What the other program wrote beyond the task's fields is
                 // kept as it now stands, the task itself unchanged.
@@ -1015,7 +1285,51 @@ private:
             return result;
         }
 
+        std::optional<std::string> identity_exported_at(std::string_view format,
+                                                        const FilePlace& place,
+                                                        std::int64_t created) override {
+            const auto id_on = [this, format](std::size_t line) -> TaskId {
+                if (line == 0) {
+                    return 0;
+                }
+                const std::size_t part = (line - 1) / exported_lines_part;
+                if (exported_part_ != part || !exported_) {
+                    exported_ = exported_lines(format, part);
+                    exported_part_ = part;
+                }
+                const std::size_t index = (line - 1) % exported_lines_part;
+                return index < exported_->size() ? (*exported_)[index] : 0;
+            };
+            const TaskId id = id_on(place.line);
+            if (id == 0 || was_applied(id)) {
+                return std::nullopt;
+            }
+            made_that_day_.bind(1, id).bind(2, created);
+            const bool same_day = made_that_day_.step();
+            made_that_day_.reset();
+            if (!same_day) {
+                return std::nullopt;
+            }
+            // The file must still be the one exported, around the place.
+            int agreeing = 0;
+            for (const auto& [line, identity] : {std::pair{place.line - 1, &place.before},
+                                                 std::pair{place.line + 1, &place.after}}) {
+                if (identity->empty()) {
+                    continue;
+                }
+                if (id_on(line) == 0 || identity_of(id_on(line)) != *identity) {
+                    return std::nullopt;
+                }
+                ++agreeing;
+            }
+            if (agreeing == 0) {
+                return std::nullopt;
+            }
+            return identity_of(id);
+        }
+
         void commit() override {
+            link_series();
             if (!set_aside_.empty()) {
                 // The sort keys first, then each index built once, sorted.
                 if (const int code = work_out_sort_keys(store_.database_->handle());
@@ -1048,9 +1362,50 @@ private:
             }
         }
 
+        std::vector<TaskId> exported_lines(std::string_view format, std::size_t part) {
+            std::vector<TaskId> ids;
+            const std::string lines =
+                store_.setting(exported_lines_setting(format, part)).value_or("");
+            TaskId id = 0;
+            for (const char digit : lines) {
+                if (digit == ' ') {
+                    ids.push_back(id);
+                    id = 0;
+                } else {
+                    id = id * 10 + (digit - '0');
+                }
+            }
+            return ids;
+        }
+
+        // The identity an export gives the task.
+        std::string identity_of(TaskId id) {
+            uid_of_.bind(1, id);
+            std::string identity;
+            if (uid_of_.step()) {
+                identity = uid_of_.is_null(0) ? made_uid(id, uid_of_.integer(1)) : uid_of_.text(0);
+            }
+            uid_of_.reset();
+            return identity;
+        }
+
+        void mark_applied(TaskId id) {
+            const auto index = static_cast<std::size_t>(id);
+            if (index >= applied_.size()) {
+                applied_.resize(std::max(index + 1, applied_.size() * 2));
+            }
+            applied_[index] = true;
+        }
+
+        bool was_applied(TaskId id) const {
+            const auto index = static_cast<std::size_t>(id);
+            return index < applied_.size() && applied_[index];
+        }
+
         static constexpr const char* import_columns =
             "SELECT id, text, priority, category, due, done, created, changed, version,"
-            " EXISTS (SELECT 1 FROM notes WHERE task_id = tasks.id), sequence_base FROM tasks";
+            " EXISTS (SELECT 1 FROM notes WHERE task_id = tasks.id), repeat, repeat_after_done,"
+            " series, sequence_base FROM tasks";
 
         std::optional<Task> find(const IncomingTask& incoming, std::int64_t& sequence_base,
                                  bool& matched_by_text) {
@@ -1079,7 +1434,7 @@ private:
             std::optional<Task> found;
             if (query.step()) {
                 found = read_task(query);
-                sequence_base = query.integer(10);
+                sequence_base = query.integer(13);
             }
             query.reset();
             return found;
@@ -1095,6 +1450,8 @@ private:
             task.category = incoming.category.value_or("");
             task.due = incoming.due.value_or(std::nullopt);
             task.done = incoming.done.value_or(std::nullopt);
+            task.repeat = incoming.repeat.value_or("");
+            task.repeat_after_done = incoming.repeat_after_done.value_or(false);
             check_rules(task, incoming.notes.value_or(""));
             insert_.bind(1, stored(*incoming.text))
                 .bind(2, incoming.priority.value_or(default_priority))
@@ -1105,7 +1462,9 @@ private:
                 .bind(7, time_)
                 .bind(8, incoming.uid.empty() ? std::optional<std::string>()
                                               : std::optional(incoming.uid))
-                .bind(9, incoming.sequence.value_or(0));
+                .bind(9, incoming.sequence.value_or(0))
+                .bind(10, stored_rule(incoming.repeat.value_or("")))
+                .bind(11, std::int64_t{incoming.repeat_after_done.value_or(false)});
             insert_.run();
             insert_.reset();
             const TaskId id = store_.database_->last_insert_id();
@@ -1116,6 +1475,24 @@ private:
                 keep_original(id, incoming);
             }
             return ImportAction::added;
+        }
+
+        void link_series() {
+            sqlite::Statement link(
+                *store_.database_,
+                "UPDATE tasks SET series = ?1 WHERE id = ?2 AND series IS NOT ?1");
+            for (const SeriesLink& pending : links_) {
+                IncomingTask named;
+                named.uid = pending.series_uid;
+                std::int64_t sequence_base = 0;
+                bool matched_by_text = false;
+                if (const auto series = find(named, sequence_base, matched_by_text);
+                    series && series->id != pending.occurrence) {
+                    link.bind(1, series->id).bind(2, pending.occurrence);
+                    link.run();
+                    link.reset();
+                }
+            }
         }
 
         // The other program's count of changes goes on from what it had seen.
@@ -1156,9 +1533,17 @@ private:
         sqlite::Statement original_;
         sqlite::Statement keep_original_;
         sqlite::Statement set_sequence_base_;
+        sqlite::Statement made_that_day_;
+        sqlite::Statement uid_of_;
         std::int64_t time_;
+        std::vector<SeriesLink> links_;
+        // The tasks this import applied a copy to, by id.
+        std::vector<bool> applied_;
+        // The part of the last export's lines asked about last.
+        std::optional<std::vector<TaskId>> exported_;
+        std::size_t exported_part_ = 0;
         std::int64_t indexes_kept_for_;
-        std::int64_t applied_ = 0;
+        std::int64_t tasks_seen_ = 0;
         std::vector<std::string> set_aside_;  // the statements that make them again
     };
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "dates/date.h"
+#include "tracker/dates/date.h"
 
 namespace tracker {
 
@@ -31,8 +31,17 @@ struct Task {
     std::int64_t changed = 0;
     std::int64_t version = 0;  // raised by every change; what an edit checks
     bool has_notes = false;
+    // A repeating task: its iCalendar recurrence rule (the RRULE value; ""
+    // for a task that does not repeat), counted from the due date or from
+    // the day each occurrence is done.
+    std::string repeat;
+    bool repeat_after_done = false;
+    // A finished occurrence kept as a task of its own: the repeating task
+    // it was one of (0 for any other task).
+    TaskId series = 0;
 
     bool is_done() const { return done.has_value(); }
+    bool repeats() const { return !repeat.empty(); }
 };
 
 // A piece of a task's notes that the user deleted, and where it was, kept so

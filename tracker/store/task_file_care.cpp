@@ -10,10 +10,10 @@
 #include <ctime>
 #include <string>
 
-#include "store/backups.h"
-#include "store/schema.h"
-#include "store/sqlite.h"
-#include "store/task_store.h"
+#include "tracker/store/backups.h"
+#include "tracker/store/schema.h"
+#include "tracker/store/sqlite.h"
+#include "tracker/store/task_store.h"
 
 namespace tracker {
 

@@ -1,11 +1,11 @@
-#include "store/task_file_functions.h"
+#include "tracker/store/task_file_functions.h"
 
 #include <sqlite3.h>
 
 #include <string>
 #include <string_view>
 
-#include "rules/unicode_text.h"
+#include "tracker/rules/unicode_text.h"
 
 namespace tracker {
 

@@ -1,4 +1,4 @@
-#include "store/task_identity.h"
+#include "tracker/store/task_identity.h"
 
 #include <cstdio>
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "store/task.h"
+#include "tracker/store/task.h"
 
 namespace tracker {
 

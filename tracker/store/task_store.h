@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "store/task.h"
+#include "tracker/store/task.h"
 
 namespace tracker {
 
@@ -55,6 +55,9 @@ struct TaskFields {
     std::optional<Date> due;
     std::optional<Date> done;
     std::string_view text;
+    std::string_view repeat;  // the RRULE value; empty for a task that does not repeat
+    bool repeat_after_done = false;
+    TaskId series = 0;  // a finished occurrence: its repeating task
 };
 
 // A value bound to a query: a number, or a text as stored (UTF-8).
@@ -91,6 +94,12 @@ struct IncomingTask {
     std::optional<std::optional<Date>> due;
     std::optional<std::optional<Date>> done;
     std::optional<std::string> notes;
+    // The repeat rule (an RRULE value, "" for none) and where it counts from.
+    std::optional<std::string> repeat;
+    std::optional<bool> repeat_after_done;
+    // A finished occurrence of a repeating task: that task's identity, which
+    // may come later in the same import.
+    std::string series_uid;
     // When the file's copy was last changed (seconds since the epoch) and how
     // many changes it has seen: a copy older than the stored task loses.
     std::optional<std::int64_t> changed;
@@ -113,17 +122,36 @@ enum class ImportAction {
     incomplete,  // a new task without its text: not added
 };
 
+// Where a line without identity stood in a file of one task a line: its
+// number, and the identities on the lines just before and after it ("" for
+// none, a blank line or one without identity).
+struct FilePlace {
+    std::size_t line = 0;
+    std::string before;
+    std::string after;
+};
+
 struct ImportResult {
     ImportAction action = ImportAction::added;
     bool matched_by_text = false;  // found by its text and day, not its identity
 };
 
 // One import: every task applied in one transaction, stored on commit() and
-// not at all when the import is dropped before. Not undone by undo().
+// not at all when the import is dropped before. Not undone by undo(). A
+// finished occurrence is linked to its repeating task on commit(), wherever
+// in the import that came.
 class TaskImport {
 public:
     virtual ~TaskImport() = default;
     virtual ImportResult apply(const IncomingTask& incoming) = 0;
+    // The identity of the task that the last export in `format` wrote on the
+    // line of `place`, for a line that lost its own: only when that task was
+    // made on the day of `created`, no task applied so far in this import was
+    // it, and the lines around the place carry the identities written around
+    // it (one of them at least, and neither another). Else none.
+    virtual std::optional<std::string> identity_exported_at(std::string_view format,
+                                                            const FilePlace& place,
+                                                            std::int64_t created) = 0;
     virtual void commit() = 0;
 };
 
@@ -136,6 +164,7 @@ struct OutgoingTask {
     std::string_view uid;
     std::int64_t sequence = 0;
     std::string_view original;
+    std::string_view series_uid;  // a finished occurrence: its repeating task's identity
 };
 
 // A task file: one SQLite database. Every call that changes something is one
@@ -216,6 +245,15 @@ public:
     // Removes the task (and its notes) when still at `task.version`.
     virtual ChangeOutcome remove(const Task& task) = 0;
 
+    // A repeating task's occurrence finished: the task moved on (`before` to
+    // `after`, only when still at `before.version`) and the occurrence added
+    // as a task of its own, in one transaction and one step of undo.
+    virtual ChangeOutcome complete_occurrence(const Task& before, const Task& after,
+                                              const Task& occurrence) = 0;
+    // Removes a repeating task with its notes and the finished occurrences
+    // kept of it, when still at `task.version`; one step of undo.
+    virtual ChangeOutcome remove_series(const Task& task) = 0;
+
     // Undoes the last change this store made in this run (again for the one
     // before). Nothing to undo, or a conflict with another program: false.
     virtual bool undo() = 0;
@@ -248,6 +286,12 @@ public:
     // creation time; its original is the one kept in `original_format`.
     virtual void each_outgoing_task(std::string_view original_format,
                                     const std::function<void(const OutgoingTask&)>& each) = 0;
+    // Keeps which task each line of an export in `format` held, for
+    // TaskImport::identity_exported_at(): `ids` are the tasks of the lines
+    // from `first_line` (1 is the first), handed over in parts of 4,096 as
+    // the export goes; the first part puts the export in place of the last.
+    virtual void remember_exported_lines(std::string_view format, std::size_t first_line,
+                                         const std::vector<TaskId>& ids) = 0;
     // Starts an import: a task whose identity the file knows is updated in
     // place, the others are added. With `older_wins`, a copy older than the
     // stored task is applied too.

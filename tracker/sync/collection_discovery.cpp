@@ -1,9 +1,9 @@
-#include "sync/collection_discovery.h"
+#include "tracker/sync/collection_discovery.h"
 
 #include <algorithm>
 #include <optional>
 
-#include "sync/webdav_xml.h"
+#include "tracker/sync/webdav_xml.h"
 
 namespace tracker {
 

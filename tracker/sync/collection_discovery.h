@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "sync/http_client.h"
+#include "tracker/sync/http_client.h"
 
 namespace tracker {
 

@@ -1,4 +1,4 @@
-#include "sync/http_client.h"
+#include "tracker/sync/http_client.h"
 
 #include <curl/curl.h>
 

@@ -1,4 +1,4 @@
-#include "sync/password_source.h"
+#include "tracker/sync/password_source.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "sync/http_client.h"
-#include "sync/sync_settings.h"
+#include "tracker/sync/http_client.h"
+#include "tracker/sync/sync_settings.h"
 
 namespace tracker {
 

@@ -1,4 +1,4 @@
-#include "sync/sync_merge.h"
+#include "tracker/sync/sync_merge.h"
 
 #include <algorithm>
 #include <string>
@@ -47,6 +47,12 @@ MergedTask merge_task(const std::optional<TaskwrightFields>& base, const MergeSi
     });
     settle(&TaskwrightFields::done, [](const std::optional<Date>& done) {
         return done ? "done " + shown(done, "") : std::string("not done");
+    });
+    settle(&TaskwrightFields::repeat, [](const std::string& rule) {
+        return rule.empty() ? std::string("no repeat") : "repeat " + rule;
+    });
+    settle(&TaskwrightFields::repeat_after_done, [](bool after_done) {
+        return std::string(after_done ? "repeat after done" : "repeat from the due date");
     });
     std::string lost_notes;
     settle(&TaskwrightFields::notes, [&lost_notes](const std::string& notes) {

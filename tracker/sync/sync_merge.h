@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "dates/date.h"
-#include "sync/task_component.h"
+#include "tracker/dates/date.h"
+#include "tracker/sync/task_component.h"
 
 namespace tracker {
 

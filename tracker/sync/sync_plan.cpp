@@ -1,4 +1,4 @@
-#include "sync/sync_plan.h"
+#include "tracker/sync/sync_plan.h"
 
 #include <algorithm>
 #include <unordered_map>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "sync/sync_status.h"
+#include "tracker/sync/sync_status.h"
 
 namespace tracker {
 

@@ -1,4 +1,4 @@
-#include "sync/sync_report.h"
+#include "tracker/sync/sync_report.h"
 
 #include <cstdio>
 

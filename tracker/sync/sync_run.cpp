@@ -1,4 +1,4 @@
-#include "sync/sync_run.h"
+#include "tracker/sync/sync_run.h"
 
 #include <algorithm>
 #include <chrono>
@@ -8,15 +8,15 @@
 #include <set>
 #include <unordered_map>
 
-#include "store/task_store.h"
-#include "sync/collection_discovery.h"
-#include "sync/http_client.h"
-#include "sync/password_source.h"
-#include "sync/sync_merge.h"
-#include "sync/sync_plan.h"
-#include "sync/sync_settings.h"
-#include "sync/sync_status.h"
-#include "sync/webdav_xml.h"
+#include "tracker/store/task_store.h"
+#include "tracker/sync/collection_discovery.h"
+#include "tracker/sync/http_client.h"
+#include "tracker/sync/password_source.h"
+#include "tracker/sync/sync_merge.h"
+#include "tracker/sync/sync_plan.h"
+#include "tracker/sync/sync_settings.h"
+#include "tracker/sync/sync_status.h"
+#include "tracker/sync/webdav_xml.h"
 
 namespace tracker {
 

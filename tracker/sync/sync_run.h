@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <string>
 
-#include "dates/date.h"
-#include "sync/sync_report.h"
+#include "tracker/dates/date.h"
+#include "tracker/sync/sync_report.h"
 
 namespace tracker {
 

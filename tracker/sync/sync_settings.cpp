@@ -1,4 +1,4 @@
-#include "sync/sync_settings.h"
+#include "tracker/sync/sync_settings.h"
 
 #include <charconv>
 

@@ -3,8 +3,8 @@
 #include <charconv>
 #include <map>
 
-#include "sync/sync_settings.h"
-#include "sync/sync_status.h"
+#include "tracker/sync/sync_settings.h"
+#include "tracker/sync/sync_status.h"
 
 namespace tracker {
 

@@ -1,4 +1,4 @@
-#include "sync/sync_status.h"
+#include "tracker/sync/sync_status.h"
 
 #include <sqlite3.h>
 
@@ -12,6 +12,9 @@ constexpr int busy_wait_milliseconds = 3000;
 
 std::optional<std::string> stored(const std::optional<Date>& date) {
     return date ? std::optional(to_iso(*date)) : std::nullopt;
+}
+std::optional<std::string> stored_rule(const std::string& rule) {
+    return rule.empty() ? std::nullopt : std::optional(rule);
 }
 std::optional<Date> date_column(const sqlite::Statement& row, int column) {
     return row.is_null(column) ? std::nullopt : from_iso(row.text_view(column));
@@ -63,7 +66,8 @@ std::vector<LocalTask> SyncStatus::tasks() {
         *database_,
         "SELECT t.id, t.version, t.created, t.changed,"
         " coalesce(t.uid, t.id || '-' || t.created || '@taskwright'),"
-        " t.text, t.priority, t.category, t.due, t.done, n.body, t.uid IS NOT NULL"
+        " t.text, t.priority, t.category, t.due, t.done, n.body, t.uid IS NOT NULL,"
+        " coalesce(t.repeat, ''), t.repeat_after_done"
         " FROM tasks t LEFT JOIN notes n ON n.task_id = t.id");
     std::vector<LocalTask> result;
     while (query.step()) {
@@ -82,6 +86,8 @@ std::vector<LocalTask> SyncStatus::tasks() {
             task.fields.notes = query.text(10);
         }
         task.has_uid = query.integer(11) != 0;
+        task.fields.repeat = query.text(12);
+        task.fields.repeat_after_done = query.integer(13) != 0;
         result.push_back(std::move(task));
     }
     return result;
@@ -133,7 +139,8 @@ TaskId SyncStatus::add(const std::string& href, const std::string& etag, const s
     const std::int64_t time = now();
     sqlite::Statement insert(*database_,
                              "INSERT INTO tasks (text, priority, category, due, done, created,"
-                             " changed, version, uid) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 1, ?8)");
+                             " changed, version, uid, repeat, repeat_after_done)"
+                             " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 1, ?8, ?9, ?10)");
     insert.bind(1, fields.text)
         .bind(2, fields.priority)
         .bind(3, fields.category)
@@ -141,7 +148,9 @@ TaskId SyncStatus::add(const std::string& href, const std::string& etag, const s
         .bind(5, stored(fields.done))
         .bind(6, created != 0 ? created : time)
         .bind(7, time)
-        .bind(8, keep_uid ? std::optional(uid) : std::nullopt);
+        .bind(8, keep_uid ? std::optional(uid) : std::nullopt)
+        .bind(9, stored_rule(fields.repeat))
+        .bind(10, std::int64_t{fields.repeat_after_done});
     insert.run();
     const TaskId id = database_->last_insert_id();
     if (!fields.notes.empty()) {
@@ -203,14 +212,17 @@ void SyncStatus::start_over() {
 void SyncStatus::write_fields(TaskId task, const TaskwrightFields& fields) {
     sqlite::Statement update(*database_,
                              "UPDATE tasks SET text = ?1, priority = ?2, category = ?3, due = ?4,"
-                             " done = ?5, changed = ?6, version = version + 1 WHERE id = ?7");
+                             " done = ?5, changed = ?6, version = version + 1, repeat = ?8,"
+                             " repeat_after_done = ?9 WHERE id = ?7");
     update.bind(1, fields.text)
         .bind(2, fields.priority)
         .bind(3, fields.category)
         .bind(4, stored(fields.due))
         .bind(5, stored(fields.done))
         .bind(6, now())
-        .bind(7, task);
+        .bind(7, task)
+        .bind(8, stored_rule(fields.repeat))
+        .bind(9, std::int64_t{fields.repeat_after_done});
     update.run();
     if (fields.notes.empty()) {
         sqlite::Statement remove(*database_, "DELETE FROM notes WHERE task_id = ?1");

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "store/sqlite.h"
-#include "store/task.h"
-#include "sync/task_component.h"
+#include "tracker/store/sqlite.h"
+#include "tracker/store/task.h"
+#include "tracker/sync/task_component.h"
 
 namespace tracker {
 

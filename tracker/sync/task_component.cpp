@@ -1,6 +1,7 @@
-// The one mapping between a VTODO and Taskwright's fields that the sync uses.
+// The sync's items read and written through the exchange's one mapping
+// between a VTODO and Taskwright's fields.
 
-#include "sync/task_component.h"
+#include "tracker/sync/task_component.h"
 
 #include <libical/ical.h>
 
@@ -9,9 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "exchange/task_fields.h"
-#include "rules/task_rules.h"
-#include "rules/unicode_text.h"
+#include "tracker/exchange/task_fields.h"
+#include "tracker/exchange/vtodo_fields.h"
+#include "tracker/rules/task_rules.h"
+#include "tracker/rules/unicode_text.h"
 
 namespace tracker {
 
@@ -66,14 +68,6 @@ bool texts_are_utf8(icalcomponent* todo) {
     return true;
 }
 
-std::optional<Date> date_of(icaltimetype time) {
-    if (icaltime_is_null_time(time)) {
-        return std::nullopt;
-    }
-    const Date date{time.year, time.month, time.day};
-    return is_valid(date) ? std::optional(date) : std::nullopt;
-}
-
 std::int64_t seconds_of(icaltimetype time) {
     if (icaltime_is_null_time(time)) {
         return 0;
@@ -86,24 +80,6 @@ std::int64_t seconds_of(icaltimetype time) {
 icaltimetype utc_time(std::int64_t seconds) {
     return icaltime_from_timet_with_zone(static_cast<time_t>(seconds), 0,
                                          icaltimezone_get_utc_timezone());
-}
-
-icaltimetype date_value(Date date) {
-    icaltimetype time = icaltime_null_date();
-    time.year = date.year;
-    time.month = date.month;
-    time.day = date.day;
-    return time;
-}
-
-// COMPLETED is a time in UTC: noon keeps the day in every zone.
-icaltimetype noon_utc(Date date) {
-    icaltimetype time = icaltime_null_time();
-    time.year = date.year;
-    time.month = date.month;
-    time.day = date.day;
-    time.hour = 12;
-    return icaltime_set_timezone(&time, icaltimezone_get_utc_timezone());
 }
 
 // Each control character (a C0 or C1 code) but the line feed, when `lines`,
@@ -144,17 +120,6 @@ std::string fitted_text(std::string_view utf8) {
     return cut_to(in_nfc(without_controls(utf8, false)), max_text_length);
 }
 
-// The notes as a task file keeps them, within their limit.
-std::string fitted_notes(std::string_view utf8) {
-    std::string notes = notes_from_file(utf8);
-    return without_controls(notes_within_limit(notes), true);
-}
-
-// The first category made one the rules allow: its letters, in capitals.
-std::string fitted_category(std::string_view utf8) {
-    return valid_category(from_file_text(utf8));
-}
-
 void remove_all(icalcomponent* todo, icalproperty_kind kind) {
     while (icalproperty* property = icalcomponent_get_first_property(todo, kind)) {
         icalcomponent_remove_property(todo, property);
@@ -169,109 +134,33 @@ void replace(icalcomponent* todo, icalproperty_kind kind, icalproperty* property
     }
 }
 
-// Every category the item holds, in order, over all its CATEGORIES lines.
-std::vector<std::string> all_categories(icalcomponent* todo) {
-    std::vector<std::string> categories;
-    for (icalproperty* property = icalcomponent_get_first_property(todo, ICAL_CATEGORIES_PROPERTY);
-         property != nullptr;
-         property = icalcomponent_get_next_property(todo, ICAL_CATEGORIES_PROPERTY)) {
-        const char* value = icalproperty_get_categories(property);
-        std::string_view rest = value != nullptr ? value : "";
-        while (!rest.empty()) {
-            const std::size_t comma = rest.find(',');
-            categories.emplace_back(rest.substr(0, comma));
-            rest.remove_prefix(comma == std::string_view::npos ? rest.size() : comma + 1);
-        }
-    }
-    return categories;
-}
-
-TaskwrightFields fields_of(icalcomponent* todo) {
-    TaskwrightFields fields;
-    fields.text = fitted_text(text_of(todo, ICAL_SUMMARY_PROPERTY, icalproperty_get_summary));
-    if (icalproperty* priority = icalcomponent_get_first_property(todo, ICAL_PRIORITY_PROPERTY)) {
-        const int value = icalproperty_get_priority(priority);
-        fields.priority =
-            value >= highest_priority && value <= lowest_priority ? value : default_priority;
-    }
-    const std::vector<std::string> categories = all_categories(todo);
-    fields.category = fitted_category(categories.empty() ? "" : categories.front());
-    if (icalproperty* due = icalcomponent_get_first_property(todo, ICAL_DUE_PROPERTY)) {
-        fields.due = date_of(icalproperty_get_due(due));
-    }
-    if (icalproperty* done = icalcomponent_get_first_property(todo, ICAL_COMPLETED_PROPERTY)) {
-        fields.done = date_of(icalproperty_get_completed(done));
-    }
-    if (!fields.done && icalcomponent_get_status(todo) == ICAL_STATUS_COMPLETED) {
-        // Finished without saying when: the item's last change stands in.
-        icalproperty* stamp = icalcomponent_get_first_property(todo, ICAL_LASTMODIFIED_PROPERTY);
-        fields.done = stamp != nullptr ? date_of(icalproperty_get_lastmodified(stamp))
-                                       : date_of(icalcomponent_get_dtstamp(todo));
-    }
-    fields.notes =
-        fitted_notes(text_of(todo, ICAL_DESCRIPTION_PROPERTY, icalproperty_get_description));
-    return fields;
-}
-
-// The task's category becomes the item's first; the item's others stay.
-void write_category(icalcomponent* todo, const std::string& category) {
-    std::vector<std::string> categories = all_categories(todo);
-    if (categories.empty()) {
-        categories.emplace_back();
-    }
-    categories.front() = category;
-    remove_all(todo, ICAL_CATEGORIES_PROPERTY);
-    std::string value;
-    for (const auto& name : categories) {
-        if (!name.empty()) {
-            value += (value.empty() ? "" : ",") + name;
-        }
-    }
-    if (!value.empty()) {
-        icalcomponent_add_property(todo, icalproperty_new_categories(value.c_str()));
-    }
-}
-
-void write_done(icalcomponent* todo, const std::optional<Date>& done) {
-    if (done) {
-        replace(todo, ICAL_COMPLETED_PROPERTY, icalproperty_new_completed(noon_utc(*done)));
-        replace(todo, ICAL_STATUS_PROPERTY, icalproperty_new_status(ICAL_STATUS_COMPLETED));
-        replace(todo, ICAL_PERCENTCOMPLETE_PROPERTY, icalproperty_new_percentcomplete(100));
+// The calendar's own time zones, for the times its task names.
+void add_zones_of(icalcomponent* root, TimeZones& zones) {
+    if (root == nullptr || icalcomponent_isa(root) != ICAL_VCALENDAR_COMPONENT) {
         return;
     }
-    remove_all(todo, ICAL_COMPLETED_PROPERTY);
-    replace(todo, ICAL_STATUS_PROPERTY, icalproperty_new_status(ICAL_STATUS_NEEDSACTION));
-    if (icalproperty* percent =
-            icalcomponent_get_first_property(todo, ICAL_PERCENTCOMPLETE_PROPERTY);
-        percent != nullptr && icalproperty_get_percentcomplete(percent) >= 100) {
-        remove_all(todo, ICAL_PERCENTCOMPLETE_PROPERTY);
+    for (icalcomponent* zone = icalcomponent_get_first_component(root, ICAL_VTIMEZONE_COMPONENT);
+         zone != nullptr; zone = icalcomponent_get_next_component(root, ICAL_VTIMEZONE_COMPONENT)) {
+        zones.add(icalcomponent_new_clone(zone));
     }
 }
 
-void write_fields(icalcomponent* todo, const TaskwrightFields& from, const TaskwrightFields& to) {
-    if (from.text != to.text) {
-        replace(todo, ICAL_SUMMARY_PROPERTY, icalproperty_new_summary(to.text.c_str()));
-    }
-    if (from.priority != to.priority) {
-        replace(todo, ICAL_PRIORITY_PROPERTY, icalproperty_new_priority(to.priority));
-    }
-    if (from.category != to.category) {
-        write_category(todo, to.category);
-    }
-    if (from.due != to.due) {
-        replace(todo, ICAL_DUE_PROPERTY,
-                to.due ? icalproperty_new_due(date_value(*to.due)) : nullptr);
-        if (to.due) {
-            remove_all(todo, ICAL_DURATION_PROPERTY);  // DUE and DURATION exclude each other
-        }
-    }
-    if (from.done != to.done) {
-        write_done(todo, to.done);
-    }
-    if (from.notes != to.notes) {
-        replace(todo, ICAL_DESCRIPTION_PROPERTY,
-                to.notes.empty() ? nullptr : icalproperty_new_description(to.notes.c_str()));
-    }
+// The item's fields as the exchange's mapping reads them, fitted to what a
+// task file holds rather than refused.
+TaskwrightFields fields_of(icalcomponent* todo, const TimeZones& zones) {
+    IncomingTask incoming;
+    read_vtodo_fields(todo, zones, incoming);
+    TaskwrightFields fields;
+    fields.text = fitted_text(incoming.text.value_or(""));
+    fields.priority = incoming.priority.value_or(default_priority);
+    fields.category = valid_category(incoming.category.value_or(""));
+    fields.due = incoming.due.value_or(std::nullopt);
+    fields.done = incoming.done.value_or(std::nullopt);
+    fields.notes = without_controls(notes_within_limit(incoming.notes.value_or("")), true);
+    // A rule of hours or minutes is none a task holds: the item keeps it.
+    fields.repeat = incoming.repeat.value_or("");
+    fields.repeat_after_done = incoming.repeat_after_done.value_or(false);
+    return fields;
 }
 
 std::string ical_text(icalcomponent* root) {
@@ -301,8 +190,10 @@ std::optional<ItemTask> read_item(const std::string& calendar_text) {
     if (todo == nullptr || !texts_are_utf8(todo)) {
         return std::nullopt;
     }
+    TimeZones zones;
+    add_zones_of(root.get(), zones);
     ItemTask item;
-    item.fields = fields_of(todo);
+    item.fields = fields_of(todo, zones);
     item.uid = text_of(todo, ICAL_UID_PROPERTY, icalproperty_get_uid);
     if (icalproperty* created = icalcomponent_get_first_property(todo, ICAL_CREATED_PROPERTY)) {
         item.created = seconds_of(icalproperty_get_created(created));
@@ -323,11 +214,13 @@ std::string item_with(const std::string& calendar_text, const TaskwrightFields& 
     if (todo == nullptr) {
         return calendar_text;
     }
-    const TaskwrightFields before = fields_of(todo);
+    TimeZones zones;
+    add_zones_of(root.get(), zones);
+    const TaskwrightFields before = fields_of(todo, zones);
     if (before == fields) {
         return calendar_text;
     }
-    write_fields(todo, before, fields);
+    write_changed_fields(todo, before, fields, zones);
     replace(todo, ICAL_LASTMODIFIED_PROPERTY, icalproperty_new_lastmodified(utc_time(changed)));
     replace(todo, ICAL_DTSTAMP_PROPERTY, icalproperty_new_dtstamp(utc_time(now)));
     icalproperty* sequence = icalcomponent_get_first_property(todo, ICAL_SEQUENCE_PROPERTY);
@@ -362,9 +255,9 @@ std::string new_item(const TaskwrightFields& fields, const std::string& uid, std
     TaskwrightFields written;
     written.text = fields.text;
     written.priority = fields.priority;
-    write_fields(todo, written, fields);
+    write_changed_fields(todo, written, fields, TimeZones());
     if (!fields.done) {
-        write_done(todo, std::nullopt);
+        icalcomponent_add_property(todo, icalproperty_new_status(ICAL_STATUS_NEEDSACTION));
     }
     return ical_text(root.get());
 }

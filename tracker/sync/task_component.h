@@ -4,23 +4,15 @@
 #include <optional>
 #include <string>
 
-#include "store/task.h"
+#include "tracker/exchange/vtodo_fields.h"
+#include "tracker/store/task.h"
 
 namespace tracker {
 
 // The fields of a task that Taskwright keeps, as the task file keeps them
-// (UTF-8 text in NFC, as Task holds it), and the rest of an item is left to
-// the server's own text.
-struct TaskwrightFields {
-    std::string text;
-    int priority = default_priority;
-    std::string category;
-    std::optional<Date> due;
-    std::optional<Date> done;
-    std::string notes;
-
-    friend bool operator==(const TaskwrightFields&, const TaskwrightFields&) = default;
-};
+// and the exchange's VTODO mapping reads and writes them; the rest of an
+// item is left to the server's own text.
+using TaskwrightFields = TaskFieldsOfVtodo;
 
 // The notes cut, a whole character at a time, to the most a task's notes may hold.
 std::string notes_within_limit(std::string notes);
@@ -39,8 +31,8 @@ struct ItemTask {
 std::optional<ItemTask> read_item(const std::string& calendar_text);
 
 // The item's text with Taskwright's fields set to `fields`: only a field that
-// differs is rewritten, and everything else the item holds (alarms, repeat
-// rules, colours, other programs' X- properties, other components) stays.
+// differs is rewritten, and everything else the item holds (alarms, more
+// categories, colours, other programs' X- properties, other components) stays.
 // `changed` stamps LAST-MODIFIED.
 std::string item_with(const std::string& calendar_text, const TaskwrightFields& fields,
                       std::int64_t changed, std::int64_t now);

@@ -1,4 +1,4 @@
-#include "sync/webdav_xml.h"
+#include "tracker/sync/webdav_xml.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>

@@ -1,10 +1,10 @@
-#include "view/filter_spec.h"
+#include "tracker/view/filter_spec.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "rules/unicode_text.h"
-#include "store/task.h"
+#include "tracker/rules/task_rules.h"
+#include "tracker/store/task.h"
 
 namespace tracker {
 
@@ -13,13 +13,12 @@ namespace {
 void normalize_categories(std::vector<std::string>& categories) {
     std::erase_if(categories, [](const std::string& category) { return category.empty(); });
     std::sort(categories.begin(), categories.end(), [](const std::string& a, const std::string& b) {
-        return case_folded(a) < case_folded(b);
+        return category_key(a) < category_key(b);
     });
-    categories.erase(std::unique(categories.begin(), categories.end(),
-                                 [](const std::string& a, const std::string& b) {
-                                     return case_folded(a) == case_folded(b);
-                                 }),
-                     categories.end());
+    categories.erase(
+        std::unique(categories.begin(), categories.end(),
+                    [](const std::string& a, const std::string& b) { return same_category(a, b); }),
+        categories.end());
 }
 
 }  // namespace

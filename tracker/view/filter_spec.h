@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "dates/date.h"
+#include "tracker/dates/date.h"
 
 namespace tracker {
 
@@ -12,6 +12,7 @@ enum class StatusFilter { both, open, finished };
 // "3 or higher" lets priorities 1 to 3 through; "7 or lower", 7 to 9.
 enum class PriorityFilter { any, or_higher, or_lower };
 enum class PhrasePlace { text_or_notes, text, notes };
+enum class RepeatFilter { any, repeating, not_repeating };
 
 // Which tasks the list shows. Every part set narrows the list further.
 struct FilterSpec {
@@ -25,6 +26,7 @@ struct FilterSpec {
     Date due_to;
 
     StatusFilter status = StatusFilter::both;
+    RepeatFilter repeat = RepeatFilter::any;
 
     PriorityFilter priority = PriorityFilter::any;
     int priority_bound = 5;

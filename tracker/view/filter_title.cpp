@@ -1,9 +1,9 @@
-#include "view/filter_title.h"
+#include "tracker/view/filter_title.h"
 
 #include <string_view>
 
-#include "rules/unicode_text.h"
-#include "store/task.h"
+#include "tracker/rules/unicode_text.h"
+#include "tracker/store/task.h"
 
 namespace tracker {
 
@@ -80,6 +80,11 @@ std::vector<std::string> filter_parts(const FilterSpec& given, DateFormat format
         parts.emplace_back("open");
     } else if (filter.status == StatusFilter::finished) {
         parts.emplace_back("finished");
+    }
+    if (filter.repeat == RepeatFilter::repeating) {
+        parts.emplace_back("repeating");
+    } else if (filter.repeat == RepeatFilter::not_repeating) {
+        parts.emplace_back("not repeating");
     }
     if (filter.priority == PriorityFilter::or_higher) {
         parts.push_back(priority_range(highest_priority, filter.priority_bound));

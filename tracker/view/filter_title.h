@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "dates/date.h"
-#include "view/filter_spec.h"
-#include "view/saved_filters.h"
+#include "tracker/dates/date.h"
+#include "tracker/view/filter_spec.h"
+#include "tracker/view/saved_filters.h"
 
 namespace tracker {
 

@@ -1,11 +1,11 @@
-#include "view/list_query.h"
+#include "tracker/view/list_query.h"
 
 #include <algorithm>
 #include <cctype>
 #include <string>
 #include <vector>
 
-#include "view/task_view.h"
+#include "tracker/view/task_view.h"
 
 namespace tracker {
 
@@ -132,6 +132,11 @@ TaskQuery list_query(const SortSpec& sort, const FilterSpec& given, Date today) 
     if (const auto range = due_range(filter, today)) {
         conditions.add("due BETWEEN " + conditions.value(to_iso(range->first)) + " AND " +
                        conditions.value(to_iso(range->last)));
+    }
+    if (filter.repeat == RepeatFilter::repeating) {
+        conditions.add("repeat <> ''");
+    } else if (filter.repeat == RepeatFilter::not_repeating) {
+        conditions.add("coalesce(repeat, '') = ''");
     }
     if (!filter.categories.empty()) {
         std::string list;

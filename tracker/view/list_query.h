@@ -1,9 +1,9 @@
 #pragma once
 
-#include "dates/date.h"
-#include "store/task_store.h"
-#include "view/filter_spec.h"
-#include "view/sort_spec.h"
+#include "tracker/dates/date.h"
+#include "tracker/store/task_store.h"
+#include "tracker/view/filter_spec.h"
+#include "tracker/view/sort_spec.h"
 
 namespace tracker {
 

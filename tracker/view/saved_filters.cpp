@@ -1,10 +1,10 @@
-#include "view/saved_filters.h"
+#include "tracker/view/saved_filters.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "rules/unicode_text.h"
-#include "view/spec_text.h"
+#include "tracker/rules/unicode_text.h"
+#include "tracker/view/spec_text.h"
 
 namespace tracker {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "view/filter_spec.h"
+#include "tracker/view/filter_spec.h"
 
 namespace tracker {
 

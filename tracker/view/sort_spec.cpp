@@ -1,4 +1,4 @@
-#include "view/sort_spec.h"
+#include "tracker/view/sort_spec.h"
 
 #include <algorithm>
 

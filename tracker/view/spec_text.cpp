@@ -1,4 +1,4 @@
-#include "view/spec_text.h"
+#include "tracker/view/spec_text.h"
 
 #include <algorithm>
 #include <array>
@@ -64,6 +64,11 @@ constexpr std::array<std::pair<StatusFilter, std::string_view>, 2> status_names 
     {StatusFilter::finished, "finished"},
 }};
 
+constexpr std::array<std::pair<RepeatFilter, std::string_view>, 2> repeat_names = {{
+    {RepeatFilter::repeating, "yes"},
+    {RepeatFilter::not_repeating, "no"},
+}};
+
 constexpr std::array<std::pair<PriorityFilter, std::string_view>, 2> priority_names = {{
     {PriorityFilter::or_higher, "or-higher"},
     {PriorityFilter::or_lower, "or-lower"},
@@ -126,6 +131,14 @@ bool read_filter_part(std::string_view name, std::string_view value, FilterSpec&
             return false;
         }
         filter.status = *status;
+        return true;
+    }
+    if (name == "repeat") {
+        const auto repeat = value_named(repeat_names, value);
+        if (!repeat) {
+            return false;
+        }
+        filter.repeat = *repeat;
         return true;
     }
     if (name == "priority") {
@@ -251,6 +264,9 @@ std::string filter_to_text(const FilterSpec& given) {
     }
     if (filter.status != StatusFilter::both) {
         parts.push_back("status=" + std::string(name_of(status_names, filter.status)));
+    }
+    if (filter.repeat != RepeatFilter::any) {
+        parts.push_back("repeat=" + std::string(name_of(repeat_names, filter.repeat)));
     }
     if (filter.priority != PriorityFilter::any) {
         parts.push_back("priority=" + std::string(name_of(priority_names, filter.priority)) + "," +

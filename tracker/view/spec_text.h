@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "view/filter_spec.h"
-#include "view/sort_spec.h"
+#include "tracker/view/filter_spec.h"
+#include "tracker/view/sort_spec.h"
 
 namespace tracker {
 

@@ -1,9 +1,10 @@
-#include "view/task_order.h"
+#include "tracker/view/task_order.h"
 
 #include <algorithm>
 #include <string_view>
 
-#include "rules/unicode_text.h"
+#include "tracker/rules/task_rules.h"
+#include "tracker/rules/unicode_text.h"
 
 namespace tracker {
 
@@ -159,7 +160,7 @@ void TaskOrder::sort(std::vector<std::uint32_t>& positions) {
     }
     if (by_category) {
         for (const std::string& category : table_.categories()) {
-            folded_categories_.push_back(case_folded(category));
+            folded_categories_.push_back(category_key(category));
         }
         categories_folded_ = true;
     }

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "view/sort_spec.h"
-#include "view/task_table.h"
+#include "tracker/view/sort_spec.h"
+#include "tracker/view/task_table.h"
 
 namespace tracker {
 

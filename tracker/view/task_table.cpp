@@ -1,4 +1,4 @@
-#include "view/task_table.h"
+#include "tracker/view/task_table.h"
 
 #include <algorithm>
 
@@ -12,9 +12,10 @@ TaskTable::TaskTable(const std::vector<Task>& tasks) {
 }
 
 std::size_t TaskTable::add(TaskId id, int priority, std::string_view category,
-                           std::optional<Date> due, std::optional<Date> done,
-                           std::string_view text) {
+                           std::optional<Date> due, std::optional<Date> done, std::string_view text,
+                           bool repeats) {
     Row row;
+    row.repeats = repeats;
     row.id = id;
     row.priority = static_cast<std::int16_t>(priority);
     row.category = category_number(category);
@@ -26,7 +27,8 @@ std::size_t TaskTable::add(TaskId id, int priority, std::string_view category,
 }
 
 std::size_t TaskTable::add(const Task& task) {
-    return add(task.id, task.priority, task.category, task.due, task.done, task.text);
+    return add(task.id, task.priority, task.category, task.due, task.done, task.text,
+               task.repeats());
 }
 
 void TaskTable::update(std::size_t position, const Task& task) {
@@ -35,6 +37,7 @@ void TaskTable::update(std::size_t position, const Task& task) {
     row.category = category_number(task.category);
     row.due = packed(task.due);
     row.done = packed(task.done);
+    row.repeats = task.repeats();
     row.removed = false;
     if (text(position) != task.text) {
         set_text(position, task.text);  // the old text's bytes stay unused

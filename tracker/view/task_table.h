@@ -8,8 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "dates/date.h"
-#include "store/task.h"
+#include "tracker/dates/date.h"
+#include "tracker/store/task.h"
 
 namespace tracker {
 
@@ -25,7 +25,7 @@ public:
 
     // Appends a task; its position is the size before.
     std::size_t add(TaskId id, int priority, std::string_view category, std::optional<Date> due,
-                    std::optional<Date> done, std::string_view text);
+                    std::optional<Date> done, std::string_view text, bool repeats = false);
     std::size_t add(const Task& task);
     // The task's fields as they now stand.
     void update(std::size_t position, const Task& task);
@@ -40,6 +40,7 @@ public:
     std::optional<Date> due(std::size_t position) const { return unpacked(rows_[position].due); }
     std::optional<Date> done(std::size_t position) const { return unpacked(rows_[position].done); }
     bool is_done(std::size_t position) const { return rows_[position].done != 0; }
+    bool repeats(std::size_t position) const { return rows_[position].repeats; }
     std::string_view text(std::size_t position) const {
         const Row& row = rows_[position];
         return std::string_view(texts_).substr(row.text_start, row.text_length);
@@ -79,6 +80,7 @@ private:
         std::uint32_t done = 0;
         std::int16_t priority = 0;
         bool removed = false;
+        bool repeats = false;
     };
     std::vector<Row> rows_;
     std::string texts_;

@@ -1,10 +1,11 @@
-#include "view/task_view.h"
+#include "tracker/view/task_view.h"
 
 #include <algorithm>
 #include <string_view>
 
-#include "rules/unicode_text.h"
-#include "view/task_order.h"
+#include "tracker/rules/task_rules.h"
+#include "tracker/rules/unicode_text.h"
+#include "tracker/view/task_order.h"
 
 namespace tracker {
 
@@ -43,6 +44,10 @@ bool TaskFilter::passes(const TaskTable& table, std::size_t position) const {
     if (table.is_removed(position)) {
         return false;
     }
+    if (filter_.repeat != RepeatFilter::any &&
+        table.repeats(position) != (filter_.repeat == RepeatFilter::repeating)) {
+        return false;
+    }
     switch (filter_.status) {
         case StatusFilter::both:
             break;
@@ -76,9 +81,7 @@ bool TaskFilter::due_passes(const std::optional<Date>& due) const {
 bool TaskFilter::category_passes(std::string_view category) const {
     return filter_.categories.empty() ||
            std::any_of(filter_.categories.begin(), filter_.categories.end(),
-                       [&](const std::string& wanted) {
-                           return case_folded(wanted) == case_folded(category);
-                       });
+                       [&](const std::string& wanted) { return same_category(wanted, category); });
 }
 
 bool TaskFilter::phrase_passes(const TaskTable& table, std::size_t position) const {

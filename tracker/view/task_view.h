@@ -5,12 +5,12 @@
 #include <optional>
 #include <vector>
 
-#include "dates/date.h"
-#include "store/task.h"
-#include "store/task_store.h"
-#include "view/filter_spec.h"
-#include "view/sort_spec.h"
-#include "view/task_table.h"
+#include "tracker/dates/date.h"
+#include "tracker/store/task.h"
+#include "tracker/store/task_store.h"
+#include "tracker/view/filter_spec.h"
+#include "tracker/view/sort_spec.h"
+#include "tracker/view/task_table.h"
 
 namespace tracker {
 

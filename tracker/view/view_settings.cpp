@@ -1,7 +1,7 @@
-#include "view/view_settings.h"
+#include "tracker/view/view_settings.h"
 
-#include "view/spec_text.h"
-#include "view/task_view.h"
+#include "tracker/view/spec_text.h"
+#include "tracker/view/task_view.h"
 
 namespace tracker {
 

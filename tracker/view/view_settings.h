@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <vector>
 
-#include "store/task_store.h"
-#include "view/filter_spec.h"
-#include "view/saved_filters.h"
-#include "view/sort_spec.h"
+#include "tracker/store/task_store.h"
+#include "tracker/view/filter_spec.h"
+#include "tracker/view/saved_filters.h"
+#include "tracker/view/sort_spec.h"
 
 namespace tracker {
 

@@ -1,4 +1,4 @@
-#include "document/builder_files.h"
+#include "viewer/document/builder_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "document/image.h"
+#include "viewer/document/image.h"
 
 namespace document {
 

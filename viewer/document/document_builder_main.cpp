@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "document/builder_files.h"
-#include "document/document_builder.h"
-#include "document/document_stats.h"
-#include "document/image_source.h"
 #include "project_version.h"
+#include "viewer/document/builder_files.h"
+#include "viewer/document/document_builder.h"
+#include "viewer/document/document_stats.h"
+#include "viewer/document/image_source.h"
 
 namespace {
 

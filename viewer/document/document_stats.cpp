@@ -1,9 +1,9 @@
-#include "document/document_stats.h"
+#include "viewer/document/document_stats.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "document/markup.h"
+#include "viewer/document/markup.h"
 
 namespace document {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "document/document_builder.h"
+#include "viewer/document/document_builder.h"
 
 namespace document {
 

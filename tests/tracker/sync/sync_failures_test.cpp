@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "sync/http_client.h"
-#include "sync_fixture.h"
+#include "tests/tracker/sync/sync_fixture.h"
+#include "tracker/sync/http_client.h"
 
 namespace {
 

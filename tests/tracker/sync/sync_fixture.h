@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include "calendar_server.h"
-#include "store/task_store.h"
-#include "sync/sync_run.h"
-#include "sync/sync_settings.h"
-#include "temporary_directory.h"
+#include "tests/support/temporary_directory.h"
+#include "tests/tracker/sync/calendar_server.h"
+#include "tracker/store/task_store.h"
+#include "tracker/sync/sync_run.h"
+#include "tracker/sync/sync_settings.h"
 
 namespace test_support {
 

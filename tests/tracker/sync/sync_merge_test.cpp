@@ -1,9 +1,14 @@
 // The merge of a task changed on both sides, field by field against the
 // version both started from, as a table of cases.
 
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
 #include <gtest/gtest.h>
 
-#include "sync/sync_merge.h"
+#include "tracker/sync/sync_merge.h"
+#include "tracker/sync/task_component.h"
 
 namespace {
 
@@ -125,4 +130,43 @@ TEST(SyncItemText, LongTextIsCutByColumnsAndNotesByCharacters) {
     std::string notes(tracker::max_notes_characters - 1, 'a');
     notes += "\xC3\xA9\xC3\xA9";
     EXPECT_EQ(tracker::notes_within_limit(notes), notes.substr(0, notes.size() - 2));
+}
+
+// The sync reads and writes items through the exchange's mapping: a time is
+// the user's day, and a change rewrites only the fields that changed.
+TEST(SyncItemText, TimesAreTheUsersDaysAndOnlyChangedFieldsAreRewritten) {
+    const char* old_zone = std::getenv("TZ");
+    const std::string kept_zone = old_zone != nullptr ? old_zone : "";
+    setenv("TZ", "Europe/Berlin", 1);
+    tzset();
+    const std::string text =
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VTODO\r\n"
+        "UID:u1\r\nDTSTAMP:20250101T000000Z\r\nSUMMARY:Send the cards\r\n"
+        "DUE:20261230T233000Z\r\nX-OTHER:kept\r\nEND:VTODO\r\n"
+        "BEGIN:VTODO\r\nUID:u2\r\nDTSTAMP:20250101T000000Z\r\nSUMMARY:Later\r\n"
+        "END:VTODO\r\nEND:VCALENDAR\r\n";
+    const auto read = tracker::read_item(text);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->fields.due, (tracker::Date{2026, 12, 31}));  // 00:30 in Berlin
+
+    auto fields = read->fields;
+    fields.priority = 1;
+    const std::string priority_only =
+        tracker::item_with(text, fields, 1'800'000'000, 1'800'000'000);
+    for (const char* kept : {"DUE:20261230T233000Z", "X-OTHER:kept", "SUMMARY:Later"}) {
+        EXPECT_NE(priority_only.find(kept), std::string::npos) << kept << " in\n" << priority_only;
+    }
+    EXPECT_NE(priority_only.find("PRIORITY:1"), std::string::npos) << priority_only;
+
+    fields.due = tracker::Date{2027, 1, 5};
+    const std::string moved = tracker::item_with(text, fields, 1'800'000'000, 1'800'000'000);
+    EXPECT_NE(moved.find("DUE:20270104T233000Z"), std::string::npos) << moved;  // its time kept
+    EXPECT_EQ(tracker::read_item(moved)->fields.due, fields.due);
+
+    if (old_zone != nullptr) {
+        setenv("TZ", kept_zone.c_str(), 1);
+    } else {
+        unsetenv("TZ");
+    }
+    tzset();
 }

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sync_fixture.h"
+#include "tests/tracker/sync/sync_fixture.h"
 
 namespace {
 

@@ -3,7 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "sync_fixture.h"
+#include "tests/tracker/sync/sync_fixture.h"
+#include "tracker/repeat/series.h"
 
 namespace {
 
@@ -128,6 +129,47 @@ TEST_P(SyncScenarios, DeletionsReachTheOtherSideAndADeletionOnBothIsNoError) {
     SyncedFile c{folder / "c.tsk", server.collection_url()};
     c.sync();
     EXPECT_EQ(c.summary(), a.summary());
+}
+
+TEST_P(SyncScenarios, ARepeatingTaskKeepsItsRuleAndAFinishedOccurrenceMovesItOnBothSides) {
+    const auto store = a.store();
+    tracker::Task weekly;
+    weekly.text = "Weekly report";
+    weekly.due = Date{2027, 1, 8};
+    weekly.repeat = "FREQ=WEEKLY;COUNT=4;BYDAY=FR";
+    store->add(weekly);
+    tracker::Task filter;
+    filter.text = "Change the filter";
+    filter.due = Date{2027, 1, 10};
+    filter.repeat = "FREQ=MONTHLY;INTERVAL=3";
+    filter.repeat_after_done = true;
+    store->add(filter);
+    sync_both();
+    EXPECT_EQ(b.find("Weekly report").repeat, "FREQ=WEEKLY;COUNT=4;BYDAY=FR");
+    EXPECT_EQ(b.find("Weekly report").due, (Date{2027, 1, 8}));
+    EXPECT_EQ(b.find("Change the filter").repeat, "FREQ=MONTHLY;INTERVAL=3");
+    EXPECT_TRUE(b.find("Change the filter").repeat_after_done);
+
+    const tracker::Task here = b.find("Weekly report");
+    const auto completion = tracker::complete_occurrence(here, Date{2027, 1, 8});
+    ASSERT_TRUE(completion.occurrence);
+    EXPECT_EQ(b.store()->complete_occurrence(here, completion.series, *completion.occurrence),
+              tracker::ChangeOutcome::stored);
+    sync_both();
+    EXPECT_EQ(a.summary(), b.summary());
+    int open = 0;
+    for (const auto& task : a.store()->all_tasks()) {
+        if (task.text == "Weekly report" && !task.is_done()) {
+            ++open;
+            EXPECT_EQ(task.due, (Date{2027, 1, 15}));
+            EXPECT_EQ(task.repeat, "FREQ=WEEKLY;COUNT=3;BYDAY=FR");
+        } else if (task.text == "Weekly report") {
+            EXPECT_EQ(task.done, (Date{2027, 1, 8}));
+            EXPECT_FALSE(task.repeats());
+        }
+    }
+    EXPECT_EQ(open, 1);
+    EXPECT_EQ(a.summary().size(), 3u);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothServers, SyncScenarios,

@@ -1,4 +1,4 @@
-#include "console/terminal/terminal_output.h"
+#include "console/terminal/painter.h"
 
 #include <algorithm>
 #include <cstdlib>

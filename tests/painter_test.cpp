@@ -1,4 +1,4 @@
-#include "console/terminal/terminal_output.h"
+#include "console/terminal/painter.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "console/text/code_page_437.h"
 #include "console/text/text_width.h"
 #include "console/text/utf8.h"
-#include "vterm_screen.h"
+#include "tests/e2e/vterm_screen.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "console/terminal/die_by_signal.h"
+#include "console/process/die_by_signal.h"
 
 #include <unistd.h>
 #include <csignal>

@@ -6,8 +6,8 @@
 
 #include "console/files/cancel_watch.h"
 #include "console/keys/event.h"
+#include "console/process/child_program.h"
 #include "console/screen/screen.h"
-#include "console/terminal/child_program.h"
 
 namespace console {
 
@@ -36,6 +36,9 @@ public:
     // Something besides the screen may have reached the display (a file the
     // user wrote may be the terminal itself): show it whole next time.
     virtual void invalidate() {}
+
+    // Whether mouse reports are wanted from now on.
+    virtual void want_mouse(bool /*wanted*/) {}
 
     // Input has ended for good: every read_key from now on answers Escape.
     virtual bool input_ended() const { return false; }

@@ -1,4 +1,4 @@
-#include "console/terminal/shell_words.h"
+#include "console/process/shell_words.h"
 
 namespace console {
 

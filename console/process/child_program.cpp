@@ -1,4 +1,4 @@
-#include "console/terminal/child_program.h"
+#include "console/process/child_program.h"
 
 #include <spawn.h>
 #include <sys/wait.h>

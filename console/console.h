@@ -4,12 +4,16 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
+#include <vector>
 
+#include "console/backend.h"
 #include "console/files/file_service.h"
+#include "console/keys/event.h"
 #include "console/keys/key.h"
-#include "console/screen/backend.h"
+#include "console/screen/box.h"
 #include "console/screen/screen.h"
 
 namespace console {
@@ -48,35 +52,66 @@ public:
         screen_.restore_cell(row, column, cell);
     }
 
+    // The next event, whatever it is. A new window size is the caller's to
+    // paint for: repaint_windows() paints every open window again.
     Event read_event() { return backend_.read_event(screen_, std::nullopt); }
     // A time-out event when nothing came within `wait`.
     Event read_event_within(std::chrono::milliseconds wait) {
         return backend_.read_event(screen_, wait);
     }
-    // The next key; mouse reports and new sizes pass unseen.
+    // The next key, for a caller that wants keys alone: a press of the mouse
+    // outside the window on top (see OpenWindow) is Escape, other mouse
+    // reports pass unseen, and a new window size paints the open windows
+    // again.
     Key read_key() {
         for (;;) {
-            const Event event = read_event();
-            if (event.is_key()) {
-                return event.key;
+            if (const std::optional<Key> key = key_of(read_event())) {
+                return *key;
             }
         }
     }
-    // Nothing when no key came within `wait`.
+    // Nothing when no key came within `wait`; as read_key otherwise.
     std::optional<Key> read_key_within(std::chrono::milliseconds wait) {
         const auto deadline = std::chrono::steady_clock::now() + wait;
         for (;;) {
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
             const Event event = read_event_within(std::max(left, std::chrono::milliseconds{0}));
-            if (event.is_key()) {
-                return event.key;
-            }
             if (event.kind == Event::Kind::time_out) {
                 return std::nullopt;
             }
+            if (const std::optional<Key> key = key_of(event)) {
+                return *key;
+            }
         }
     }
+
+    // The windows open on the screen, bottom up, each by the function that
+    // paints it whole (see OpenWindow): after a new window size each paints
+    // itself again in turn, so a form keeps its place over a list laid out
+    // for the new size.
+    // A window with a `box` is one a press of the mouse outside leaves.
+    void open_window(const std::function<void()>& paint, std::optional<Box> box = std::nullopt) {
+        windows_.push_back(OpenedWindow{&paint, box});
+    }
+    void close_window(const std::function<void()>& paint) {
+        std::erase_if(windows_, [&](const OpenedWindow& window) { return window.paint == &paint; });
+    }
+    void repaint_windows() {
+        for (const OpenedWindow& window : windows_) {
+            (*window.paint)();
+        }
+    }
+    // Whether `event` is a press of the mouse outside the window on top, as
+    // Escape would leave it.
+    bool pressed_outside_window(const Event& event) const {
+        return event.kind == Event::Kind::mouse && event.mouse.action == Mouse::Action::press &&
+               !windows_.empty() && windows_.back().box &&
+               !windows_.back().box->contains(event.mouse.row, event.mouse.column);
+    }
+    // Whether mouse reports are wanted from now on (the program's terms say
+    // at first).
+    void want_mouse(bool wanted) { backend_.want_mouse(wanted); }
     void terminate() { backend_.terminate(screen_); }
     bool input_ended() const { return backend_.input_ended(); }
     ProgramEnd run_program(const ProgramRun& run) { return backend_.run_program(screen_, run); }
@@ -98,9 +133,28 @@ public:
     CancelWatch& cancel_watch() { return backend_; }
 
 private:
+    struct OpenedWindow {
+        const std::function<void()>* paint;
+        std::optional<Box> box;
+    };
+
+    std::optional<Key> key_of(const Event& event) {
+        if (event.is_key()) {
+            return event.key;
+        }
+        if (pressed_outside_window(event)) {
+            return escape_key;
+        }
+        if (event.kind == Event::Kind::resize) {
+            repaint_windows();
+        }
+        return std::nullopt;
+    }
+
     Screen screen_;
     Backend& backend_;
     FileService& files_;
+    std::vector<OpenedWindow> windows_;
 };
 
 }  // namespace console
