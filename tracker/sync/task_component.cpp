@@ -160,6 +160,7 @@ TaskwrightFields fields_of(icalcomponent* todo, const TimeZones& zones) {
     // A rule of hours or minutes is none a task holds: the item keeps it.
     fields.repeat = incoming.repeat.value_or("");
     fields.repeat_after_done = incoming.repeat_after_done.value_or(false);
+    fields.series_uid = incoming.series_uid;
     return fields;
 }
 
