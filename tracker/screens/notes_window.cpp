@@ -12,6 +12,7 @@
 #include "console/files/printer_name.h"
 #include "console/files/private_temporary_file.h"
 #include "console/files/whole_file.h"
+#include "console/modal_loop.h"
 #include "tracker/notes/stored_notes.h"
 #include "tracker/notes/text_import.h"
 #include "tracker/reports/notes_printout.h"
@@ -190,9 +191,14 @@ NotesWindow::NotesWindow(console::Console& console, TaskStore& store, Task task,
 }
 
 Task NotesWindow::run() {
-    while (!closing_) {
+    // It fills the window, laid out again for a new size. Its own loop, not
+    // run_modal: it wakes every few seconds to save.
+    const console::OpenWindow window(console_, [this] {
         scroll_to_cursor();
         draw();
+    });
+    while (!closing_) {
+        window.paint();
         const auto key = console_.read_key_within(autosave_interval);
         if (key) {
             message_.clear();
@@ -397,6 +403,23 @@ std::optional<std::string> NotesWindow::ask(std::string_view prompt, std::string
                       prompt_fields_);
 }
 
+console::Key NotesWindow::key_for(std::string_view question) {
+    const int row = key_line_row();
+    console::Key key = console::escape_key;
+    console::run_modal_on_keys(
+        console_,
+        [&] {
+            clear_row(console_, row, palette_.message);
+            write_text(console_, row, 1, question, palette_.message);
+        },
+        [&](console::Key typed) {
+            key = typed;
+            return console::Modal::close;
+        },
+        console::Box{row, 0, row, console_.columns() - 1});
+    return key;
+}
+
 bool NotesWindow::ask_capitals() {
     // Enter keeps the answer given last time.
     return ask_yes_no_or(console_, palette_, key_line_row(), "Capitals must match?",
@@ -439,12 +462,9 @@ void NotesWindow::block_menu() {
         tell(Outcome::no_block);
         return;
     }
-    clear_row(console_, key_line_row(), palette_.message);
-    write_text(console_, key_line_row(), 1,
-               "Block: C copy here, M move here, D delete, W write to a file, U unmark, Esc",
-               palette_.message);
     for (;;) {
-        const console::Key key = console_.read_key();
+        const console::Key key =
+            key_for("Block: C copy here, M move here, D delete, W write to a file, U unmark, Esc");
         switch (key.character | 0x20) {
             case 'c':
                 tell(editor_.copy_block());
@@ -543,10 +563,7 @@ void NotesWindow::replace_one_at_a_time(const std::string& phrase, const std::st
         }
         scroll_to_cursor();
         draw();
-        clear_row(console_, key_line_row(), palette_.message);
-        write_text(console_, key_line_row(), 1,
-                   "Replace this one? Y yes, N no, A all the rest, Esc", palette_.message);
-        const console::Key key = console_.read_key();
+        const console::Key key = key_for("Replace this one? Y yes, N no, A all the rest, Esc");
         const auto answer = static_cast<int>(key.character | 0x20);
         if (answer == 'y') {
             if (editor_.replace_found(with) != Outcome::done) {
@@ -598,12 +615,10 @@ void NotesWindow::read_file() {
 }
 
 void NotesWindow::print() {
-    clear_row(console_, key_line_row(), palette_.message);
-    write_text(console_, key_line_row(), 1,
-               "Print: N the notes alone, T the task with its notes, Esc", palette_.message);
     bool with_task = false;
     for (;;) {
-        const console::Key key = console_.read_key();
+        const console::Key key =
+            key_for("Print: N the notes alone, T the task with its notes, Esc");
         if (key.character == console::character::escape || console_.input_ended()) {
             return;
         }

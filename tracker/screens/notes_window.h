@@ -71,6 +71,8 @@ private:
     bool write_notes_to_file();
     std::optional<std::string> ask(std::string_view prompt, std::string_view initial);
     bool ask_capitals();
+    // The key pressed for a question on the key line.
+    console::Key key_for(std::string_view question);
     void write_block();
     // The edit in the file at `path` taken into the notes; why not, when it
     // cannot be.
