@@ -238,7 +238,7 @@ void ListScreen::draw() {
     }
     clear_row(console_, key_line_row(), palette_.key_line);
     int column = 0;
-    for (const KeyLabel& label : key_line()) {
+    for (const console::KeyLabel& label : key_line()) {
         write_text(console_, key_line_row(), column, label.key_name, palette_.key_name);
         column += static_cast<int>(label.key_name.size()) + 1;
         write_text(console_, key_line_row(), column, label.label, palette_.key_line);

@@ -157,9 +157,12 @@ struct Changed {
     std::int64_t version;
 };
 // The removed task's rows (its own and those of the tables that hang on
-// it) wait in temporary tables of the connection, by the task's id.
+// it) wait in temporary tables of the connection, by the task's id. A
+// repeating task removed alone leaves its finished occurrences naming no
+// series; undo links them to it again.
 struct Removed {
     Task task;
+    std::vector<TaskId> occurrences;
 };
 struct NotesSet {
     TaskId id;
@@ -450,10 +453,10 @@ public:
             return ChangeOutcome::conflict;
         }
         RemovedSeries removed;
-        removed.tasks.push_back(Removed{*current});
+        removed.tasks.push_back(Removed{*current, {}});
         for (const Task& occurrence :
              read_tasks(std::string(task_columns) + " WHERE series = ?1 ORDER BY id", {task.id})) {
-            removed.tasks.push_back(Removed{occurrence});
+            removed.tasks.push_back(Removed{occurrence, {}});
         }
         for (const Removed& kept : removed.tasks) {
             keep_for_undo(kept.task.id);
@@ -491,12 +494,18 @@ public:
             return ChangeOutcome::conflict;
         }
         keep_for_undo(task.id);
+        Removed removed{*current, {}};
+        sqlite::Statement occurrences(*database_, "SELECT id FROM tasks WHERE series = ?1");
+        occurrences.bind(1, task.id);
+        while (occurrences.step()) {
+            removed.occurrences.push_back(occurrences.integer(0));
+        }
         sqlite::Statement remove(*database_, "DELETE FROM tasks WHERE id = ?1");
         remove.bind(1, task.id);
         remove.run();  // what hangs on the task goes with it (ON DELETE CASCADE)
         transaction.commit();
         committed();
-        undo_log_.emplace_back(Removed{*current});
+        undo_log_.emplace_back(std::move(removed));
         return ChangeOutcome::stored;
     }
 
@@ -1087,6 +1096,13 @@ private:
 
     bool take_back(const Removed& removed) {
         const Task& task = removed.task;
+        // A finished occurrence whose series is gone meanwhile comes back
+        // as a done task of its own.
+        sqlite::Statement orphan(*database_,
+                                 "UPDATE temp.removed_tasks SET series = NULL WHERE id = ?1"
+                                 " AND series NOT IN (SELECT id FROM main.tasks)");
+        orphan.bind(1, task.id);
+        orphan.run();
         for (const auto& [table, column] : task_tables) {
             const std::string kept = std::string("temp.removed_") + table;
             const bool own_row = std::string_view(table) == "tasks";
@@ -1121,6 +1137,14 @@ private:
         version.bind(1, now()).bind(2, task.version + 1).bind(3, task.id);
         version.run();
         moves_.push_back({task.id, task.version, task.version + 1});
+        // Occurrences that took another series or went meanwhile are left as they are.
+        sqlite::Statement relink(*database_,
+                                 "UPDATE tasks SET series = ?1 WHERE id = ?2 AND series IS NULL");
+        for (const TaskId occurrence : removed.occurrences) {
+            relink.bind(1, task.id).bind(2, occurrence);
+            relink.run();
+            relink.reset();
+        }
         return true;
     }
 
