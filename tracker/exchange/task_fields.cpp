@@ -253,6 +253,29 @@ std::string compact_utc_timestamp(std::int64_t seconds) {
 }
 
 std::optional<std::int64_t> from_utc_timestamp(std::string_view text) {
+    // The form every export writes, read without the C library.
+    constexpr std::string_view form = "0000-00-00T00:00:00Z";
+    bool plain = text.size() == form.size();
+    for (std::size_t at = 0; plain && at < form.size(); ++at) {
+        plain = form[at] == '0' ? text[at] >= '0' && text[at] <= '9' : text[at] == form[at];
+    }
+    if (plain) {
+        const auto number = [text](std::size_t at, std::size_t digits) {
+            int value = 0;
+            for (std::size_t end = at + digits; at < end; ++at) {
+                value = value * 10 + (text[at] - '0');
+            }
+            return value;
+        };
+        const Date day{number(0, 4), number(5, 2), number(8, 2)};
+        const int hour = number(11, 2);
+        const int minute = number(14, 2);
+        const int second = number(17, 2);
+        if (!is_valid(day) || hour > 23 || minute > 59 || second > 60) {
+            return std::nullopt;
+        }
+        return days_since_epoch(day) * 86400 + hour * 3600 + minute * 60 + second;
+    }
     std::tm parts{};
     char zulu = 0;
     char end = 0;

@@ -1038,6 +1038,7 @@ private:
                              "SELECT 1 FROM tasks WHERE id = ?1 AND date(created, 'unixepoch',"
                              " 'localtime') = date(?2, 'unixepoch', 'localtime')"),
               uid_of_(*store.database_, "SELECT uid, created FROM tasks WHERE id = ?1"),
+              add_notes_(*store.database_, "INSERT INTO notes (task_id, body) VALUES (?1, ?2)"),
               time_(now()) {}
 
         // A finished occurrence names its repeating task, which may come later.
@@ -1278,7 +1279,9 @@ private:
             insert_.reset();
             const TaskId id = store_.database_->last_insert_id();
             if (incoming.notes && !incoming.notes->empty()) {
-                store_.write_notes(id, stored_notes_text(*incoming.notes));
+                add_notes_.bind(1, id).bind(2, stored_notes_text(*incoming.notes));
+                add_notes_.run();
+                add_notes_.reset();
             }
             if (incoming.original_format) {
                 keep_original(id, incoming);
@@ -1344,6 +1347,7 @@ private:
         sqlite::Statement set_sequence_base_;
         sqlite::Statement made_that_day_;
         sqlite::Statement uid_of_;
+        sqlite::Statement add_notes_;  // of a task this import adds
         std::int64_t time_;
         std::vector<SeriesLink> links_;
         // The tasks this import applied a copy to, by id.
