@@ -59,4 +59,15 @@ void run_modal(Console& console, std::function<void()> paint, Handle&& handle,
     }
 }
 
+// The same for a window that wants keys alone: `handle` takes a Key, and
+// other mouse reports pass the window by.
+template <typename Handle>
+void run_modal_on_keys(Console& console, std::function<void()> paint, Handle&& handle,
+                       std::optional<Box> box = std::nullopt) {
+    run_modal(
+        console, std::move(paint),
+        [&handle](const Event& event) { return event.is_key() ? handle(event.key) : Modal::stay; },
+        box);
+}
+
 }  // namespace console

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "console/modal_loop.h"
 #include "tracker/screens/questions.h"
 #include "tracker/screens/screen_writer.h"
 
@@ -25,15 +26,14 @@ public:
           top_((form_screen_rows - static_cast<int>(rows.size()) - 5) / 2) {}
 
     bool run() {
-        draw_frame();
-        for (;;) {
-            draw_rows();
-            const console::Key key = console_.read_key();
+        bool taken = false;
+        const auto handle = [&](console::Key key) {
             if (console_.input_ended() || key.character == console::character::escape) {
-                return false;
+                return console::Modal::close;
             }
             if (key.character == console::character::enter) {
-                return true;
+                taken = true;
+                return console::Modal::close;
             }
             if (key.character == 0 && key.scan_code == console::scan::f1) {
                 show_lines(
@@ -41,10 +41,19 @@ public:
                     {"Up, Down, Tab, Shift+Tab  the row above or below",
                      "Space, Right             the next choice of the row",
                      "Left                     the choice before", "Enter  go on", "Esc    leave"});
-                continue;
+            } else {
+                act_on(key);
             }
-            act_on(key);
-        }
+            return console::Modal::stay;
+        };
+        console::run_modal_on_keys(
+            console_,
+            [this] {
+                draw_frame();
+                draw_rows();
+            },
+            handle, console::Box{top_, window_left, bottom(), window_right});
+        return taken;
     }
 
 private:

@@ -99,9 +99,11 @@ constexpr std::array commands = {
 };
 
 constexpr std::array key_labels = {
-    KeyLabel{"F1", "Help"},  KeyLabel{"F2", "Add"},   KeyLabel{"F3", "Edit"},
-    KeyLabel{"F4", "Done"},  KeyLabel{"F5", "Sort"},  KeyLabel{"F6", "Filter"},
-    KeyLabel{"F7", "Notes"}, KeyLabel{"F8", "Print"}, KeyLabel{"F10", "Menu"},
+    console::KeyLabel{"F1", "Help"},  console::KeyLabel{"F2", "Add"},
+    console::KeyLabel{"F3", "Edit"},  console::KeyLabel{"F4", "Done"},
+    console::KeyLabel{"F5", "Sort"},  console::KeyLabel{"F6", "Filter"},
+    console::KeyLabel{"F7", "Notes"}, console::KeyLabel{"F8", "Print"},
+    console::KeyLabel{"F10", "Menu"},
 };
 
 bool is_letter(char32_t character) {
@@ -135,22 +137,19 @@ const Command* command_for(console::Key key) {
     return nullptr;
 }
 
-std::span<const KeyLabel> key_line() {
+std::span<const console::KeyLabel> key_line() {
     return key_labels;
 }
 
 const Command* key_line_command_at(int column) {
-    int start = 0;
-    for (const KeyLabel& label : key_labels) {
-        const int end = start + static_cast<int>(label.key_name.size() + label.label.size()) + 2;
-        if (column >= start && column < end) {
-            for (const Command& command : commands) {
-                if (command.key_name == label.key_name) {
-                    return &command;
-                }
-            }
+    const console::KeyLabel* label = console::key_label_at(key_labels, column);
+    if (label == nullptr) {
+        return nullptr;
+    }
+    for (const Command& command : commands) {
+        if (command.key_name == label->key_name) {
+            return &command;
         }
-        start = end;
     }
     return nullptr;
 }

@@ -4,6 +4,7 @@
 #include <span>
 #include <string_view>
 
+#include "console/keys/command_table.h"
 #include "console/keys/key.h"
 
 namespace tracker {
@@ -42,14 +43,8 @@ std::span<const Command> list_commands();
 const Command* command_for(console::Key key);
 
 // The key line at the bottom of the list, as the catalog shows it.
-struct KeyLabel {
-    std::string_view key_name;
-    std::string_view label;
-};
-std::span<const KeyLabel> key_line();
-// The command whose label on the key line covers `column`: the labels stand
-// one after another from the first column, each as its key's name, a blank,
-// its label and a blank.
+std::span<const console::KeyLabel> key_line();
+// The command whose label on the key line covers `column`.
 const Command* key_line_command_at(int column);
 
 }  // namespace tracker

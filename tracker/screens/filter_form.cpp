@@ -4,6 +4,7 @@
 #include <array>
 
 #include "console/forms/text_field.h"
+#include "console/modal_loop.h"
 #include "tracker/rules/task_rules.h"
 #include "tracker/rules/unicode_text.h"
 #include "tracker/screens/questions.h"
@@ -112,11 +113,13 @@ std::vector<std::string> pick_categories(console::Console& console, const Palett
     constexpr int right = 51;
     const int rows = std::min(static_cast<int>(offered.size()), shown);
     const int top = 4;
-    draw_window(console, top, left, top + rows + 1, right, palette.window, "Categories");
-    write_text(console, top + rows + 1, left + 2, " Space Enter Esc F1 ", palette.window);
+    const int bottom = top + rows + 1;
     std::size_t current = 0;
     std::size_t first = 0;
-    for (;;) {
+    std::vector<std::string> result = chosen;
+    const auto paint = [&] {
+        draw_window(console, top, left, bottom, right, palette.window, "Categories");
+        write_text(console, bottom, left + 2, " Space Enter Esc F1 ", palette.window);
         first = std::min(first, current);
         if (current >= first + static_cast<std::size_t>(rows)) {
             first = current - static_cast<std::size_t>(rows) + 1;
@@ -130,18 +133,19 @@ std::vector<std::string> pick_categories(console::Console& console, const Palett
                        std::string(ticked[index] ? "[x] " : "[ ] ") + offered[index], attribute);
         }
         console.set_cursor(top + 1 + static_cast<int>(current - first), left + 3);
-        const console::Key key = console.read_key();
+    };
+    const auto handle = [&](console::Key key) {
         if (console.input_ended() || key.character == console::character::escape) {
-            return chosen;
+            return console::Modal::close;
         }
         if (key.character == console::character::enter) {
-            std::vector<std::string> result;
+            result.clear();
             for (std::size_t i = 0; i < offered.size(); ++i) {
                 if (ticked[i]) {
                     result.push_back(offered[i]);
                 }
             }
-            return result;
+            return console::Modal::close;
         }
         if (key.character == 0 && key.scan_code == console::scan::f1) {
             show_lines(console, palette, "Keys of the categories",
@@ -156,7 +160,10 @@ std::vector<std::string> pick_categories(console::Console& console, const Palett
                    current + 1 < offered.size()) {
             ++current;
         }
-    }
+        return console::Modal::stay;
+    };
+    console::run_modal_on_keys(console, paint, handle, console::Box{top, left, bottom, right});
+    return result;
 }
 
 class FilterForm {
@@ -174,34 +181,39 @@ public:
     }
 
     std::optional<FilterSpec> run() {
-        draw_frame();
         bool first_key = true;
-        for (;;) {
-            draw_parts();
-            const console::Key key = console_.read_key();
+        std::optional<FilterSpec> taken;
+        const auto handle = [&](console::Key key) {
             if (console_.input_ended() || key.character == console::character::escape) {
-                return std::nullopt;
+                return console::Modal::close;
             }
             if (first_key && key.character > 0 && key.character < 0x80) {
                 if (const SavedFilter* entry =
                         setting_.saved.find(static_cast<char>(key.character))) {
-                    return entry->filter;
+                    taken = entry->filter;
+                    return console::Modal::close;
                 }
             }
             first_key = false;
             if (key.character == console::character::enter) {
-                if (auto filter = checked()) {
-                    return filter;
-                }
-                continue;
+                taken = checked();
+                return taken ? console::Modal::close : console::Modal::stay;
             }
             if (key.scan_code == console::scan::f1 && key.character == 0) {
                 show_lines(console_, palette_, "Keys of the filter form", help_lines());
-                draw_frame();
-                continue;
+            } else {
+                act_on(key);
             }
-            act_on(key);
-        }
+            return console::Modal::stay;
+        };
+        console::run_modal_on_keys(
+            console_,
+            [this] {
+                draw_frame();
+                draw_parts();
+            },
+            handle, console::Box{window_top, window_left, window_bottom, window_right});
+        return taken;
     }
 
 private:
@@ -278,7 +290,6 @@ private:
             case Part::categories:
                 filter_.categories =
                     pick_categories(console_, palette_, setting_.categories, filter_.categories);
-                draw_frame();
                 return;
             case Part::due:
                 filter_.due = cycled<DueFilter, due_names.size()>(filter_.due, step);

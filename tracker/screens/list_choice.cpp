@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "console/modal_loop.h"
+
 #include "tracker/rules/unicode_text.h"
 #include "tracker/screens/questions.h"
 #include "tracker/screens/screen_writer.h"
@@ -53,9 +55,10 @@ std::optional<std::size_t> choose_from_list(console::Console& console, const Pal
     const int top = (form_screen_rows - static_cast<int>(shown) - 2) / 2;
     const int bottom = top + static_cast<int>(shown) + 1;
     const KeptRows beneath(console, top, bottom);
-    draw_window(console, top, left, bottom, right, palette.window, title);
     std::size_t first = 0;
-    for (;;) {
+    std::optional<std::size_t> taken;
+    const auto paint = [&] {
+        draw_window(console, top, left, bottom, right, palette.window, title);
         first = std::min(first, chosen);
         if (chosen >= first + shown) {
             first = chosen - shown + 1;
@@ -79,30 +82,30 @@ std::optional<std::size_t> choose_from_list(console::Console& console, const Pal
             }
         }
         console.set_cursor(top + 1 + static_cast<int>(chosen - first), left + 3);
-        const console::Key key = console.read_key();
+    };
+    const auto handle = [&](console::Key key) {
         if (console.input_ended() || key.character == console::character::escape) {
-            return std::nullopt;
+            return console::Modal::close;
         }
         if (key.character == console::character::enter) {
-            return chosen;
+            taken = chosen;
+            return console::Modal::close;
         }
         if (key.character > ' ' && key.character < 0x7F) {
             chosen = first_starting_with(entries, chosen, key.character);
-            continue;
-        }
-        if (key.character != 0) {
-            continue;
-        }
-        if (key.scan_code == console::scan::f1) {
+        } else if (key.character == 0 && key.scan_code == console::scan::f1) {
             show_lines(console, palette, "Keys of this list",
                        {"Up, Down     the entry above or below", "PgUp, PgDn   a window's worth",
                         "Home, End    the first or the last",
                         "A letter     the next entry starting with it",
                         "Enter        take the marked entry", "Esc          leave it as it was"});
-            continue;
+        } else if (key.character == 0) {
+            chosen = moved_in_list(key.scan_code, chosen, entries.size(), shown);
         }
-        chosen = moved_in_list(key.scan_code, chosen, entries.size(), shown);
-    }
+        return console::Modal::stay;
+    };
+    console::run_modal_on_keys(console, paint, handle, console::Box{top, left, bottom, right});
+    return taken;
 }
 
 std::size_t moved_in_list(std::uint8_t scan_code, std::size_t chosen, std::size_t count,

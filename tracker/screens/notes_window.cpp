@@ -12,6 +12,8 @@
 #include "console/files/printer_name.h"
 #include "console/files/private_temporary_file.h"
 #include "console/files/whole_file.h"
+#include "console/keys/command_table.h"
+#include "console/modal_loop.h"
 #include "tracker/notes/stored_notes.h"
 #include "tracker/notes/text_import.h"
 #include "tracker/reports/notes_printout.h"
@@ -128,10 +130,11 @@ constexpr std::array notes_commands = {
 };
 
 // The keys used most; F1 tells the rest (the stamp, reading a file in).
-constexpr std::array<KeyLabel, 8> notes_key_line = {
-    KeyLabel{"F1", "Help"}, KeyLabel{"F3", "Mark"},      KeyLabel{"F4", "Block"},
-    KeyLabel{"F5", "Find"}, KeyLabel{"F6", "Replace"},   KeyLabel{"F8", "Print"},
-    KeyLabel{"F9", "Undo"}, KeyLabel{"Alt-E", "Editor"},
+constexpr std::array<console::KeyLabel, 8> notes_key_line = {
+    console::KeyLabel{"F1", "Help"},    console::KeyLabel{"F3", "Mark"},
+    console::KeyLabel{"F4", "Block"},   console::KeyLabel{"F5", "Find"},
+    console::KeyLabel{"F6", "Replace"}, console::KeyLabel{"F8", "Print"},
+    console::KeyLabel{"F9", "Undo"},    console::KeyLabel{"Alt-E", "Editor"},
 };
 
 const NotesCommand* notes_command_for(console::Key key) {
@@ -139,6 +142,17 @@ const NotesCommand* notes_command_for(console::Key key) {
         const bool matches = command.key.character != 0 ? key.character == command.key.character
                                                         : plain_key(key, command.key.scan_code);
         if (matches) {
+            return &command;
+        }
+    }
+    return nullptr;
+}
+
+// The command of the key line's label a press of the mouse lands on.
+const NotesCommand* notes_command_at(int column) {
+    const console::KeyLabel* label = console::key_label_at(notes_key_line, column);
+    for (const NotesCommand& command : notes_commands) {
+        if (label != nullptr && command.key_name == label->key_name) {
             return &command;
         }
     }
@@ -190,13 +204,22 @@ NotesWindow::NotesWindow(console::Console& console, TaskStore& store, Task task,
 }
 
 Task NotesWindow::run() {
-    while (!closing_) {
+    // It fills the window, laid out again for a new size. Its own loop, not
+    // run_modal: it wakes every few seconds to save.
+    const console::OpenWindow window(console_, [this] {
         scroll_to_cursor();
         draw();
-        const auto key = console_.read_key_within(autosave_interval);
-        if (key) {
+    });
+    while (!closing_) {
+        window.paint();
+        const console::Event event = console_.read_event_within(autosave_interval);
+        if (event.is_key()) {
             message_.clear();
-            act_on(*key);
+            act_on(event.key);
+        } else if (event.kind == console::Event::Kind::resize) {
+            console_.repaint_windows();
+        } else if (event.kind == console::Event::Kind::mouse) {
+            act_on_mouse(event.mouse);
         }
         if (std::chrono::steady_clock::now() - saved_at_ >= autosave_interval) {
             save_if_changed();
@@ -276,6 +299,20 @@ void NotesWindow::act_on(console::Key key) {
     }
 }
 
+// A click on a label of the key line runs that key's command; the key line
+// shows a message instead while there is one.
+void NotesWindow::act_on_mouse(const console::Mouse& mouse) {
+    if (mouse.action != console::Mouse::Action::press ||
+        mouse.button != console::Mouse::Button::left || mouse.row != key_line_row() ||
+        !key_line_shown()) {
+        return;
+    }
+    if (const NotesCommand* command = notes_command_at(mouse.column)) {
+        message_.clear();
+        command->run(*this);
+    }
+}
+
 void NotesWindow::tell(Outcome outcome) {
     message_ = outcome_message(outcome);
 }
@@ -344,12 +381,15 @@ void NotesWindow::draw_top_row() {
                palette_.top_row);
 }
 
-void NotesWindow::draw_key_line() {
+std::string NotesWindow::key_line_message() const {
     // Until the notes are stored, the key line says they are not.
-    const std::string shown = !message_.empty() ? message_
-                              : !store_failure_.empty() && unstored()
-                                  ? "Not stored yet: " + store_failure_
-                                  : std::string();
+    return !message_.empty()                       ? message_
+           : !store_failure_.empty() && unstored() ? "Not stored yet: " + store_failure_
+                                                   : std::string();
+}
+
+void NotesWindow::draw_key_line() {
+    const std::string shown = key_line_message();
     if (!shown.empty()) {
         clear_row(console_, key_line_row(), palette_.message);
         write_text(console_, key_line_row(), 1,
@@ -359,7 +399,7 @@ void NotesWindow::draw_key_line() {
     }
     clear_row(console_, key_line_row(), palette_.key_line);
     int column = 0;
-    for (const KeyLabel& label : notes_key_line) {
+    for (const console::KeyLabel& label : notes_key_line) {
         write_text(console_, key_line_row(), column, label.key_name, palette_.key_name);
         column += static_cast<int>(label.key_name.size()) + 1;
         write_text(console_, key_line_row(), column, label.label, palette_.key_line);
@@ -395,6 +435,23 @@ std::optional<std::string> NotesWindow::ask(std::string_view prompt, std::string
     const int capacity = console_.columns() - 3 - static_cast<int>(prompt.size());
     return ask_answer(console_, palette_, key_line_row(), prompt, initial, capacity,
                       prompt_fields_);
+}
+
+console::Key NotesWindow::key_for(std::string_view question) {
+    const int row = key_line_row();
+    console::Key key = console::escape_key;
+    console::run_modal_on_keys(
+        console_,
+        [&] {
+            clear_row(console_, row, palette_.message);
+            write_text(console_, row, 1, question, palette_.message);
+        },
+        [&](console::Key typed) {
+            key = typed;
+            return console::Modal::close;
+        },
+        console::Box{row, 0, row, console_.columns() - 1});
+    return key;
 }
 
 bool NotesWindow::ask_capitals() {
@@ -439,12 +496,9 @@ void NotesWindow::block_menu() {
         tell(Outcome::no_block);
         return;
     }
-    clear_row(console_, key_line_row(), palette_.message);
-    write_text(console_, key_line_row(), 1,
-               "Block: C copy here, M move here, D delete, W write to a file, U unmark, Esc",
-               palette_.message);
     for (;;) {
-        const console::Key key = console_.read_key();
+        const console::Key key =
+            key_for("Block: C copy here, M move here, D delete, W write to a file, U unmark, Esc");
         switch (key.character | 0x20) {
             case 'c':
                 tell(editor_.copy_block());
@@ -543,10 +597,7 @@ void NotesWindow::replace_one_at_a_time(const std::string& phrase, const std::st
         }
         scroll_to_cursor();
         draw();
-        clear_row(console_, key_line_row(), palette_.message);
-        write_text(console_, key_line_row(), 1,
-                   "Replace this one? Y yes, N no, A all the rest, Esc", palette_.message);
-        const console::Key key = console_.read_key();
+        const console::Key key = key_for("Replace this one? Y yes, N no, A all the rest, Esc");
         const auto answer = static_cast<int>(key.character | 0x20);
         if (answer == 'y') {
             if (editor_.replace_found(with) != Outcome::done) {
@@ -598,12 +649,10 @@ void NotesWindow::read_file() {
 }
 
 void NotesWindow::print() {
-    clear_row(console_, key_line_row(), palette_.message);
-    write_text(console_, key_line_row(), 1,
-               "Print: N the notes alone, T the task with its notes, Esc", palette_.message);
     bool with_task = false;
     for (;;) {
-        const console::Key key = console_.read_key();
+        const console::Key key =
+            key_for("Print: N the notes alone, T the task with its notes, Esc");
         if (key.character == console::character::escape || console_.input_ended()) {
             return;
         }

@@ -59,6 +59,10 @@ private:
     int text_rows() const { return console_.rows() - 2; }
     int key_line_row() const { return console_.rows() - 1; }
     void act_on(console::Key key);
+    void act_on_mouse(const console::Mouse& mouse);
+    // What the key line shows in place of the keys; empty when it shows them.
+    std::string key_line_message() const;
+    bool key_line_shown() const { return key_line_message().empty(); }
     void draw();
     void draw_top_row();
     void draw_key_line();
@@ -71,6 +75,8 @@ private:
     bool write_notes_to_file();
     std::optional<std::string> ask(std::string_view prompt, std::string_view initial);
     bool ask_capitals();
+    // The key pressed for a question on the key line.
+    console::Key key_for(std::string_view question);
     void write_block();
     // The edit in the file at `path` taken into the notes; why not, when it
     // cannot be.

@@ -5,6 +5,7 @@
 
 #include "console/files/file_names.h"
 #include "console/forms/text_field.h"
+#include "console/modal_loop.h"
 #include "tracker/rules/unicode_text.h"
 #include "tracker/screens/screen_writer.h"
 
@@ -51,29 +52,36 @@ std::vector<std::string> prompt_help(bool with_choices, bool with_completion) {
     return lines;
 }
 
+// A question's row, the whole of it: a press elsewhere leaves the question.
+console::Box row_box(const console::Console& console, int row) {
+    return console::Box{row, 0, row, console.columns() - 1};
+}
+
 bool ask_yes_no_answer(console::Console& console, const Palette& palette, int row,
                        std::string_view question, std::string_view answers, bool on_enter,
                        bool when_input_ended) {
-    clear_row(console, row, palette.message);
     const std::string text = std::string(question) + " (" + std::string(answers) + ")";
-    write_text(console, row, 1, text, palette.message);
-    console.set_cursor(row, 1 + static_cast<int>(text_width(text)) + 1);
-    for (;;) {
-        const console::Key key = console.read_key();
+    bool answer = false;
+    const auto paint = [&] {
+        clear_row(console, row, palette.message);
+        write_text(console, row, 1, text, palette.message);
+        console.set_cursor(row, 1 + static_cast<int>(text_width(text)) + 1);
+    };
+    const auto handle = [&](console::Key key) {
         if (console.input_ended()) {
-            return when_input_ended;
+            answer = when_input_ended;
+        } else if (key.character == 'y' || key.character == 'Y') {
+            answer = true;
+        } else if (key.character == console::character::enter) {
+            answer = on_enter;
+        } else if (!(key.character == 'n' || key.character == 'N' ||
+                     key.character == console::character::escape)) {
+            return console::Modal::stay;
         }
-        if (key.character == 'y' || key.character == 'Y') {
-            return true;
-        }
-        if (key.character == console::character::enter) {
-            return on_enter;
-        }
-        if (key.character == 'n' || key.character == 'N' ||
-            key.character == console::character::escape) {
-            return false;
-        }
-    }
+        return console::Modal::close;
+    };
+    console::run_modal_on_keys(console, paint, handle, row_box(console, row));
+    return answer;
 }
 
 }  // namespace
@@ -91,21 +99,27 @@ bool ask_yes_no_or(console::Console& console, const Palette& palette, int row,
 
 std::optional<char> ask_letter(console::Console& console, const Palette& palette, int row,
                                std::string_view question, std::string_view letters) {
-    clear_row(console, row, palette.message);
-    write_text(console, row, 1, question, palette.message);
-    console.set_cursor(row, 1 + static_cast<int>(text_width(question)) + 1);
-    for (;;) {
-        const console::Key key = console.read_key();
+    std::optional<char> answer;
+    const auto paint = [&] {
+        clear_row(console, row, palette.message);
+        write_text(console, row, 1, question, palette.message);
+        console.set_cursor(row, 1 + static_cast<int>(text_width(question)) + 1);
+    };
+    const auto handle = [&](console::Key key) {
         if (console.input_ended() || key.character == console::character::escape) {
-            return std::nullopt;
+            return console::Modal::close;
         }
         const char typed = key.character < 0x80
                                ? static_cast<char>(std::toupper(static_cast<int>(key.character)))
                                : char{0};
         if (key.character != 0 && letters.find(typed) != std::string_view::npos) {
-            return typed;
+            answer = typed;
+            return console::Modal::close;
         }
-    }
+        return console::Modal::stay;
+    };
+    console::run_modal_on_keys(console, paint, handle, row_box(console, row));
+    return answer;
 }
 
 std::optional<std::string> ask_text(console::Console& console, const Palette& palette, int row,
@@ -113,8 +127,6 @@ std::optional<std::string> ask_text(console::Console& console, const Palette& pa
                                     console::FieldState& field_state,
                                     const std::vector<std::string>& choices,
                                     const Completion& complete) {
-    clear_row(console, row, palette.message);
-    write_text(console, row, 1, prompt, palette.message);
     std::string text(initial);
     const int column = 2 + static_cast<int>(text_width(prompt));
     // A longer text scrolls in the room left of the mode's mark.
@@ -125,29 +137,34 @@ std::optional<std::string> ask_text(console::Console& console, const Palette& pa
     editor.enter();
     std::size_t chosen = choices.size();  // none yet
     std::size_t first = 0;
-    for (;;) {
+    std::optional<std::string> answer;
+    const auto paint = [&] {
         if (!choices.empty()) {
             draw_choices(console, palette, row - 1, choices, chosen, first);
         }
+        clear_row(console, row, palette.message);
+        write_text(console, row, 1, prompt, palette.message);
         write_text(console, row, mode_column(console), field_state.insert ? "Ins" : "Ovr",
                    palette.message);
         editor.repaint();
-        const console::Key key = console.read_key();
+    };
+    const auto handle = [&](console::Key key) {
         if (key.character == console::character::escape) {
-            return std::nullopt;
+            return console::Modal::close;
         }
         if (key.character == console::character::enter) {
-            return in_nfc(text);
+            answer = in_nfc(text);
+            return console::Modal::close;
         }
         if (key.character == 0 && key.scan_code == console::scan::f1) {
             show_lines(console, palette, "Keys of this prompt",
                        prompt_help(!choices.empty(), bool(complete)));
-            continue;
+            return console::Modal::stay;
         }
         if (complete && key.character == console::character::tab) {
             text = complete(in_nfc(text));
             editor.take_text();
-            continue;
+            return console::Modal::stay;
         }
         const bool up = key.scan_code == console::scan::up && key.character == 0;
         const bool down = key.scan_code == console::scan::down && key.character == 0;
@@ -165,10 +182,19 @@ std::optional<std::string> ask_text(console::Console& console, const Palette& pa
             }
             text = choices[chosen];
             editor.take_text();
-            continue;
+            return console::Modal::stay;
         }
         editor.edit(key);
-    }
+        return console::Modal::stay;
+    };
+    // The choices' window stands on the rows above the prompt's.
+    const int top =
+        choices.empty()
+            ? row
+            : row - 2 - static_cast<int>(std::min<std::size_t>(choices.size(), choices_shown));
+    console::run_modal_on_keys(console, paint, handle,
+                               console::Box{top, 0, row, console.columns() - 1});
+    return answer;
 }
 
 std::optional<std::string> ask_answer(console::Console& console, const Palette& palette, int row,
@@ -213,9 +239,10 @@ void show_lines(console::Console& console, const Palette& palette, std::string_v
     const int top = (console.rows() - rows - 2) / 2;
     const int right = console.columns() - 5;
     const auto width = static_cast<std::size_t>(right - 7);
-    const KeptRows beneath(console, top, top + rows + 1);
+    const int bottom = top + rows + 1;
+    const KeptRows beneath(console, top, bottom);
     std::size_t first = 0;
-    for (;;) {
+    const auto paint = [&] {
         draw_window(console, top, 4, top + rows + 1, right, palette.window, title);
         for (int i = 0; i < rows && first + static_cast<std::size_t>(i) < lines.size(); ++i) {
             write_text(console, top + 1 + i, 6,
@@ -228,20 +255,23 @@ void show_lines(console::Console& console, const Palette& palette, std::string_v
                        palette.window);
         }
         console.set_cursor(top + rows + 1, right);
-        const console::Key key = console.read_key();
+    };
+    const auto handle = [&](console::Key key) {
         const bool back = key.character == 0 && (key.scan_code == console::scan::page_up ||
                                                  key.scan_code == console::scan::up);
         if (console.input_ended() || key.character == console::character::escape) {
-            return;
+            return console::Modal::close;
         }
         if (back && first > 0) {
             first -= page_rows;
-        } else if (!back && more) {
+        } else if (!back && first + page_rows < lines.size()) {
             first += page_rows;
         } else if (!back) {
-            return;
+            return console::Modal::close;
         }
-    }
+        return console::Modal::stay;
+    };
+    console::run_modal_on_keys(console, paint, handle, console::Box{top, 4, bottom, right});
 }
 
 }  // namespace tracker

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "console/modal_loop.h"
+
 #include "tracker/screens/list_choice.h"
 #include "tracker/screens/questions.h"
 #include "tracker/screens/screen_writer.h"
@@ -42,11 +44,12 @@ std::optional<ReportEntry> choose_report(console::Console& console, const Palett
     const std::vector<Line> lines = report_lines(designs);
     const std::size_t shown = std::min(lines.size(), most_rows_shown);
     const int top = (form_screen_rows - static_cast<int>(shown) - 2) / 2;
-    draw_window(console, top, window_left, top + static_cast<int>(shown) + 1, window_right,
-                palette.window, "Reports");
+    const int bottom = top + static_cast<int>(shown) + 1;
     std::size_t chosen = 0;
     std::size_t first = 0;
-    for (;;) {
+    std::optional<ReportEntry> taken;
+    const auto paint = [&] {
+        draw_window(console, top, window_left, bottom, window_right, palette.window, "Reports");
         first = std::min(first, chosen);
         if (chosen >= first + shown) {
             first = chosen - shown + 1;
@@ -63,25 +66,28 @@ std::optional<ReportEntry> choose_report(console::Console& console, const Palett
                        attribute);
         }
         console.set_cursor(top + 1 + static_cast<int>(chosen - first), window_left + 2);
-        const console::Key key = console.read_key();
+    };
+    const auto handle = [&](console::Key key) {
         if (console.input_ended() || key.character == console::character::escape) {
-            return std::nullopt;
+            return console::Modal::close;
         }
         if (key.character == console::character::enter) {
-            return lines[chosen].entry;
+            taken = lines[chosen].entry;
+            return console::Modal::close;
         }
         if (key.character == 0 && key.scan_code == console::scan::f1) {
             show_lines(console, palette, "Keys of the Reports menu",
                        {"Up, Down     the report above or below", "PgUp, PgDn   a window's worth",
                         "Home, End    the first or the last", "Enter        choose the report",
                         "Esc          back to the list"});
-            continue;
+        } else if (key.character == 0) {
+            chosen = moved_in_list(key.scan_code, chosen, lines.size(), shown);
         }
-        if (key.character != 0) {
-            continue;
-        }
-        chosen = moved_in_list(key.scan_code, chosen, lines.size(), shown);
-    }
+        return console::Modal::stay;
+    };
+    console::run_modal_on_keys(console, paint, handle,
+                               console::Box{top, window_left, bottom, window_right});
+    return taken;
 }
 
 }  // namespace tracker

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "console/modal_loop.h"
 #include "tracker/rules/unicode_text.h"
 #include "tracker/screens/questions.h"
 #include "tracker/screens/screen_writer.h"
@@ -59,23 +60,25 @@ public:
         }
     }
 
+    // It fills the window, laid out again for a new size.
     void run() {
-        for (;;) {
-            draw();
-            const console::Key key = console_.read_key();
-            if (console_.input_ended() || key.character == console::character::escape) {
-                return;
-            }
-            if (key.character == 0 && key.scan_code == console::scan::f1) {
-                show_lines(console_, palette_, "Keys of the report",
-                           {"Up, Down     a line", "PgUp, PgDn   a screen",
-                            "Home, End    the first or the last page",
-                            "Left, Right  sideways, for lines wider than the screen",
-                            "Esc          back to the list"});
-            } else if (key.character == 0) {
-                move(key.scan_code);
-            }
-        }
+        console::run_modal_on_keys(
+            console_, [this] { draw(); },
+            [this](console::Key key) {
+                if (console_.input_ended() || key.character == console::character::escape) {
+                    return console::Modal::close;
+                }
+                if (key.character == 0 && key.scan_code == console::scan::f1) {
+                    show_lines(console_, palette_, "Keys of the report",
+                               {"Up, Down     a line", "PgUp, PgDn   a screen",
+                                "Home, End    the first or the last page",
+                                "Left, Right  sideways, for lines wider than the screen",
+                                "Esc          back to the list"});
+                } else if (key.character == 0) {
+                    move(key.scan_code);
+                }
+                return console::Modal::stay;
+            });
     }
 
 private:

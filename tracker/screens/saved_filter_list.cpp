@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "console/modal_loop.h"
+
 #include "tracker/screens/questions.h"
 #include "tracker/screens/screen_writer.h"
 
@@ -22,9 +24,11 @@ std::optional<char> choose_saved_filter(console::Console& console, const Palette
     }
     const int rows = static_cast<int>(entries.size());
     const int top = (form_screen_rows - rows - 2) / 2;
-    draw_window(console, top, window_left, top + rows + 1, window_right, palette.window, title);
+    const int bottom = top + rows + 1;
     std::size_t chosen = 0;
-    for (;;) {
+    std::optional<char> taken;
+    const auto paint = [&] {
+        draw_window(console, top, window_left, bottom, window_right, palette.window, title);
         for (std::size_t i = 0; i < entries.size(); ++i) {
             const int row = top + 1 + static_cast<int>(i);
             const std::uint8_t attribute = i == chosen ? palette.selected : palette.window;
@@ -34,12 +38,14 @@ std::optional<char> choose_saved_filter(console::Console& console, const Palette
                        std::string(1, entries[i].key) + "  " + entries[i].name, attribute);
         }
         console.set_cursor(top + 1 + static_cast<int>(chosen), window_left + 2);
-        const console::Key key = console.read_key();
+    };
+    const auto handle = [&](console::Key key) {
         if (console.input_ended() || key.character == console::character::escape) {
-            return std::nullopt;
+            return console::Modal::close;
         }
         if (key.character == console::character::enter) {
-            return entries[chosen].key;
+            taken = entries[chosen].key;
+            return console::Modal::close;
         }
         if (key.character == 0 && key.scan_code == console::scan::f1) {
             show_lines(console, palette, "Keys of the saved filters",
@@ -52,9 +58,14 @@ std::optional<char> choose_saved_filter(console::Console& console, const Palette
                    chosen + 1 < entries.size()) {
             ++chosen;
         } else if (const SavedFilter* entry = saved.find(static_cast<char>(key.character))) {
-            return entry->key;
+            taken = entry->key;
+            return console::Modal::close;
         }
-    }
+        return console::Modal::stay;
+    };
+    console::run_modal_on_keys(console, paint, handle,
+                               console::Box{top, window_left, bottom, window_right});
+    return taken;
 }
 
 }  // namespace tracker

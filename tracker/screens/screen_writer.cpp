@@ -52,7 +52,11 @@ int write_wrapped(console::Console& console, int row, int column, int width, int
 }
 
 KeptRows::KeptRows(console::Console& console, int top, int bottom)
-    : console_(console), top_(top), cursor_(console.get_cursor()) {
+    : console_(console),
+      top_(top),
+      rows_(console.rows()),
+      columns_(console.columns()),
+      cursor_(console.get_cursor()) {
     for (int row = top; row <= bottom; ++row) {
         const console::Cell* cells = console.screen().row_cells(row);
         cells_.insert(cells_.end(), cells, cells + console.columns());
@@ -60,6 +64,10 @@ KeptRows::KeptRows(console::Console& console, int top, int bottom)
 }
 
 KeptRows::~KeptRows() {
+    if (console_.rows() != rows_ || console_.columns() != columns_) {
+        console_.repaint_windows();
+        return;
+    }
     const auto columns = static_cast<std::size_t>(console_.columns());
     for (std::size_t i = 0; i < cells_.size(); ++i) {
         console_.restore_cell(top_ + static_cast<int>(i / columns), static_cast<int>(i % columns),

@@ -35,7 +35,9 @@ void clear_row(console::Console& console, int row, std::uint8_t attribute, int c
 void draw_window(console::Console& console, int top, int left, int bottom, int right,
                  std::uint8_t attribute, std::string_view title);
 // The rows from `top` to `bottom` and the cursor as they stand, put back
-// whole when this goes: a window drawn over them leaves nothing behind.
+// whole when this goes: a window drawn over them leaves nothing behind. If
+// the terminal's window changed size meanwhile, what they held is stale: the
+// open windows paint themselves again instead.
 class KeptRows {
 public:
     KeptRows(console::Console& console, int top, int bottom);
@@ -46,6 +48,8 @@ public:
 private:
     console::Console& console_;
     int top_;
+    int rows_;
+    int columns_;
     std::vector<console::Cell> cells_;
     console::Position cursor_;
 };

@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "console/modal_loop.h"
 #include "tracker/screens/questions.h"
 #include "tracker/screens/screen_writer.h"
 
@@ -37,23 +38,30 @@ public:
     }
 
     std::optional<SortSpec> run() {
-        draw_frame();
-        for (;;) {
-            draw_keys();
-            const console::Key key = console_.read_key();
+        std::optional<SortSpec> sort;
+        const auto handle = [&](console::Key key) {
             if (console_.input_ended() || key.character == console::character::escape) {
-                return std::nullopt;
+                return console::Modal::close;
             }
             if (key.character == console::character::enter) {
-                return chosen();
+                sort = chosen();
+                return console::Modal::close;
             }
             if (key.scan_code == console::scan::f1 && key.character == 0) {
                 show_lines(console_, palette_, "Keys of the sort form", help_lines());
-                draw_frame();
-                continue;
+            } else {
+                act_on(key);
             }
-            act_on(key);
-        }
+            return console::Modal::stay;
+        };
+        console::run_modal_on_keys(
+            console_,
+            [this] {
+                draw_frame();
+                draw_keys();
+            },
+            handle, console::Box{window_top, window_left, window_bottom, window_right});
+        return sort;
     }
 
 private:
