@@ -141,7 +141,9 @@ void generate(std::size_t total, const fs::path& folder) {
     std::ofstream taskwarrior(folder / "taskwarrior.json");
     std::ofstream todo_txt(folder / "todo.txt");
     std::ofstream calcurse(folder / "calcurse-todo");
-    database.execute("BEGIN");
+    // One transaction, whose end works out what the program keeps beside
+    // the tasks (their sort keys), as a taskwright import's does.
+    tracker::sqlite::Transaction transaction(database);
     tracker::sqlite::Statement insert(
         database,
         "INSERT INTO tasks (text, priority, category, due, done, created, changed, version)"
@@ -187,7 +189,7 @@ void generate(std::size_t total, const fs::path& folder) {
                  << (task.due ? " due:" + iso(task.due) : std::string()) << "\n";
         calcurse << "[" << task.priority << "] " << task.text << "\n";
     }
-    database.execute("COMMIT");
+    transaction.commit();
 }
 
 // ---------------------------------------------------------------- figures

@@ -320,6 +320,49 @@ INSTANTIATE_TEST_SUITE_P(Files, ReplacedTodoTxtLine, testing::ValuesIn(replaced_
                              return std::string(line.param.name);
                          });
 
+// The export keeps which task each line held in parts of 4,096 lines: a
+// line rewritten on either side of a part's edge is found by neighbours in
+// both parts, and every other line is read as it was.
+TEST_F(PartialImport, TodoTxtLinesReplacedAtThePartsEdgeAreFound) {
+    constexpr std::size_t task_count = 4098;
+    std::string file;
+    for (std::size_t n = 1; n <= task_count; ++n) {
+        file += "Task " + std::to_string(n) + "\n";
+    }
+    ASSERT_EQ(tracker_test::import_string(*store_, ExchangeFormat::todo_txt, file).added,
+              task_count);
+    for (const std::size_t replaced : {std::size_t{4096}, std::size_t{4097}}) {
+        SCOPED_TRACE(replaced);
+        const std::string exported =
+            tracker_test::export_string(*store_, ExchangeFormat::todo_txt, 0);
+        std::vector<std::string> lines;
+        for (std::size_t start = 0; start < exported.size();) {
+            const std::size_t end = exported.find('\n', start);
+            lines.push_back(exported.substr(start, end - start));
+            start = end + 1;
+        }
+        ASSERT_EQ(lines.size(), task_count);
+        std::string& line = lines[replaced - 1];
+        const std::string text = line.substr(11, line.find(" uid:") - 11);
+        line = line.substr(0, 11) + text + " again";  // rewritten without its uid
+        std::string rewritten;
+        for (const std::string& kept : lines) {
+            rewritten += kept + "\n";
+        }
+        const auto report =
+            tracker_test::import_string(*store_, ExchangeFormat::todo_txt, rewritten);
+        EXPECT_EQ(report.added, 0u) << tracker::describe(report);
+        EXPECT_EQ(report.updated, 1u) << tracker::describe(report);
+        EXPECT_EQ(report.unchanged, task_count - 1);
+        EXPECT_NE(tracker::describe(report).find("last exported on this line"), std::string::npos);
+        EXPECT_EQ(store_->task_count(), task_count);
+        const auto tasks = store_->all_tasks();
+        EXPECT_EQ(std::count_if(tasks.begin(), tasks.end(),
+                                [&text](const auto& task) { return task.text == text + " again"; }),
+                  1);
+    }
+}
+
 TEST_F(PartialImport, CsvIsSafeInSpreadsheetsAndReadsTheirForms) {
     const auto added = store_->add(tracker_test::make_task("=HYPERLINK(\"http://x\",\"y\")"));
     store_->add(tracker_test::make_task("-3 degrees: @cover the roses"));

@@ -157,6 +157,76 @@ TEST(RepeatScreen, DeletingTheLastOneKeepsTheFinishedOccurrences) {
     EXPECT_EQ(tasks[0].due, today);
 }
 
+// The repeating task deleted alone, its last occurrence open or the series
+// finished: its finished occurrences stay as done tasks naming nothing, and
+// U links each to it again; a finished occurrence deleted and brought back
+// keeps its own link.
+TEST(RepeatScreen, DeletingOneOfASeriesAndUndoKeepTheLinks) {
+    struct Case {
+        const char* name;
+        int finished;        // F4s before the delete, of three occurrences
+        bool an_occurrence;  // the first finished occurrence deleted, not the repeating task
+        const char* answer;  // to the delete's question
+    };
+    const Case cases[] = {
+        {"the last occurrence, open", 2, false, "t"},
+        {"the series, finished", 3, false, "y"},
+        {"a finished occurrence", 2, true, "y"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The series, and the keys that select the task to delete.
+        struct Made {
+            tracker::TaskId series;
+            std::vector<tracker::Task> before;
+            tracker::TaskId gone;
+            std::vector<console::Key> select;
+        };
+        const auto make = [&c](ListScreenHarness& h) {
+            const tracker::Task task =
+                repeating(h, "Renew the domain", "FREQ=YEARLY;COUNT=3", today);
+            std::vector<console::Key> finish;
+            for (int i = 0; i < c.finished; ++i) {
+                finish = finish + keys(key_f4);
+            }
+            h.run(finish);
+            Made made{task.id, h.tasks(), task.id, {}};
+            EXPECT_EQ(made.before.size(), 3u);
+            // The list's rows are in the store's order, the first selected.
+            for (const tracker::Task& shown : made.before) {
+                if (c.an_occurrence ? shown.series == task.id : shown.id == task.id) {
+                    made.gone = shown.id;
+                    break;
+                }
+                made.select = made.select + keys(key_down);
+            }
+            return made;
+        };
+
+        ListScreenHarness deleted;
+        const Made first = make(deleted);
+        deleted.run(first.select + keys(key_delete) + typed(c.answer));
+        EXPECT_FALSE(deleted.store().task(first.gone));
+        for (const tracker::Task& kept : first.before) {
+            if (kept.id != first.gone) {
+                const auto now = deleted.store().task(kept.id);
+                ASSERT_TRUE(now) << kept.id;
+                EXPECT_EQ(now->series, c.an_occurrence ? kept.series : 0) << kept.id;
+            }
+        }
+
+        ListScreenHarness undone;
+        const Made second = make(undone);
+        undone.run(second.select + keys(key_delete) + typed(c.answer) + typed("u"));
+        for (const tracker::Task& kept : second.before) {
+            const auto now = undone.store().task(kept.id);
+            ASSERT_TRUE(now) << kept.id;
+            EXPECT_EQ(now->series, kept.series) << kept.id;
+            EXPECT_EQ(now->done, kept.done) << kept.id;
+        }
+    }
+}
+
 TEST(RepeatScreen, UndoOfDeletingTheSeriesBringsBackItsFinishedOccurrences) {
     ListScreenHarness h;
     const tracker::Task task = repeating(h, "Pay the rent", "FREQ=MONTHLY", today);

@@ -1,6 +1,7 @@
 // The daily backups, the check and the restoring of a backup.
 
 #include <string>
+#include <vector>
 
 #include "tests/tracker/task_file_fixture.h"
 #include "tracker/store/backups.h"
@@ -40,6 +41,36 @@ TEST_F(TaskFileCareTest, TheFirstOpeningOfADayKeepsABackupAndSevenAreKept) {
     EXPECT_EQ(tasks_in(backup_path(file_, day(10))), 3u);
 }
 
+// The check and the copy run beside the program on the file as it was
+// opened: changes stored meanwhile are neither held up nor in the copy.
+TEST_F(TaskFileCareTest, TheDaysBackupIsTheFileAsOpenedWhateverIsStoredMeanwhile) {
+    {
+        auto store = open_store(day(1));
+        const auto import = store->begin_import(false);
+        for (int i = 0; i < 3000; ++i) {
+            tracker::IncomingTask incoming;
+            incoming.text = "task " + std::to_string(i);
+            incoming.notes = std::string(2000, static_cast<char>('a' + i % 26));
+            import->apply(incoming);
+        }
+        import->commit();
+    }
+    auto store = open_store(day(2));
+    const bool running = !store->housekeeping_finished();
+    store->add(make_task("added after the opening"));
+    const tracker::Task first = *store->task(1);
+    tracker::Task renamed = first;
+    renamed.text = "renamed after the opening";
+    ASSERT_EQ(store->change(first, renamed), tracker::ChangeOutcome::stored);
+    EXPECT_TRUE(running);  // the changes above were stored while the copy was made
+    wait_for_housekeeping(*store);
+    EXPECT_FALSE(store->damage_found().has_value());
+    const auto backup = backup_path(file_, day(2));
+    EXPECT_EQ(tasks_in(backup), 3000u);
+    EXPECT_EQ(RawDatabase(backup).value("SELECT text FROM tasks WHERE id = 1"), "task 0");
+    EXPECT_EQ(store->task_count(), 3001u);
+}
+
 TEST_F(TaskFileCareTest, CheckSaysASoundFileIsSoundAndNamesTheNewestBackupOfADamagedOne) {
     {
         auto store = open_store(day(1));
@@ -74,6 +105,7 @@ TEST_F(TaskFileCareTest, CheckSaysASoundFileIsSoundAndNamesTheNewestBackupOfADam
 TEST_F(TaskFileCareTest, RestoreBringsBackADaysBackupAndKeepsTheCurrentFile) {
     open_store(day(1))->add(make_task("one"));
     auto store = open_store(day(2));  // keeps the day-2 backup: one task
+    wait_for_housekeeping(*store);
     store->add(make_task("two"));
     store->add(make_task("three"));
     const auto seen = store->data_version();

@@ -3,9 +3,11 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +35,13 @@ inline unsigned mode_of(const std::filesystem::path& path) {
     struct stat status {};
     ::stat(path.c_str(), &status);
     return status.st_mode & 07777u;
+}
+
+// Until the day's check and backup, run beside the store, have ended.
+inline void wait_for_housekeeping(const tracker::TaskStore& store) {
+    while (!store.housekeeping_finished()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
 }
 
 // A raw connection, for what the store's interface does not show.

@@ -186,6 +186,7 @@ TEST_F(TaskFileTest, OnAFullDiskTheTasksCanStillBeReadAndAMissingBackupIsNamed) 
     {
         const test_support::FileSizeLimit nearly_full(size / 2);
         const auto store = open_store(day(2));
+        store->wait_for_housekeeping();  // the backup is made beside the opening
         EXPECT_EQ(
             store->notice().rfind(
                 "The day's backup HOME.TSK." + tracker::to_iso(day(2)) + " could not be made", 0),

@@ -130,6 +130,33 @@ TEST_F(TaskStoreEditTest, UndoOfARemovalBringsBackTheTaskWithItsNotesAndANewVers
     EXPECT_EQ(store->change(before, stale), ChangeOutcome::conflict);
 }
 
+TEST_F(TaskStoreEditTest, AFinishedOccurrenceWhoseSeriesWentMeanwhileComesBackAlone) {
+    auto first = open_store();
+    auto second = open_store();
+    Task series = make_task("Pay the rent");
+    series.due = tracker::Date{2026, 1, 1};
+    series.repeat = "FREQ=MONTHLY";
+    series = first->add(series);
+    Task moved = series;
+    moved.due = tracker::Date{2026, 2, 1};
+    Task occurrence = series;
+    occurrence.done = series.due;
+    occurrence.repeat.clear();
+    occurrence.series = series.id;
+    ASSERT_EQ(first->complete_occurrence(series, moved, occurrence), ChangeOutcome::stored);
+    const Task finished = first->all_tasks().back();
+    ASSERT_EQ(finished.series, series.id);
+    ASSERT_EQ(first->remove(finished), ChangeOutcome::stored);
+
+    ASSERT_EQ(second->remove_series(*second->task(series.id)), ChangeOutcome::stored);
+    ASSERT_TRUE(first->undo());
+    const auto back = first->task(finished.id);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->series, 0);
+    EXPECT_EQ(back->done, series.due);
+    EXPECT_FALSE(first->task(series.id).has_value());
+}
+
 TEST_F(TaskStoreEditTest, UndoNeverOverwritesAnotherProgramsChange) {
     auto first = open_store();
     auto second = open_store();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/tracker/task_file_fixture.h"
+#include "tracker/store/backups.h"
 #include "tracker/store/schema.h"
 
 namespace tracker_test {
@@ -252,11 +253,31 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusedFile{"newer", write_newer_task_file, "HOME.TSK was written by a newer Taskwright"},
         RefusedFile{"text", write_text_file, "HOME.TSK is not a task file"},
-        RefusedFile{"other_database", write_other_database, "HOME.TSK is not a task file"},
-        RefusedFile{"damaged", write_damaged_task_file, "HOME.TSK is damaged"}),
+        RefusedFile{"other_database", write_other_database, "HOME.TSK is not a task file"}),
     [](const ::testing::TestParamInfo<RefusedFile>& file_case) {
         return std::string(file_case.param.name);
     });
+
+// The day's check runs beside the program: a damaged file may open, but the
+// damage is told as soon as the check ends and no change is stored.
+TEST_F(TaskFileTest, DamageFoundByTheDaysCheckStopsEveryChange) {
+    write_damaged_task_file(file_);
+    const auto before = test_support::read_file(file_);
+    try {
+        auto store = open_store(day(2));
+        wait_for_housekeeping(*store);
+        const auto damage = store->damage_found();
+        ASSERT_TRUE(damage.has_value());
+        EXPECT_EQ(damage->rfind("HOME.TSK is damaged", 0), 0u) << *damage;
+        EXPECT_THROW(store->add(make_task("one more")), tracker::StoreError);
+        EXPECT_THROW(store->set_setting("sort", "text"), tracker::StoreError);
+    } catch (const tracker::StoreError& error) {
+        // Damage in the pages the opening itself reads is found at once.
+        EXPECT_NE(std::string(error.what()).find("is damaged"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(test_support::read_file(file_), before);
+    EXPECT_FALSE(std::filesystem::exists(tracker::backup_path(file_, day(2))));
+}
 
 class DefaultTaskFileTest : public ::testing::Test {
 protected:

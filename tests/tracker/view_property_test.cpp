@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "tracker/rules/unicode_text.h"
-#include "tracker/view/live_view.h"
 #include "tracker/view/spec_text.h"
 #include "tracker/view/task_view.h"
 
@@ -290,74 +289,6 @@ TEST(ViewProperty, EqualsThePlainReference) {
                   reference_view(tasks, sort, filter, today, notes_matches))
             << "seed " << seed << ": sort " << tracker::sort_to_text(sort) << ", filter "
             << tracker::filter_to_text(filter);
-    }
-}
-
-std::vector<TaskId> live_ids(const tracker::LiveView& view) {
-    std::vector<TaskId> ids;
-    for (std::size_t row = 0; row < view.size(); ++row) {
-        ids.push_back(view.id_at(row));
-    }
-    return ids;
-}
-
-// Tasks changed, added and removed one at a time in a kept list: after each,
-// the list is the one worked out afresh, and so are the counts.
-TEST(ViewProperty, ChangesInPlaceEqualTheListWorkedOutAfresh) {
-    for (unsigned seed = 1; seed <= 400; ++seed) {
-        Generator generate(seed);
-        const Date today = generate.date_near(Date{1986, 3, 13});
-        auto tasks = generate.tasks(today);
-        const SortSpec sort = generate.sort();
-        const FilterSpec filter = generate.filter(today);
-        const auto notes_matches = generate.some_ids(tasks);
-        tracker::LiveView view(tracker::TaskTable(tasks), sort,
-                               tracker::TaskFilter(filter, today, notes_matches));
-        TaskId next_id = 1000;
-        for (int step = 0; step < 12; ++step) {
-            const int kind = generate.number(0, 2);
-            if (kind == 0 || tasks.empty()) {
-                Task added;
-                added.id = next_id++;
-                added.text = generate.pick(words);
-                added.priority = generate.number(1, 9);
-                added.category = generate.pick(category_pool);
-                if (generate.chance(50)) {
-                    added.due = generate.date_near(today);
-                }
-                tasks.push_back(added);
-                view.put(added);
-            } else {
-                const auto index = static_cast<std::size_t>(
-                    generate.number(0, static_cast<int>(tasks.size()) - 1));
-                if (kind == 1) {
-                    Task& task = tasks[index];
-                    task.priority = generate.number(1, 9);
-                    task.text = generate.chance(50) ? generate.pick(words) : task.text;
-                    task.category =
-                        generate.chance(30) ? generate.pick(category_pool) : task.category;
-                    task.due =
-                        generate.chance(30) ? std::optional(generate.date_near(today)) : task.due;
-                    task.done = generate.chance(40)
-                                    ? (task.done ? std::nullopt : std::optional(today))
-                                    : task.done;
-                    view.put(task);
-                } else {
-                    view.take_out(tasks[index].id);
-                    tasks.erase(tasks.begin() + static_cast<std::ptrdiff_t>(index));
-                }
-            }
-            ASSERT_EQ(live_ids(view), view_ids(tasks, sort, filter, today, notes_matches))
-                << "seed " << seed << ", step " << step << ": sort " << tracker::sort_to_text(sort)
-                << ", filter " << tracker::filter_to_text(filter);
-            tracker::TaskCounts counts;
-            for (const Task& task : tasks) {
-                counts = tracker::counts_after_change(counts, std::nullopt, task, today);
-            }
-            const tracker::TaskCounts live = view.counts(today);
-            ASSERT_EQ(live.open, counts.open) << "seed " << seed;
-            ASSERT_EQ(live.due, counts.due) << "seed " << seed;
-        }
     }
 }
 

@@ -240,6 +240,7 @@ private:
                     ? TaskStore::open_for_reading(path, environment_.today)
                     : TaskStore::open(path, environment_.today);
         }
+        store_->wait_for_housekeeping();  // so that a backup not made is told
         if (!store_->notice().empty()) {
             err_ << "taskwright: " << store_->notice() << "\n";
         }

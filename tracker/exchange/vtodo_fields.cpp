@@ -416,8 +416,8 @@ void write_changed_fields(icalcomponent* todo, const TaskFieldsOfVtodo& from,
     }
     // The rule stands on the due date: a new one moves DTSTART with it.
     if (from.repeat != to.repeat || from.repeat_after_done != to.repeat_after_done ||
-        (!to.repeat.empty() && from.due != to.due)) {
-        write_vtodo_repeat(todo, {to.repeat, to.repeat_after_done, {}});
+        (!to.repeat.empty() && from.due != to.due) || from.series_uid != to.series_uid) {
+        write_vtodo_repeat(todo, {to.repeat, to.repeat_after_done, to.series_uid});
     }
     if (from.done != to.done) {
         write_status(todo, to.done, zones);

@@ -84,13 +84,14 @@ struct TaskFieldsOfVtodo {
     std::string notes;
     std::string repeat;  // the RRULE value; "" for a task that does not repeat
     bool repeat_after_done = false;
+    std::string series_uid;  // a finished occurrence: its series' UID; "" for none
 
     friend bool operator==(const TaskFieldsOfVtodo&, const TaskFieldsOfVtodo&) = default;
 };
 
 // Writes into `todo` each field in which `to` differs from `from` (the
 // fields as last read from it), as write_vtodo_fields() writes it; every
-// other property stays as it is.
+// other property stays as it is (a series' UID that is "" removes none).
 void write_changed_fields(icalcomponent* todo, const TaskFieldsOfVtodo& from,
                           const TaskFieldsOfVtodo& to, const TimeZones& zones);
 

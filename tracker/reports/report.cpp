@@ -2,14 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "tracker/repeat/occurrences.h"
 #include "tracker/repeat/series.h"
-#include "tracker/rules/task_rules.h"
 #include "tracker/rules/unicode_text.h"
-#include "tracker/view/task_table.h"
-#include "tracker/view/task_view.h"
+#include "tracker/view/list_query.h"
 #include "tracker/view/view_settings.h"
 
 namespace tracker {
@@ -34,84 +35,65 @@ constexpr std::array<ReportNames, ready_report_count> report_names = {{
     {"Summary", "summary"},
 }};
 
-// The tasks a report draws on, in its order, with their notes when needed.
-// The rows are read unordered and sorted once here: far less work than the
-// task file's own sort.
+// The tasks a report draws on, read from the task file in the report's order
+// a task at a time along its indexes, with their notes when needed: nothing
+// of the whole list is held.
 class Selection {
 public:
     Selection(TaskStore& store, const SortSpec& sort, const FilterSpec& filter, Date today,
-              bool needs_notes) {
-        TaskTable table;
-        store.scan_tasks([this, &table](const TaskFields& fields) {
-            table.add(fields.id, fields.priority, fields.category, fields.due, fields.done,
-                      fields.text, !fields.repeat.empty());
-            if (!fields.repeat.empty() || fields.series != 0) {
-                series_.emplace(fields.id, SeriesFields{std::string(fields.repeat),
-                                                        fields.repeat_after_done, fields.series});
-            }
-        });
-        if (needs_notes) {
-            notes_ = store.all_notes();
-        }
-        const auto view =
-            compute_view(table, sort, TaskFilter(filter, today, notes_matches(store, filter)));
-        tasks_.resize(view.size());
-        order_.reserve(view.size());
-        for (std::size_t row = 0; row < view.size(); ++row) {
-            const std::size_t position = view[row];
-            Task& task = tasks_[row];
-            task.id = table.id(position);
-            task.text = table.text(position);
-            task.priority = table.priority(position);
-            task.category = table.category(position);
-            task.due = table.due(position);
-            task.done = table.done(position);
-            task.has_notes = notes_.contains(task.id);
-            if (const auto found = series_.find(task.id); found != series_.end()) {
-                task.repeat = found->second.repeat;
-                task.repeat_after_done = found->second.after_done;
-                task.series = found->second.series;
-            }
-            order_.push_back(&task);
-        }
-    }
+              bool needs_notes)
+        : store_(store), query_(list_query(sort, filter, today)), needs_notes_(needs_notes) {}
 
-    const std::vector<const Task*>& order() const { return order_; }
+    using Each = std::function<void(const Task&, std::string_view notes)>;
 
-    const std::string& notes(TaskId id) const {
-        static const std::string none;
-        if (notes_.empty()) {
-            return none;
+    void each(const Each& each) const { store_.each_listed(query_, needs_notes_, each); }
+    // Those of them that `condition` also holds for: SQL over the task's
+    // columns, whose "?1" to "?9" stand for `values`.
+    void each_where(const std::string& condition, const std::vector<QueryValue>& values,
+                    const Each& each) const {
+        TaskQuery narrowed = query_;
+        narrowed.values.insert(narrowed.values.end(), values.begin(), values.end());
+        std::string numbered;
+        for (std::size_t at = 0; at < condition.size(); ++at) {
+            if (condition[at] == '?') {
+                const auto value = static_cast<std::size_t>(condition[++at] - '0');
+                numbered += "?" + std::to_string(query_.values.size() + value);
+            } else {
+                numbered += condition[at];
+            }
         }
-        const auto found = notes_.find(id);
-        return found != notes_.end() ? found->second : none;
+        narrowed.where = (query_.where.empty() ? "" : "(" + query_.where + ") AND ") + numbered;
+        store_.each_listed(narrowed, needs_notes_, each);
     }
 
 private:
-    // What a repeating task or a finished occurrence holds beyond the table.
-    struct SeriesFields {
-        std::string repeat;
-        bool after_done = false;
-        TaskId series = 0;
-    };
-    std::unordered_map<TaskId, SeriesFields> series_;
-    std::vector<Task> tasks_;
-    std::vector<const Task*> order_;
-    std::unordered_map<TaskId, std::string> notes_;
+    TaskStore& store_;
+    TaskQuery query_;
+    bool needs_notes_;
 };
+
+// A day as the task file's day-number columns hold it.
+QueryValue day_value(Date day) {
+    return to_iso(day);
+}
+// The open tasks that fall on a day from the first to the last: due then,
+// or repeating from a day before the last.
+constexpr const char* open_due_from_to =
+    "finished = 0 AND (due_up BETWEEN CAST(julianday(?1) AS INTEGER) AND"
+    " CAST(julianday(?2) AS INTEGER) OR (repeat <> '' AND due_up <= CAST(julianday(?2) AS "
+    "INTEGER)))";
+// Not a finished occurrence of a repeating task: the series is counted once,
+// by the repeating task itself.
+constexpr const char* counted_once = "(series IS NULL OR finished = 0)";
 
 class ReportWriter {
 public:
     ReportWriter(const ReportRequest& request, const ReportContext& context,
-                 std::vector<ReportColumn> columns, const Selection& selection, ReportLines& lines)
-        : request_(request),
-          context_(context),
-          columns_(std::move(columns)),
-          selection_(selection),
-          lines_(lines) {}
+                 std::vector<ReportColumn> columns, ReportLines& lines)
+        : request_(request), context_(context), columns_(std::move(columns)), lines_(lines) {}
 
-    void task(const Task& task) {
-        const std::string& notes = selection_.notes(task.id);
+    void task(const Task& task, std::string_view notes_read) {
+        const std::string notes(notes_read);
         for (const auto& row : task_rows(columns_, task, notes, context_)) {
             lines_.line(row);
         }
@@ -128,7 +110,6 @@ private:
     const ReportRequest& request_;
     const ReportContext& context_;
     std::vector<ReportColumn> columns_;
-    const Selection& selection_;
     ReportLines& lines_;
 };
 
@@ -173,12 +154,6 @@ bool is_overdue(const Task& task, Date today) {
     return !task.is_done() && task.due && *task.due < today;
 }
 
-// A finished occurrence of a repeating task: the series is counted once, by
-// the repeating task itself.
-bool is_finished_occurrence(const Task& task) {
-    return task.series != 0 && task.is_done();
-}
-
 // Monday of the week the day falls in.
 Date week_start(Date day) {
     return add_days(day, -weekday(day));
@@ -192,15 +167,12 @@ void summary(const Selection& selection, const ReportContext& context, ReportLin
     };
     std::map<std::string, Counts> by_category;
     Counts total;
-    for (const Task* task : selection.order()) {
-        if (is_finished_occurrence(*task)) {
-            continue;
+    selection.each_where(counted_once, {}, [&](const Task& task, std::string_view) {
+        for (Counts* counts : {&by_category[task.category], &total}) {
+            ++(task.is_done() ? counts->finished : counts->open);
+            counts->overdue += is_overdue(task, context.today) ? 1u : 0u;
         }
-        for (Counts* counts : {&by_category[task->category], &total}) {
-            ++(task->is_done() ? counts->finished : counts->open);
-            counts->overdue += is_overdue(*task, context.today) ? 1u : 0u;
-        }
-    }
+    });
     const auto row = [](std::string name, const Counts& counts) {
         name.append(max_category_length - std::min(max_category_length, text_width(name)), ' ');
         return name + padded_left(std::to_string(counts.open), 8) +
@@ -255,10 +227,8 @@ void make_report(TaskStore& store, const ReportRequest& request, const ReportCon
         own.with_notes = design.with_notes;
         const std::vector<ReportColumn> columns = with_ids(design.columns, request);
         lines.start(design.name, head_row(columns));
-        ReportWriter writer(own, context, columns, selection, lines);
-        for (const Task* task : selection.order()) {
-            writer.task(*task);
-        }
+        ReportWriter writer(own, context, columns, lines);
+        selection.each([&](const Task& task, std::string_view notes) { writer.task(task, notes); });
         return;
     }
 
@@ -289,7 +259,10 @@ void make_report(TaskStore& store, const ReportRequest& request, const ReportCon
     }
     columns = with_ids(std::move(columns), request);
     lines.start(report_title(report), head_row(columns));
-    ReportWriter writer(request, context, columns, selection, lines);
+    ReportWriter writer(request, context, columns, lines);
+    const auto write = [&writer](const Task& task, std::string_view notes) {
+        writer.task(task, notes);
+    };
     const Date today = context.today;
     // A day or a week of the days ahead: its heading, its open tasks due
     // from `from` to `to` days after today, each coming occurrence of a
@@ -299,24 +272,21 @@ void make_report(TaskStore& store, const ReportRequest& request, const ReportCon
         const Date first = add_days(today, from);
         const Date last = add_days(today, to);
         std::size_t count = 0;
-        for (const Task* task : selection.order()) {
-            if (task->is_done() || !task->due) {
-                continue;
-            }
-            if (!task->repeats()) {
-                if (*task->due >= first && *task->due <= last) {
-                    writer.task(*task);
+        selection.each_where(
+            open_due_from_to, {day_value(first), day_value(last)},
+            [&](const Task& task, std::string_view notes) {
+                if (!task.repeats()) {
+                    writer.task(task, notes);
+                    ++count;
+                    return;
+                }
+                Task occurrence = task;
+                for (const Date day : occurrences_between(rule_of(task), *task.due, first, last)) {
+                    occurrence.due = day;
+                    writer.task(occurrence, notes);
                     ++count;
                 }
-                continue;
-            }
-            Task occurrence = *task;
-            for (const Date day : occurrences_between(rule_of(*task), *task->due, first, last)) {
-                occurrence.due = day;
-                writer.task(occurrence);
-                ++count;
-            }
-        }
+            });
         if (count == 0) {
             writer.line("     nothing due");
         }
@@ -325,23 +295,15 @@ void make_report(TaskStore& store, const ReportRequest& request, const ReportCon
 
     switch (report) {
         case ReadyReport::list:
-            for (const Task* task : selection.order()) {
-                writer.task(*task);
-            }
+            selection.each(write);
             break;
         case ReadyReport::today:
-            for (const Task* task : selection.order()) {
-                if (!task->is_done() && task->due && *task->due <= today) {
-                    writer.task(*task);
-                }
-            }
+            selection.each_where("finished = 0 AND due_up <= CAST(julianday(?1) AS INTEGER)",
+                                 {day_value(today)}, write);
             break;
         case ReadyReport::overdue:
-            for (const Task* task : selection.order()) {
-                if (is_overdue(*task, today)) {
-                    writer.task(*task);
-                }
-            }
+            selection.each_where("finished = 0 AND due_up < CAST(julianday(?1) AS INTEGER)",
+                                 {day_value(today)}, write);
             break;
         case ReadyReport::week_ahead:
             for (int day = 0; day < 7; ++day) {
@@ -358,13 +320,13 @@ void make_report(TaskStore& store, const ReportRequest& request, const ReportCon
             break;
         case ReadyReport::finished: {
             std::size_t count = 0;
-            for (const Task* task : selection.order()) {
-                if (task->done && *task->done >= request.finished_from &&
-                    *task->done <= request.finished_to) {
-                    writer.task(*task);
+            selection.each_where(
+                "done_up BETWEEN CAST(julianday(?1) AS INTEGER) AND CAST(julianday(?2) AS INTEGER)",
+                {day_value(request.finished_from), day_value(request.finished_to)},
+                [&](const Task& task, std::string_view notes) {
+                    writer.task(task, notes);
                     ++count;
-                }
-            }
+                });
             writer.line("");
             writer.line(counted(count, "task", "tasks") + " finished from " +
                         format_date(request.finished_from, context.format) + " to " +
@@ -372,42 +334,34 @@ void make_report(TaskStore& store, const ReportRequest& request, const ReportCon
             break;
         }
         case ReadyReport::by_category: {
-            // Open tasks come before finished ones in any order: the groups
-            // are gathered here, each keeping the order asked for.
-            // A category spelt two ways (an older file) is one group, named
-            // as its first task spells it.
-            struct Group {
-                std::string name;
-                std::vector<const Task*> tasks;
-            };
-            std::map<std::string, Group> groups;
+            // A group for each category, in the order of their names (none
+            // last), each read on its own in the order asked for. A category
+            // spelt two ways (an older file) is one group, named as its first
+            // task spells it.
+            std::vector<std::string> names = store.categories();
+            names.emplace_back();
             std::size_t total = 0;
-            for (const Task* task : selection.order()) {
-                if (is_finished_occurrence(*task)) {
+            std::size_t total_open = 0;
+            for (const std::string& category : names) {
+                std::size_t count = 0;
+                std::size_t open = 0;
+                selection.each_where(
+                    std::string("category_up = sort_key_up(?1) AND ") + counted_once, {category},
+                    [&](const Task& task, std::string_view notes) {
+                        if (count++ == 0) {
+                            writer.line(task.category.empty() ? "(no category)" : task.category);
+                        }
+                        writer.task(task, notes);
+                        open += task.is_done() ? 0u : 1u;
+                    });
+                if (count == 0) {
                     continue;
                 }
-                const std::string key =
-                    task->category.empty() ? "\xFF" : category_key(task->category);  // none last
-                Group& group = groups[key];
-                if (group.tasks.empty()) {
-                    group.name = task->category.empty() ? "(no category)" : task->category;
-                }
-                group.tasks.push_back(task);
-                ++total;
-            }
-            std::size_t total_open = 0;
-            for (const auto& [key, group] : groups) {
-                const auto& tasks = group.tasks;
-                writer.line(group.name);
-                std::size_t open = 0;
-                for (const Task* task : tasks) {
-                    writer.task(*task);
-                    open += task->is_done() ? 0u : 1u;
-                }
-                writer.line("     " + counted(tasks.size(), "task", "tasks") + ": " +
-                            std::to_string(open) + " open, " + std::to_string(tasks.size() - open) +
+                writer.line("     " + counted(count, "task", "tasks") + ": " +
+                            std::to_string(open) + " open, " + std::to_string(count - open) +
                             " finished");
                 writer.line("");
+                total += count;
                 total_open += open;
             }
             writer.line("All categories: " + counted(total, "task", "tasks") + ": " +
@@ -418,14 +372,13 @@ void make_report(TaskStore& store, const ReportRequest& request, const ReportCon
         case ReadyReport::by_priority:
             for (int priority = highest_priority; priority <= lowest_priority; ++priority) {
                 std::size_t count = 0;
-                for (const Task* task : selection.order()) {
-                    if (!task->is_done() && task->priority == priority) {
-                        if (count++ == 0) {
-                            writer.line("Priority " + std::to_string(priority));
-                        }
-                        writer.task(*task);
-                    }
-                }
+                selection.each_where("finished = 0 AND priority = ?1", {std::int64_t{priority}},
+                                     [&](const Task& task, std::string_view notes) {
+                                         if (count++ == 0) {
+                                             writer.line("Priority " + std::to_string(priority));
+                                         }
+                                         writer.task(task, notes);
+                                     });
                 if (count > 0) {
                     writer.line("     " + counted(count, "task", "tasks"));
                     writer.line("");
@@ -433,11 +386,8 @@ void make_report(TaskStore& store, const ReportRequest& request, const ReportCon
             }
             break;
         case ReadyReport::notes_digest:
-            for (const Task* task : selection.order()) {
-                if (task->has_notes) {
-                    writer.task(*task);
-                }
-            }
+            selection.each_where("EXISTS (SELECT 1 FROM notes WHERE task_id = tasks.id)", {},
+                                 write);
             break;
         case ReadyReport::summary:
             break;

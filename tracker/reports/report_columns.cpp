@@ -1,5 +1,6 @@
 #include "tracker/reports/report_columns.h"
 
+#include "console/text/graphemes.h"
 #include "tracker/rules/unicode_text.h"
 
 #include <algorithm>
@@ -136,7 +137,7 @@ std::vector<std::string> wrapped(std::string_view text, std::size_t width) {
         const std::size_t fits = bytes_within_width(text, width);
         std::size_t cut = fits < text.size() && text[fits] == ' ' ? fits : text.rfind(' ', fits);
         if (cut == std::string_view::npos || cut == 0) {
-            cut = fits > 0 ? fits : cluster_length(text, 0);
+            cut = fits > 0 ? fits : console::grapheme_length(text, 0);
         }
         lines.emplace_back(text.substr(0, cut));
         text.remove_prefix(cut);

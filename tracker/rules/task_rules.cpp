@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "console/text/graphemes.h"
 #include "tracker/rules/unicode_text.h"
 
 namespace tracker {
@@ -206,7 +207,8 @@ std::string valid_category(std::string_view any) {
     while (!fits(category, category_columns)) {
         // Cut a whole character, marks and all, off the end.
         std::size_t last = 0;
-        for (std::size_t at = 0; at < category.size(); at += cluster_length(category, at)) {
+        for (std::size_t at = 0; at < category.size();
+             at += console::grapheme_length(category, at)) {
             last = at;
         }
         category.resize(last);

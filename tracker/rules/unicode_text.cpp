@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "console/text/graphemes.h"
+
 namespace tracker {
 
 namespace {
@@ -124,27 +126,10 @@ std::string in_capitals(std::string_view text) {
     return in_nfc(capitals);
 }
 
-std::size_t cluster_length(std::string_view text, std::size_t at) {
-    utf8proc_int32_t first = 0;
-    std::size_t end = at + decode(text, at, first);
-    utf8proc_int32_t state = 0;
-    utf8proc_int32_t previous = first;
-    while (end < text.size()) {
-        utf8proc_int32_t next = 0;
-        const std::size_t length = decode(text, end, next);
-        if (utf8proc_grapheme_break_stateful(previous, next, &state)) {
-            break;
-        }
-        previous = next;
-        end += length;
-    }
-    return end - at;
-}
-
 std::size_t text_width(std::string_view text) {
     std::size_t width = 0;
     for (std::size_t at = 0; at < text.size();) {
-        const std::size_t length = cluster_length(text, at);
+        const std::size_t length = console::grapheme_length(text, at);
         std::size_t widest = 0;
         for (std::size_t inside = at; inside < at + length;) {
             utf8proc_int32_t code_point = 0;
@@ -167,7 +152,7 @@ std::size_t bytes_within_width(std::string_view text, std::size_t columns) {
     std::size_t width = 0;
     std::size_t at = 0;
     while (at < text.size()) {
-        const std::size_t length = cluster_length(text, at);
+        const std::size_t length = console::grapheme_length(text, at);
         const std::size_t cluster_width = text_width(text.substr(at, length));
         if (width + cluster_width > columns) {
             break;

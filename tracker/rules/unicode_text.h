@@ -46,9 +46,6 @@ std::size_t bytes_within_width(std::string_view text, std::size_t columns);
 // The text cut to `columns` columns and filled with blanks to them.
 std::string fitted_to_width(std::string_view text, std::size_t columns);
 
-// The byte length of the grapheme cluster that starts at `at`.
-std::size_t cluster_length(std::string_view text, std::size_t at);
-
 // Whether one grapheme cluster ends and another begins between two code
 // points; `state` carries what a run of them needs (0 at a cluster's start).
 bool cluster_breaks(char32_t previous, char32_t next, std::int32_t& state);

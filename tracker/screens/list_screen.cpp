@@ -48,7 +48,6 @@ ListScreen::ListScreen(console::Console& console, std::unique_ptr<TaskStore> sto
 
 void ListScreen::read_view() {
     view_ = read_view_settings(*store_);
-    in_view_order_ = !is_file_order(view_.sort, view_.filter);
 }
 
 void ListScreen::run() {
@@ -65,16 +64,7 @@ void ListScreen::run() {
     while (!quitting_) {
         reload_if_changed();
         list.paint();
-        console::Event event = console::Event::timed_out();
-        if (const auto wait = until_timed_sync()) {
-            event = console_.read_event_within(*wait);
-            if (event.kind == console::Event::Kind::time_out && !console_.input_ended()) {
-                synchronize_now();
-                continue;
-            }
-        } else {
-            event = console_.read_event();
-        }
+        const console::Event event = next_event();
         if (console_.input_ended()) {
             break;
         }
@@ -92,6 +82,33 @@ void ListScreen::run() {
     clear_row(console_, message_row(), console_.screen().cell(message_row(), 0).attribute);
     console_.set_cursor(message_row(), 0);
     console_.terminate();
+}
+
+console::Event ListScreen::next_event() {
+    // While the day's check and backup run beside, keys are waited for a
+    // little at a time, so that damage the check finds is told at once.
+    constexpr std::chrono::milliseconds look_again{100};
+    if (!housekeeping_told_ && store_->housekeeping_finished()) {
+        housekeeping_told_ = true;
+        if (const auto damage = store_->damage_found()) {
+            message_ = *damage;
+            return console::Event::timed_out();
+        }
+    }
+    std::optional<std::chrono::milliseconds> wait = until_timed_sync();
+    if (!housekeeping_told_) {
+        wait = std::min(wait.value_or(look_again), look_again);
+    }
+    if (!wait) {
+        return console_.read_event();
+    }
+    const console::Event event = console_.read_event_within(*wait);
+    if (event.kind == console::Event::Kind::time_out && !console_.input_ended()) {
+        if (const auto sync_due = until_timed_sync(); sync_due && sync_due->count() == 0) {
+            synchronize_now();
+        }
+    }
+    return event;
 }
 
 void ListScreen::act_on(console::Key key) {
@@ -123,31 +140,19 @@ void ListScreen::reload_if_changed() {
 
 void ListScreen::reload(std::optional<TaskId> keep) {
     seen_version_ = store_->data_version();
-    if (in_view_order_) {
-        rows_.compute(*store_, seen_version_, view_.sort, view_.filter, today_);
-        count_ = rows_.size();
-        counts_ = rows_.counts(today_);
-    } else {
-        count_ = store_->task_count();
-        counts_ = store_->counts(today_);
-    }
+    rows_.compute(*store_, seen_version_, view_.sort, view_.filter, today_);
+    count_ = rows_.size();
+    counts_ = rows_.counts();
     keep_selection(keep);
 }
 
 void ListScreen::keep_selection(std::optional<TaskId> keep) {
-    if (keep && in_view_order_) {
+    if (keep) {
         if (const auto index = rows_.index_of(*keep)) {
             selected_ = *index;
         }
     }
     select_index(selected_);
-    if (keep && !in_view_order_) {
-        const auto found = std::find_if(window_.begin(), window_.end(),
-                                        [&](const Task& task) { return task.id == *keep; });
-        if (found != window_.end()) {
-            selected_ = top_ + static_cast<std::size_t>(found - window_.begin());
-        }
-    }
 }
 
 ListScreen::FileMark ListScreen::mark_file() {
@@ -163,15 +168,10 @@ void ListScreen::show_own_change(const FileMark& mark, const std::optional<Task>
         return;
     }
     const std::optional<Task> now = store_->task(id);
-    rows_.apply(mark.version, version, id, now);
+    rows_.apply(mark.version, version, counts_after_change(counts_, was, now, today_));
     seen_version_ = version;
-    if (in_view_order_) {
-        count_ = rows_.size();
-        counts_ = rows_.counts(today_);
-    } else {
-        count_ = count_ + (now ? 1 : 0) - (was ? 1 : 0);
-        counts_ = counts_after_change(counts_, was, now, today_);
-    }
+    count_ = rows_.size();
+    counts_ = rows_.counts();
     keep_selection(keep);
 }
 
@@ -185,7 +185,7 @@ void ListScreen::select_index(std::size_t index) {
     }
     top_ = count_ <= rows ? 0 : std::min(top_, count_ - rows);
     window_rows_ = list_rows();
-    window_ = in_view_order_ ? rows_.rows(*store_, top_, rows) : store_->tasks(top_, rows);
+    window_ = rows_.rows(top_, rows);
 }
 
 std::optional<TaskId> ListScreen::selected_id() const {
@@ -587,6 +587,7 @@ void ListScreen::open_other_file() {
     selected_ = 0;
     top_ = 0;
     rows_ = ViewRows();
+    housekeeping_told_ = false;
     read_view();
     reload(std::nullopt);
     message_ = store_->notice();
@@ -651,18 +652,8 @@ void ListScreen::apply_view(const SortSpec& sort, const FilterSpec& filter) {
         rows_.pass(mark.version, version);
         seen_version_ = version;
     }
-    in_view_order_ = !is_file_order(view_.sort, view_.filter);
     selected_ = 0;
     top_ = 0;
-    if (keep && !in_view_order_) {
-        // The file's own order holds every task: find the kept one's place
-        // in it once, as a list in memory would.
-        rows_.compute(*store_, store_->data_version(), view_.sort, view_.filter, today_);
-        selected_ = rows_.index_of(*keep).value_or(0);
-        top_ = selected_ >= static_cast<std::size_t>(list_rows()) / 2
-                   ? selected_ - static_cast<std::size_t>(list_rows()) / 2
-                   : 0;
-    }
     reload(keep);
 }
 

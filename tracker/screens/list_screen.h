@@ -93,6 +93,9 @@ public:
     const ViewSettings& view() const { return view_; }
 
 private:
+    // The next key, or the end of a wait: the timed sync is run when due,
+    // and damage the day's check finds is told at once.
+    console::Event next_event();
     void act_on(console::Key key);
     void act_on_mouse(const console::Mouse& mouse);
     void perform(const Command& command);
@@ -153,9 +156,8 @@ private:
     // never held whole.
     std::vector<Task> window_;
     ViewSettings view_;
-    // The list in the view's order, when that is not the file's own.
+    // The list in the view's order, a window of it read at a time.
     ViewRows rows_;
-    bool in_view_order_ = false;
     std::size_t count_ = 0;
     TaskCounts counts_;
     std::size_t selected_ = 0;
@@ -169,6 +171,7 @@ private:
     console::FieldState field_state_;  // insert or overtype and the cut text, for every field
     console::DoubleClick clicks_;
     bool quitting_ = false;
+    bool housekeeping_told_ = false;  // the day's check has ended and its finding is shown
     std::chrono::steady_clock::time_point last_sync_ = std::chrono::steady_clock::now();
 };
 

@@ -5,6 +5,7 @@
 
 #include "console/forms/text_field.h"
 #include "console/modal_loop.h"
+#include "console/text/graphemes.h"
 #include "tracker/repeat/repeat_rule.h"
 #include "tracker/repeat/series.h"
 #include "tracker/rules/task_rules.h"
@@ -60,8 +61,8 @@ std::size_t field_index(FormField field) {
 std::string_view after_characters(std::string_view text, std::string_view start) {
     std::size_t at = 0;
     for (std::size_t in_start = 0; in_start < start.size() && at < text.size();) {
-        in_start += cluster_length(start, in_start);
-        at += cluster_length(text, at);
+        in_start += console::grapheme_length(start, in_start);
+        at += console::grapheme_length(text, at);
     }
     return text.substr(std::min(at, text.size()));
 }

@@ -2,66 +2,91 @@
 
 #include <algorithm>
 
-#include "tracker/view/view_settings.h"
+#include "tracker/view/list_query.h"
 
 namespace tracker {
 
 void ViewRows::compute(TaskStore& store, std::int64_t version, const SortSpec& sort,
                        const FilterSpec& filter, Date today) {
-    TaskFilter task_filter(filter, today, notes_matches(store, filter));
-    if (live_ && version_ == version) {
-        live_->show(sort, std::move(task_filter));
-        return;
-    }
-    live_.reset();  // the old table goes before the new one is read
-    TaskTable table;
-    store.scan_tasks([&table](const TaskFields& task) {
-        table.add(task.id, task.priority, task.category, task.due, task.done, task.text,
-                  !task.repeat.empty());
-    });
-    live_.emplace(std::move(table), sort, std::move(task_filter));
+    store_ = &store;
+    query_ = list_query(sort, filter, today);
+    size_ = store.query_count(query_);
+    counts_ = store.counts(today);
     version_ = version;
+    window_.clear();
+    window_version_.reset();
 }
 
-void ViewRows::apply(std::int64_t from, std::int64_t to, TaskId id,
-                     const std::optional<Task>& task) {
-    if (!live_ || version_ != from) {
+void ViewRows::apply(std::int64_t from, std::int64_t to, TaskCounts counts) {
+    if (store_ == nullptr || version_ != from) {
         return;
     }
-    if (task) {
-        live_->put(*task);
-    } else {
-        live_->take_out(id);
-    }
+    size_ = store_->query_count(query_);
+    counts_ = counts;
     version_ = to;
 }
 
 void ViewRows::pass(std::int64_t from, std::int64_t to) {
     if (version_ == from) {
         version_ = to;
-    }
-}
-
-std::optional<std::size_t> ViewRows::index_of(TaskId id) const {
-    return live_ ? live_->row_of(id) : std::nullopt;
-}
-
-std::vector<Task> ViewRows::rows(TaskStore& store, std::size_t first, std::size_t count) const {
-    std::vector<Task> result;
-    for (std::size_t i = first; i < size() && i < first + count; ++i) {
-        if (auto task = store.task(live_->id_at(i))) {
-            result.push_back(std::move(*task));
+        if (window_version_ == from) {
+            window_version_ = to;
         }
     }
-    return result;
 }
 
-TaskCounts ViewRows::counts(Date today) const {
-    return live_ ? live_->counts(today) : TaskCounts{};
+std::optional<std::size_t> ViewRows::index_of(TaskId id) {
+    if (store_ == nullptr || !store_->query_lists(query_, id)) {
+        return std::nullopt;
+    }
+    return store_->query_count(query_, id);
 }
 
-bool is_file_order(const SortSpec& sort, const FilterSpec& filter) {
-    return normalized(sort) == default_sort() && is_empty(filter);
+// A window that starts or ends beside a row of the one last read begins at
+// that row's place in the index.
+std::optional<WindowStart> ViewRows::start_near_window(std::size_t first, std::size_t count) const {
+    if (window_.empty() || window_version_ != version_) {
+        return std::nullopt;
+    }
+    const std::size_t window_end = window_first_ + window_.size();
+    if (first > window_first_) {
+        if (first <= window_end) {
+            return WindowStart{window_[first - 1 - window_first_].id, false, 0};
+        }
+        return WindowStart{window_.back().id, false, first - window_end};
+    }
+    const std::size_t end = first + count;
+    if (end < window_end) {
+        if (end >= window_first_) {
+            return WindowStart{window_[end - window_first_].id, true, 0};
+        }
+        return WindowStart{window_.front().id, true, window_first_ - end};
+    }
+    return std::nullopt;
+}
+
+std::vector<Task> ViewRows::rows(std::size_t first, std::size_t count) {
+    if (store_ == nullptr || first >= size_) {
+        return {};
+    }
+    count = std::min(count, size_ - first);
+    if (window_version_ == version_ && window_first_ == first && window_.size() == count) {
+        return window_;
+    }
+    WindowStart start;
+    if (first == 0) {
+        start = WindowStart{};
+    } else if (first + count == size_) {
+        start = WindowStart{std::nullopt, true, 0};  // the end: read backwards from it
+    } else if (const auto near = start_near_window(first, count)) {
+        start = *near;
+    } else {
+        start = WindowStart{std::nullopt, false, first};
+    }
+    window_ = store_->query_window(query_, start, count);
+    window_first_ = first;
+    window_version_ = version_;
+    return window_;
 }
 
 }  // namespace tracker

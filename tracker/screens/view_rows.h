@@ -8,15 +8,17 @@
 #include "tracker/dates/date.h"
 #include "tracker/store/task_store.h"
 #include "tracker/view/filter_spec.h"
-#include "tracker/view/live_view.h"
 #include "tracker/view/sort_spec.h"
+#include "tracker/view/task_view.h"
 
 namespace tracker {
 
-// The list in a sort order or under a filter other than the task file's own
-// order. The fields it is worked out from are held compact (a few megabytes
-// at 100,000 tasks) and read again only when the file changed by another
-// hand; the rows on the screen are read by id.
+// The list in its sort order and under its filter, read from the task file
+// a window at a time through its indexes: nothing of the file is held but
+// the rows last read, the list's length and the counts on the top row. A
+// window next to the last one is read from its neighbour's place in the
+// index; the rows are read again only when the window's top or the file's
+// version moves.
 class ViewRows {
 public:
     // The list in this order and under this filter, the file being at
@@ -24,26 +26,32 @@ public:
     void compute(TaskStore& store, std::int64_t version, const SortSpec& sort,
                  const FilterSpec& filter, Date today);
     // This program's own change of one task took the file from version `from`
-    // to `to`, and nothing else came in between: `task` as it now stands,
-    // none when it was removed.
-    void apply(std::int64_t from, std::int64_t to, TaskId id, const std::optional<Task>& task);
+    // to `to`, and nothing else came in between: the list is counted again,
+    // the counts on the top row are as the change left them.
+    void apply(std::int64_t from, std::int64_t to, TaskCounts counts);
     // This program's own commit that changed no task, alone between the two.
     void pass(std::int64_t from, std::int64_t to);
 
-    std::size_t size() const { return live_ ? live_->size() : 0; }
-    std::optional<std::size_t> index_of(TaskId id) const;
-    // The tasks from `first` on, at most `count`; a task another program
-    // removed since is left out.
-    std::vector<Task> rows(TaskStore& store, std::size_t first, std::size_t count) const;
-    TaskCounts counts(Date today) const;
+    std::size_t size() const { return size_; }
+    // The task's row in the list (an indexed count of the tasks before it),
+    // if the list holds it.
+    std::optional<std::size_t> index_of(TaskId id);
+    // The tasks from `first` on, at most `count`.
+    std::vector<Task> rows(std::size_t first, std::size_t count);
+    TaskCounts counts() const { return counts_; }
 
 private:
-    std::optional<LiveView> live_;
-    std::optional<std::int64_t> version_;  // of the file when the tasks were read
-};
+    std::optional<WindowStart> start_near_window(std::size_t first, std::size_t count) const;
 
-// True when the order and filter are the task file's own: the list is then
-// read from the file a screen at a time and nothing is held.
-bool is_file_order(const SortSpec& sort, const FilterSpec& filter);
+    TaskStore* store_ = nullptr;
+    TaskQuery query_;
+    std::size_t size_ = 0;
+    TaskCounts counts_;
+    std::optional<std::int64_t> version_;  // of the file when the list was counted
+    // The rows last read, from `window_first_` on, and the version they are of.
+    std::vector<Task> window_;
+    std::size_t window_first_ = 0;
+    std::optional<std::int64_t> window_version_;
+};
 
 }  // namespace tracker

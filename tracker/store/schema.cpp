@@ -107,6 +107,92 @@ constexpr std::array schema_patches = {
        ALTER TABLE tasks ADD COLUMN repeat_after_done INTEGER NOT NULL DEFAULT 0;
        ALTER TABLE tasks ADD COLUMN series INTEGER REFERENCES tasks (id) ON DELETE SET NULL;
        CREATE INDEX tasks_by_series ON tasks (series) WHERE series IS NOT NULL;)",
+    // 9: the list read a window at a time in any order. Each sort key as a
+    // column, ascending, the missing value last: dates as day numbers either
+    // way round; texts and categories as the program folds and turns them
+    // round, kept by it (emptied by a trigger when another program changes
+    // the text, worked out again when the program next writes). An index
+    // for each first key either way round (the one by priority holds the
+    // default order whole; the one by due date counts the open tasks on the
+    // top row). Texts and notes in full-text indexes of three-letter pieces
+    // (neither the texts nor positions kept: a phrase is checked on the tasks
+    // they find), kept in step by triggers, which fold beforehand the few
+    // characters that fold into plain letters only as a pair or from outside
+    // ASCII, as the index folds letters one at a time.
+    R"(ALTER TABLE tasks ADD COLUMN finished INTEGER
+           GENERATED ALWAYS AS (done IS NOT NULL) VIRTUAL;
+       ALTER TABLE tasks ADD COLUMN priority_down INTEGER
+           GENERATED ALWAYS AS (-priority) VIRTUAL;
+       ALTER TABLE tasks ADD COLUMN due_up INTEGER
+           GENERATED ALWAYS AS (coalesce(CAST(julianday(due) AS INTEGER), 1000000000)) VIRTUAL;
+       ALTER TABLE tasks ADD COLUMN due_down INTEGER
+           GENERATED ALWAYS AS (coalesce(-CAST(julianday(due) AS INTEGER), 1000000000)) VIRTUAL;
+       ALTER TABLE tasks ADD COLUMN done_up INTEGER
+           GENERATED ALWAYS AS (coalesce(CAST(julianday(done) AS INTEGER), 1000000000)) VIRTUAL;
+       ALTER TABLE tasks ADD COLUMN done_down INTEGER
+           GENERATED ALWAYS AS (coalesce(-CAST(julianday(done) AS INTEGER), 1000000000)) VIRTUAL;
+       ALTER TABLE tasks ADD COLUMN text_up BLOB;
+       ALTER TABLE tasks ADD COLUMN text_down BLOB;
+       ALTER TABLE tasks ADD COLUMN category_up BLOB;
+       ALTER TABLE tasks ADD COLUMN category_down BLOB;
+       CREATE INDEX tasks_without_sort_keys ON tasks (id) WHERE text_up IS NULL;
+       CREATE TRIGGER sort_keys_of_changed_task AFTER UPDATE OF text, category ON tasks
+           WHEN new.text_up IS NOT NULL BEGIN
+           UPDATE tasks SET text_up = NULL, text_down = NULL, category_up = NULL,
+               category_down = NULL WHERE id = new.id;
+       END;
+       CREATE INDEX tasks_by_priority_up ON tasks (finished, priority, due_up);
+       CREATE INDEX tasks_by_priority_down ON tasks (finished, priority_down);
+       CREATE INDEX tasks_by_due_up ON tasks (finished, due_up);
+       CREATE INDEX tasks_by_due_down ON tasks (finished, due_down);
+       CREATE INDEX tasks_by_done_up ON tasks (finished, done_up);
+       CREATE INDEX tasks_by_done_down ON tasks (finished, done_down);
+       CREATE INDEX tasks_by_category_up ON tasks (finished, category_up);
+       CREATE INDEX tasks_by_category_down ON tasks (finished, category_down);
+       CREATE INDEX tasks_by_text_up ON tasks (finished, text_up);
+       CREATE INDEX tasks_by_text_down ON tasks (finished, text_down);
+       ALTER TABLE tasks ADD COLUMN text_for_words TEXT GENERATED ALWAYS AS (
+           CASE WHEN length(CAST(text AS BLOB)) = length(text) THEN text ELSE
+           replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(text,
+           'ß', 'ss'), 'İ', 'i̇'), 'ŉ', 'ʼn'), 'ſ', 's'), 'ǰ', 'ǰ'), 'ẖ', 'ẖ'), 'ẗ', 'ẗ'),
+           'ẘ', 'ẘ'), 'ẙ', 'ẙ'), 'ẚ', 'aʾ'), 'ẞ', 'ss'), 'K', 'k'), 'ﬀ', 'ff'), 'ﬁ', 'fi'),
+           'ﬂ', 'fl'), 'ﬃ', 'ffi'), 'ﬄ', 'ffl'), 'ﬅ', 'st'), 'ﬆ', 'st') END) VIRTUAL;
+       ALTER TABLE notes ADD COLUMN body_for_words TEXT GENERATED ALWAYS AS (
+           CASE WHEN length(CAST(body AS BLOB)) = length(body) THEN body ELSE
+           replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(body,
+           'ß', 'ss'), 'İ', 'i̇'), 'ŉ', 'ʼn'), 'ſ', 's'), 'ǰ', 'ǰ'), 'ẖ', 'ẖ'), 'ẗ', 'ẗ'),
+           'ẘ', 'ẘ'), 'ẙ', 'ẙ'), 'ẚ', 'aʾ'), 'ẞ', 'ss'), 'K', 'k'), 'ﬀ', 'ff'), 'ﬁ', 'fi'),
+           'ﬂ', 'fl'), 'ﬃ', 'ffi'), 'ﬄ', 'ffl'), 'ﬅ', 'st'), 'ﬆ', 'st') END) VIRTUAL;
+       CREATE VIRTUAL TABLE text_words USING fts5 (text, content = '', tokenize = 'trigram',
+           detail = 'none', columnsize = 0);
+       CREATE VIRTUAL TABLE note_words USING fts5 (body, content = '', tokenize = 'trigram',
+           detail = 'none', columnsize = 0);
+       INSERT INTO text_words (rowid, text) SELECT id, text_for_words FROM tasks;
+       INSERT INTO note_words (rowid, body) SELECT task_id, body_for_words FROM notes;
+       CREATE TRIGGER text_words_of_new_task AFTER INSERT ON tasks BEGIN
+           INSERT INTO text_words (rowid, text) VALUES (new.id, new.text_for_words);
+       END;
+       CREATE TRIGGER text_words_of_changed_task AFTER UPDATE OF text ON tasks BEGIN
+           INSERT INTO text_words (text_words, rowid, text)
+               VALUES ('delete', old.id, old.text_for_words);
+           INSERT INTO text_words (rowid, text) VALUES (new.id, new.text_for_words);
+       END;
+       CREATE TRIGGER text_words_of_removed_task AFTER DELETE ON tasks BEGIN
+           INSERT INTO text_words (text_words, rowid, text)
+               VALUES ('delete', old.id, old.text_for_words);
+       END;
+       CREATE TRIGGER note_words_of_new_notes AFTER INSERT ON notes BEGIN
+           INSERT INTO note_words (rowid, body) VALUES (new.task_id, new.body_for_words);
+       END;
+       CREATE TRIGGER note_words_of_changed_notes AFTER UPDATE OF body ON notes BEGIN
+           INSERT INTO note_words (note_words, rowid, body)
+               VALUES ('delete', old.task_id, old.body_for_words);
+           INSERT INTO note_words (rowid, body) VALUES (new.task_id, new.body_for_words);
+       END;
+       CREATE TRIGGER note_words_of_removed_notes AFTER DELETE ON notes BEGIN
+           INSERT INTO note_words (note_words, rowid, body)
+               VALUES ('delete', old.task_id, old.body_for_words);
+       END;)",
 };
 
 // SQL's nfc(text): the text in NFC, for the patches that bring stored text to it.

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "tracker/store/task_file_functions.h"
 #include "tracker/store/task_store.h"
 
 namespace tracker::sqlite {
@@ -123,6 +124,8 @@ Database::Database(const std::filesystem::path& path, int flags) : name_(path.fi
         throw StoreError(name_ + ": " + reason, cause_of(code));
     }
     sqlite3_extended_result_codes(db_, 1);
+    // The program's own statements over a task file call these.
+    add_task_file_functions(db_);
 }
 
 Database::Database(const std::string& uri, const std::string& name) : name_(name) {
@@ -134,6 +137,8 @@ Database::Database(const std::string& uri, const std::string& name) : name_(name
         throw StoreError(name_ + ": " + reason, cause_of(code));
     }
     sqlite3_extended_result_codes(db_, 1);
+    // The program's own statements over a task file call these.
+    add_task_file_functions(db_);
 }
 
 Database::~Database() {
@@ -161,6 +166,14 @@ std::int64_t Database::last_insert_id() const {
 
 int Database::changes() const {
     return sqlite3_changes(db_);
+}
+
+bool Database::keeps_sort_keys() {
+    if (!keeps_sort_keys_) {
+        keeps_sort_keys_ =
+            integer("SELECT count(*) FROM pragma_table_info('tasks') WHERE name = 'text_up'") != 0;
+    }
+    return keeps_sort_keys_;
 }
 
 void Database::fail(int code) const {
@@ -215,6 +228,15 @@ Statement& Statement::bind(int index, std::string_view text) {
 
 Statement& Statement::bind(int index, const std::optional<std::string>& text) {
     return text ? bind(index, std::string_view(*text)) : bind_null(index);
+}
+
+Statement& Statement::bind_column(int index, const Statement& row, int column) {
+    const int code =
+        sqlite3_bind_value(statement_, index, sqlite3_column_value(row.statement_, column));
+    if (code != SQLITE_OK) {
+        database_.fail(code);
+    }
+    return *this;
 }
 
 Statement& Statement::bind_null(int index) {
@@ -279,6 +301,11 @@ Transaction::~Transaction() {
 }
 
 void Transaction::commit() {
+    if (database_.keeps_sort_keys()) {
+        if (const int code = work_out_sort_keys(database_.handle()); code != SQLITE_OK) {
+            database_.fail(code);
+        }
+    }
     database_.execute("COMMIT");
     open_ = false;
 }

@@ -34,12 +34,17 @@ public:
 
     [[noreturn]] void fail(int code) const;
 
+    // True once the file's tasks have sort key columns, which the program
+    // keeps: every transaction works out those it changed before it ends.
+    bool keeps_sort_keys();
+
 private:
     friend std::unique_ptr<Database> open_readable(const std::filesystem::path& path);
     Database(const std::string& uri, const std::string& name);
 
     sqlite3* db_ = nullptr;
     std::string name_;
+    bool keeps_sort_keys_ = false;
     // Read-only: the logs this connection made beside the file, which SQLite
     // leaves when it may not fold them in, are removed after it when no
     // other program uses them.
@@ -66,6 +71,8 @@ public:
     }
     Statement& bind(int index, const std::optional<std::string>& text);
     Statement& bind_null(int index);
+    // The value in `column` of the row `row` stands on, of whatever type.
+    Statement& bind_column(int index, const Statement& row, int column);
 
     // True while there is a row to read; false once the statement is done.
     bool step();

@@ -21,8 +21,10 @@
 #include "tracker/rules/task_rules.h"
 #include "tracker/rules/unicode_text.h"
 #include "tracker/store/backups.h"
+#include "tracker/store/housekeeping.h"
 #include "tracker/store/schema.h"
 #include "tracker/store/sqlite.h"
+#include "tracker/store/task_file_functions.h"
 #include "tracker/store/task_identity.h"
 #include "tracker/store/task_store.h"
 
@@ -155,9 +157,12 @@ struct Changed {
     std::int64_t version;
 };
 // The removed task's rows (its own and those of the tables that hang on
-// it) wait in temporary tables of the connection, by the task's id.
+// it) wait in temporary tables of the connection, by the task's id. A
+// repeating task removed alone leaves its finished occurrences naming no
+// series; undo links them to it again.
 struct Removed {
     Task task;
+    std::vector<TaskId> occurrences;
 };
 struct NotesSet {
     TaskId id;
@@ -244,11 +249,32 @@ private:
 class SqliteTaskStore final : public TaskStore {
 public:
     SqliteTaskStore(std::filesystem::path path, std::unique_ptr<sqlite::Database> database,
-                    std::string notice)
-        : path_(std::move(path)), database_(std::move(database)), notice_(std::move(notice)) {}
+                    std::string notice, std::unique_ptr<Housekeeping> housekeeping = nullptr)
+        : path_(std::move(path)),
+          database_(std::move(database)),
+          notice_(std::move(notice)),
+          housekeeping_(std::move(housekeeping)) {}
+
+    bool housekeeping_finished() const override {
+        return !housekeeping_ || housekeeping_->finished();
+    }
+
+    std::optional<std::string> damage_found() const override {
+        return housekeeping_ ? housekeeping_->damage() : std::nullopt;
+    }
 
     const std::filesystem::path& path() const override { return path_; }
     const std::string& notice() const override { return notice_; }
+
+    void wait_for_housekeeping() override {
+        if (!housekeeping_) {
+            return;
+        }
+        housekeeping_->wait();
+        if (const auto failure = housekeeping_->backup_failure(); failure && notice_.empty()) {
+            notice_ = *failure;
+        }
+    }
 
     std::vector<Task> all_tasks() override {
         // Every row: one pass over the table and a sort reads far fewer pages
@@ -290,9 +316,14 @@ public:
     }
 
     TaskCounts counts(Date today) override {
-        sqlite::Statement count(*database_,
-                                "SELECT count(*), coalesce(sum(due <= ?1), 0) FROM tasks"
-                                " WHERE done IS NULL");
+        // Two counts along the index by due date: the open tasks are one
+        // range of it, those due by today the start of that range.
+        sqlite::Statement count(
+            *database_,
+            "SELECT (SELECT count(*) FROM tasks INDEXED BY tasks_by_due_up"
+            " WHERE finished = 0),"
+            " (SELECT count(*) FROM tasks INDEXED BY tasks_by_due_up"
+            " WHERE finished = 0 AND due_up <= CAST(julianday(?1) AS INTEGER))");
         count.bind(1, to_iso(today));
         TaskCounts result;
         if (count.step()) {
@@ -302,9 +333,96 @@ public:
         return result;
     }
 
+    std::vector<Task> query_window(const TaskQuery& query, const WindowStart& start,
+                                   std::size_t count) override {
+        std::string sql = std::string(task_columns) + " WHERE (" + condition(query) + ")";
+        const int first_key = static_cast<int>(query.values.size()) + 1;
+        const int limit = first_key + static_cast<int>(query.order.size()) + 1;
+        if (start.anchor) {
+            sql += " AND " + beside(query, first_key, start.backwards ? "<" : ">");
+        }
+        sql += " ORDER BY ";
+        for (const std::string& column : query.order) {
+            sql += column + (start.backwards ? " DESC, " : ", ");
+        }
+        sql += start.backwards ? "id DESC" : "id";
+        sql += " LIMIT ?" + std::to_string(limit) + " OFFSET ?" + std::to_string(limit + 1);
+        sqlite::Statement statement(*database_, sql);
+        bind_values(statement, query);
+        if (start.anchor && !bind_keys(statement, query, *start.anchor, first_key)) {
+            return {};
+        }
+        statement.bind(limit, static_cast<std::int64_t>(count))
+            .bind(limit + 1, static_cast<std::int64_t>(start.skip));
+        std::vector<Task> result;
+        while (statement.step()) {
+            result.push_back(read_task(statement));
+        }
+        if (start.backwards) {
+            std::reverse(result.begin(), result.end());
+        }
+        return result;
+    }
+
+    std::size_t query_count(const TaskQuery& query, std::optional<TaskId> before) override {
+        std::string sql = "SELECT count(*) FROM tasks WHERE (" + condition(query) + ")";
+        const int first_key = static_cast<int>(query.values.size()) + 1;
+        if (before) {
+            // Counted along the index the list is read through: ordered by
+            // its first columns, the rows before the task are one range of
+            // it, where any other index would fetch every row to compare.
+            sql = "SELECT count(*) FROM (SELECT 1 FROM tasks WHERE (" + condition(query) +
+                  ") AND " + beside(query, first_key, "<") + " ORDER BY " + query.order.front();
+            if (query.order.size() > 1) {
+                sql += ", " + query.order[1];
+            }
+            sql += " LIMIT -1)";
+        }
+        sqlite::Statement statement(*database_, sql);
+        bind_values(statement, query);
+        if (before && !bind_keys(statement, query, *before, first_key)) {
+            return 0;
+        }
+        return statement.step() ? static_cast<std::size_t>(statement.integer(0)) : 0;
+    }
+
+    bool query_lists(const TaskQuery& query, TaskId id) override {
+        const int id_index = static_cast<int>(query.values.size()) + 1;
+        sqlite::Statement statement(*database_, "SELECT 1 FROM tasks WHERE id = ?" +
+                                                    std::to_string(id_index) + " AND (" +
+                                                    condition(query) + ")");
+        bind_values(statement, query);
+        statement.bind(id_index, id);
+        return statement.step();
+    }
+
+    void each_listed(const TaskQuery& query, bool with_notes,
+                     const std::function<void(const Task&, std::string_view)>& each) override {
+        std::string sql = std::string(task_columns);
+        if (with_notes) {
+            sql.insert(sql.find(" FROM tasks"),
+                       ", (SELECT body FROM notes WHERE task_id = tasks.id)");
+        }
+        sql += " WHERE (" + condition(query) + ") ORDER BY ";
+        for (const std::string& column : query.order) {
+            sql += column + ", ";
+        }
+        sql += "id";
+        sqlite::Statement statement(*database_, sql);
+        bind_values(statement, query);
+        constexpr int notes_column = 13;  // after the task's own columns
+        while (statement.step()) {
+            each(read_task(statement),
+                 with_notes ? statement.text_view(notes_column) : std::string_view());
+        }
+    }
+
     Task add(const Task& task) override {
+        refuse_if_damaged();
         check_rules(task);
+        sqlite::Transaction transaction(*database_);
         const Task added = insert_task(task);
+        transaction.commit();
         committed();
         undo_log_.emplace_back(Added{added.id, added.version, added.text});
         return added;
@@ -312,6 +430,7 @@ public:
 
     ChangeOutcome complete_occurrence(const Task& before, const Task& after,
                                       const Task& occurrence) override {
+        refuse_if_damaged();
         check_changed_fields(before, after);
         sqlite::Transaction transaction(*database_);
         const auto version = write_fields(before.id, before, after, before.version);
@@ -327,16 +446,17 @@ public:
     }
 
     ChangeOutcome remove_series(const Task& task) override {
+        refuse_if_damaged();
         sqlite::Transaction transaction(*database_);
         const auto current = this->task(task.id);
         if (!current || current->version != task.version) {
             return ChangeOutcome::conflict;
         }
         RemovedSeries removed;
-        removed.tasks.push_back(Removed{*current});
+        removed.tasks.push_back(Removed{*current, {}});
         for (const Task& occurrence :
              read_tasks(std::string(task_columns) + " WHERE series = ?1 ORDER BY id", {task.id})) {
-            removed.tasks.push_back(Removed{occurrence});
+            removed.tasks.push_back(Removed{occurrence, {}});
         }
         for (const Removed& kept : removed.tasks) {
             keep_for_undo(kept.task.id);
@@ -351,6 +471,7 @@ public:
     }
 
     ChangeOutcome change(const Task& before, const Task& after) override {
+        refuse_if_damaged();
         check_changed_fields(before, after);
         sqlite::Transaction transaction(*database_);
         const auto version = write_fields(before.id, before, after, before.version);
@@ -366,18 +487,25 @@ public:
     }
 
     ChangeOutcome remove(const Task& task) override {
+        refuse_if_damaged();
         sqlite::Transaction transaction(*database_);
         const auto current = this->task(task.id);
         if (!current || current->version != task.version) {
             return ChangeOutcome::conflict;
         }
         keep_for_undo(task.id);
+        Removed removed{*current, {}};
+        sqlite::Statement occurrences(*database_, "SELECT id FROM tasks WHERE series = ?1");
+        occurrences.bind(1, task.id);
+        while (occurrences.step()) {
+            removed.occurrences.push_back(occurrences.integer(0));
+        }
         sqlite::Statement remove(*database_, "DELETE FROM tasks WHERE id = ?1");
         remove.bind(1, task.id);
         remove.run();  // what hangs on the task goes with it (ON DELETE CASCADE)
         transaction.commit();
         committed();
-        undo_log_.emplace_back(Removed{*current});
+        undo_log_.emplace_back(std::move(removed));
         return ChangeOutcome::stored;
     }
 
@@ -385,6 +513,7 @@ public:
         if (undo_log_.empty()) {
             return false;
         }
+        refuse_if_damaged();
         // A step that meets another program's change is dropped: taking it
         // back would overwrite that change, and keeping it would block every
         // step before it.
@@ -467,6 +596,7 @@ public:
     // Every spelling of the category is renamed; an undo gives each task back
     // its own.
     void rename_category(const std::string& from, const std::string& to) override {
+        refuse_if_damaged();
         const std::string new_name = stored(normal_category(to));
         sqlite::Transaction transaction(*database_);
         std::vector<std::string> spellings;
@@ -662,6 +792,7 @@ public:
     }
 
     std::unique_ptr<TaskImport> begin_import(bool older_wins) override {
+        refuse_if_damaged();
         return std::make_unique<Import>(*this, older_wins);
     }
 
@@ -677,6 +808,7 @@ public:
     }
 
     void set_setting(const std::string& name, const std::string& value) override {
+        refuse_if_damaged();
         sqlite::Statement write(*database_,
                                 "INSERT INTO settings (name, value) VALUES (?1, ?2)"
                                 " ON CONFLICT (name) DO UPDATE SET value = excluded.value");
@@ -692,6 +824,60 @@ public:
     }
 
 private:
+    // Damage found by the day's check stops every change.
+    void refuse_if_damaged() const {
+        if (const auto damage = damage_found()) {
+            throw StoreError(*damage, StoreError::Cause::damaged);
+        }
+    }
+
+    static std::string condition(const TaskQuery& query) {
+        return query.where.empty() ? "1" : query.where;
+    }
+
+    // The tasks after (">") or before ("<") a task in the list: its sort
+    // columns and id, bound from ?first on, compared as one row value, so
+    // that the index is entered at the task's place.
+    static std::string beside(const TaskQuery& query, int first, const char* comparison) {
+        std::string columns;
+        std::string values;
+        for (const std::string& column : query.order) {
+            columns += column + ", ";
+            values += "?" + std::to_string(first++) + ", ";
+        }
+        return "(" + columns + "id) " + comparison + " (" + values + "?" + std::to_string(first) +
+               ")";
+    }
+
+    // Binds the task's sort columns and id from ?first on; false when the
+    // task is gone.
+    bool bind_keys(sqlite::Statement& statement, const TaskQuery& query, TaskId id, int first) {
+        std::string columns;
+        for (const std::string& column : query.order) {
+            columns += column + ", ";
+        }
+        sqlite::Statement keys(*database_, "SELECT " + columns + "id FROM tasks WHERE id = ?1");
+        keys.bind(1, id);
+        if (!keys.step()) {
+            return false;
+        }
+        for (int column = 0; column <= static_cast<int>(query.order.size()); ++column) {
+            statement.bind_column(first + column, keys, column);
+        }
+        return true;
+    }
+
+    static void bind_values(sqlite::Statement& statement, const TaskQuery& query) {
+        int index = 1;
+        for (const QueryValue& value : query.values) {
+            if (const auto* number = std::get_if<std::int64_t>(&value)) {
+                statement.bind(index++, *number);
+            } else {
+                statement.bind(index++, std::get<std::string>(value));
+            }
+        }
+    }
+
     // Inserts the task, within the caller's transaction; the task as stored.
     Task insert_task(const Task& task) {
         const std::int64_t time = now();
@@ -736,6 +922,7 @@ private:
     // The notes, and the deletions in them when `deletions` is given.
     ChangeOutcome write_notes_of(const Task& task, const std::string& notes,
                                  const std::vector<NotesDeletion>* deletions) {
+        refuse_if_damaged();
         sqlite::Transaction transaction(*database_);
         const auto version = raise_version(task.id, task.version);
         if (!version) {
@@ -878,19 +1065,30 @@ private:
         {"sync_items", "task_id"},
     };
 
+    // The table's columns that hold values of their own (not those worked
+    // out from others), as a list for SQL.
+    std::string stored_columns(const char* table) {
+        sqlite::Statement names(*database_,
+                                "SELECT group_concat(name, ', ') FROM pragma_table_info(?1)");
+        names.bind(1, std::string_view(table));
+        return names.step() ? names.text(0) : std::string("*");
+    }
+
     // Copies the task's rows aside, for undo to put back.
     void keep_for_undo(TaskId id) {
         for (const auto& [table, column] : task_tables) {
             const std::string kept = std::string("temp.removed_") + table;
-            database_->execute(("CREATE TABLE IF NOT EXISTS " + kept + " AS SELECT * FROM main." +
-                                table + " WHERE 0")
+            const std::string columns = stored_columns(table);
+            database_->execute(("CREATE TABLE IF NOT EXISTS " + kept + " AS SELECT " + columns +
+                                " FROM main." + table + " WHERE 0")
                                    .c_str());
             sqlite::Statement clear(*database_,
                                     "DELETE FROM " + kept + " WHERE " + column + " = ?1");
             clear.bind(1, id);
             clear.run();
-            sqlite::Statement copy(*database_, "INSERT INTO " + kept + " SELECT * FROM main." +
-                                                   table + " WHERE " + column + " = ?1");
+            sqlite::Statement copy(*database_, "INSERT INTO " + kept + " SELECT " + columns +
+                                                   " FROM main." + table + " WHERE " + column +
+                                                   " = ?1");
             copy.bind(1, id);
             copy.run();
         }
@@ -898,15 +1096,22 @@ private:
 
     bool take_back(const Removed& removed) {
         const Task& task = removed.task;
+        // A finished occurrence whose series is gone meanwhile comes back
+        // as a done task of its own.
+        sqlite::Statement orphan(*database_,
+                                 "UPDATE temp.removed_tasks SET series = NULL WHERE id = ?1"
+                                 " AND series NOT IN (SELECT id FROM main.tasks)");
+        orphan.bind(1, task.id);
+        orphan.run();
         for (const auto& [table, column] : task_tables) {
             const std::string kept = std::string("temp.removed_") + table;
             const bool own_row = std::string_view(table) == "tasks";
             // The task comes back only to its own id and identity, not over
             // a task that took either meanwhile.
-            sqlite::Statement restore(*database_, std::string("INSERT OR ") +
-                                                      (own_row ? "IGNORE" : "REPLACE") +
-                                                      " INTO main." + table + " SELECT * FROM " +
-                                                      kept + " WHERE " + column + " = ?1");
+            sqlite::Statement restore(*database_,
+                                      std::string("INSERT OR ") + (own_row ? "IGNORE" : "REPLACE") +
+                                          " INTO main." + table + " (" + stored_columns(table) +
+                                          ") SELECT * FROM " + kept + " WHERE " + column + " = ?1");
             restore.bind(1, task.id);
             restore.run();
             if (own_row && database_->changes() == 0) {
@@ -932,6 +1137,14 @@ private:
         version.bind(1, now()).bind(2, task.version + 1).bind(3, task.id);
         version.run();
         moves_.push_back({task.id, task.version, task.version + 1});
+        // Occurrences that took another series or went meanwhile are left as they are.
+        sqlite::Statement relink(*database_,
+                                 "UPDATE tasks SET series = ?1 WHERE id = ?2 AND series IS NULL");
+        for (const TaskId occurrence : removed.occurrences) {
+            relink.bind(1, task.id).bind(2, occurrence);
+            relink.run();
+            relink.reset();
+        }
         return true;
     }
 
@@ -1006,7 +1219,11 @@ private:
                              "SELECT 1 FROM tasks WHERE id = ?1 AND date(created, 'unixepoch',"
                              " 'localtime') = date(?2, 'unixepoch', 'localtime')"),
               uid_of_(*store.database_, "SELECT uid, created FROM tasks WHERE id = ?1"),
-              time_(now()) {}
+              time_(now()),
+              // Past this many tasks, building the list's indexes afresh at
+              // the end costs less than keeping them in step task by task.
+              indexes_kept_for_(std::max<std::int64_t>(
+                  5000, store.database_->integer("SELECT coalesce(max(id), 0) FROM tasks") / 20)) {}
 
         // A finished occurrence names its repeating task, which may come later.
         struct SeriesLink {
@@ -1015,6 +1232,9 @@ private:
         };
 
         ImportResult apply(const IncomingTask& incoming) override {
+            if (++tasks_seen_ == indexes_kept_for_) {
+                set_list_indexes_aside();
+            }
             ImportResult result;
             std::int64_t sequence_base = 0;
             auto existing = find(incoming, sequence_base, result.matched_by_text);
@@ -1134,11 +1354,38 @@ private:
 
         void commit() override {
             link_series();
+            if (!set_aside_.empty()) {
+                // The sort keys first, then each index built once, sorted.
+                if (const int code = work_out_sort_keys(store_.database_->handle());
+                    code != SQLITE_OK) {
+                    store_.database_->fail(code);
+                }
+                for (const std::string& index : set_aside_) {
+                    store_.database_->execute(index.c_str());
+                }
+            }
             transaction_.commit();
             store_.committed();
         }
 
     private:
+        // The indexes the list is read through, dropped inside the import's
+        // transaction and made again before it ends.
+        void set_list_indexes_aside() {
+            sqlite::Statement indexes(*store_.database_,
+                                      "SELECT name, sql FROM sqlite_schema WHERE type = 'index'"
+                                      " AND (name GLOB 'tasks_by_*_up' OR"
+                                      " name GLOB 'tasks_by_*_down')");
+            std::vector<std::string> names;
+            while (indexes.step()) {
+                names.push_back(indexes.text(0));
+                set_aside_.push_back(indexes.text(1));
+            }
+            for (const std::string& name : names) {
+                store_.database_->execute(("DROP INDEX \"" + name + "\"").c_str());
+            }
+        }
+
         std::vector<TaskId> exported_lines(std::string_view format, std::size_t part) {
             std::vector<TaskId> ids;
             const std::string lines =
@@ -1319,6 +1566,9 @@ private:
         // The part of the last export's lines asked about last.
         std::optional<std::vector<TaskId>> exported_;
         std::size_t exported_part_ = 0;
+        std::int64_t indexes_kept_for_;
+        std::int64_t tasks_seen_ = 0;
+        std::vector<std::string> set_aside_;  // the statements that make them again
     };
 
     std::int64_t commits_made() const override { return own_commits_; }
@@ -1331,6 +1581,7 @@ private:
     std::vector<UndoStep> undo_log_;
     std::vector<VersionMove> moves_;  // of the step being undone
     std::int64_t own_commits_ = 0;
+    std::unique_ptr<Housekeeping> housekeeping_;  // last: it goes first
 };
 
 // Where a task file needs this process to write it first.
@@ -1353,6 +1604,12 @@ void set_up(sqlite::Database& database) {
     database.execute("PRAGMA synchronous = FULL");
     database.execute("PRAGMA foreign_keys = ON");
     bring_schema_up_to_date(database);
+    // Tasks another program added or changed have no sort keys yet: worked
+    // out before anything is listed.
+    if (database.integer("SELECT EXISTS (SELECT 1 FROM tasks WHERE text_up IS NULL)") != 0) {
+        sqlite::Transaction transaction(database);
+        transaction.commit();
+    }
 }
 
 // A new task file, set up whole under a name of its own beside `path` and
@@ -1411,16 +1668,23 @@ FileState prepare(const std::filesystem::path& path) {
 }
 
 // Looks at an existing file without writing to it: a file that is not a
-// task file, is of a newer version, or is damaged is refused untouched.
-// Returns what the user should know of the day's backup.
+// task file or is of a newer version is refused untouched. Returns what the
+// user should know of the day's backup; `housekeeping_due` is set when the
+// day's check and backup are still to be made, beside the program.
 std::string check_before_writing(sqlite::Database& database, const std::filesystem::path& path,
-                                 Date today) {
+                                 Date today, bool& housekeeping_due) {
     check_kind_and_version(database);
-    // Once a day, before the day's backup: a damaged file is neither opened
-    // for writing nor allowed to push a sound copy out of the seven kept.
+    housekeeping_due = false;
     if (std::filesystem::exists(backup_path(path, today))) {
         return {};
     }
+    if (database.integer("PRAGMA user_version") == current_schema_version()) {
+        housekeeping_due = true;
+        return {};
+    }
+    // A file about to be converted is checked and copied as it stands first:
+    // a damaged one is not converted, nor allowed to push a sound copy out of
+    // the seven kept, and the copy is one the older program reads.
     if (database.integer("SELECT count(*) FROM pragma_quick_check WHERE quick_check <> 'ok'") > 0) {
         throw StoreError(damaged_message(path), StoreError::Cause::damaged);
     }
@@ -1455,11 +1719,19 @@ std::unique_ptr<TaskStore> TaskStore::open(const std::filesystem::path& path, Da
     auto database = std::make_unique<sqlite::Database>(path, SQLITE_OPEN_READWRITE);
     sqlite3_busy_timeout(database->handle(), busy_wait_milliseconds);
     std::string notice;
+    bool housekeeping_due = false;
     if (state == FileState::present) {
-        notice = check_before_writing(*database, path, today);
+        notice = check_before_writing(*database, path, today, housekeeping_due);
+    }
+    std::unique_ptr<Housekeeping> housekeeping;
+    if (housekeeping_due) {
+        // In WAL mode first, so that the snapshot holds up no change.
+        database->execute("PRAGMA journal_mode = WAL");
+        housekeeping = std::make_unique<Housekeeping>(path, today);
     }
     set_up(*database);
-    return std::make_unique<SqliteTaskStore>(path, std::move(database), std::move(notice));
+    return std::make_unique<SqliteTaskStore>(path, std::move(database), std::move(notice),
+                                             std::move(housekeeping));
 }
 
 std::unique_ptr<TaskStore> TaskStore::open_for_reading(const std::filesystem::path& path,

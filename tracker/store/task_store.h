@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <variant>
 #include <vector>
 
 #include "tracker/store/task.h"
@@ -57,6 +58,29 @@ struct TaskFields {
     std::string_view repeat;  // the RRULE value; empty for a task that does not repeat
     bool repeat_after_done = false;
     TaskId series = 0;  // a finished occurrence: its repeating task
+};
+
+// A value bound to a query: a number, or a text as stored (UTF-8).
+using QueryValue = std::variant<std::int64_t, std::string>;
+
+// A list of tasks as SQL over the tasks table's columns, read a window at a
+// time: `where` chooses them ("" for every task), `order` holds the columns
+// they are sorted by (the id after them breaks ties), `values` are bound to
+// ?1, ?2 and on. An order that an index of the file begins with is read
+// through it, a window after a task from that task's place in the index.
+struct TaskQuery {
+    std::string where;
+    std::vector<std::string> order;
+    std::vector<QueryValue> values;
+};
+
+// Where a window of a query's list starts: after (or, reading backwards,
+// before) the task `anchor`, or at the list's start (backwards: its end);
+// `skip` tasks are passed over first.
+struct WindowStart {
+    std::optional<TaskId> anchor;
+    bool backwards = false;
+    std::size_t skip = 0;
 };
 
 // A task as another program's file carries it. A field the file does not
@@ -148,10 +172,13 @@ struct OutgoingTask {
 class TaskStore {
 public:
     // Opens or creates (mode 0600) the task file, migrating an older schema
-    // forward in one transaction, and makes the day's backup beside it when
-    // there is none yet (seven kept). Throws StoreError with one line when the
-    // file is not a task file, is damaged, or is of a newer version; such a
-    // file is left untouched.
+    // forward in one transaction. When the day has no backup yet, the file's
+    // integrity check and the backup (seven kept) run beside the program on
+    // the file as it was opened, without holding up the opening or any
+    // change; damage they find refuses every change from then on. Throws
+    // StoreError with one line when the file is not a task file, is of a
+    // newer version, or (checked first when it must be migrated) is
+    // damaged; such a file is left untouched.
     // A new file is made under a name of its own and put in place whole, so
     // that two programs creating the same file at once both end up on one
     // sound file. A backup that cannot be made does not stop the opening:
@@ -191,6 +218,24 @@ public:
     // milliseconds.
     virtual void scan_tasks(const std::function<void(const TaskFields&)>& each) = 0;
     virtual TaskCounts counts(Date today) = 0;
+
+    // At most `count` tasks of the query's list from `start` on, in the
+    // list's order (read backwards, the nearest last). Reading after a task
+    // starts at its place in the index, so that a page costs a page however
+    // far down the list it lies.
+    virtual std::vector<Task> query_window(const TaskQuery& query, const WindowStart& start,
+                                           std::size_t count) = 0;
+    // How many tasks the query lists; with `before`, how many come before
+    // that task (its row in the list).
+    virtual std::size_t query_count(const TaskQuery& query,
+                                    std::optional<TaskId> before = std::nullopt) = 0;
+    // True when the query lists the task.
+    virtual bool query_lists(const TaskQuery& query, TaskId id) = 0;
+    // Every task the query lists, in its order, read a task at a time along
+    // the list's index, with its notes when asked ("" otherwise); the notes
+    // handed over are valid only during the call.
+    virtual void each_listed(const TaskQuery& query, bool with_notes,
+                             const std::function<void(const Task&, std::string_view)>& each) = 0;
 
     // Adds a task; returns it as stored (id, dates, version filled in).
     virtual Task add(const Task& task) = 0;
@@ -256,6 +301,14 @@ public:
     // report designs), by name.
     virtual std::optional<std::string> setting(const std::string& name) = 0;
     virtual void set_setting(const std::string& name, const std::string& value) = 0;
+
+    // Whether the day's check and backup are done, and the damage they found
+    // (changes are refused from then on).
+    virtual bool housekeeping_finished() const = 0;
+    virtual std::optional<std::string> damage_found() const = 0;
+    // Waits for the day's check and backup; notice() then tells a backup
+    // that could not be made.
+    virtual void wait_for_housekeeping() = 0;
 
     // Changes whenever any program committed to the file since the last call
     // returned another value: the screens reload when it moves.

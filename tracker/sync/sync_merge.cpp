@@ -54,6 +54,9 @@ MergedTask merge_task(const std::optional<TaskwrightFields>& base, const MergeSi
     settle(&TaskwrightFields::repeat_after_done, [](bool after_done) {
         return std::string(after_done ? "repeat after done" : "repeat from the due date");
     });
+    settle(&TaskwrightFields::series_uid, [](const std::string& uid) {
+        return uid.empty() ? std::string("no series") : "the series " + uid;
+    });
     std::string lost_notes;
     settle(&TaskwrightFields::notes, [&lost_notes](const std::string& notes) {
         lost_notes = notes;

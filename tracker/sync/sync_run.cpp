@@ -102,6 +102,9 @@ public:
         const RemoteListing listing = list(status_.setting(sync_setting::token).value_or(""));
         const std::vector<SyncedItem> items = status_.items();
         refuse_emptied_collection(listing, items);
+        for (const TaskId series : status_.series_without_uid()) {
+            status_.give_uid(series, random_uid());
+        }
         const SyncPlan plan = plan_sync(items, status_.deletions(), status_.tasks(), listing);
         fetch(plan.to_fetch);
         for (const auto& step : plan.steps) {
@@ -120,6 +123,7 @@ public:
         for (const auto& step : plan.steps) {
             take(step);
         }
+        status_.link_unlinked_occurrences();
         // The token moves only once everything up to it is here: a sync cut
         // off before asks again from the old one.
         if (report_.left == 0 && !new_token_.empty()) {

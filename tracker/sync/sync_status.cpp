@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <ctime>
+#include <utility>
 
 namespace tracker {
 
@@ -67,8 +68,9 @@ std::vector<LocalTask> SyncStatus::tasks() {
         "SELECT t.id, t.version, t.created, t.changed,"
         " coalesce(t.uid, t.id || '-' || t.created || '@taskwright'),"
         " t.text, t.priority, t.category, t.due, t.done, n.body, t.uid IS NOT NULL,"
-        " coalesce(t.repeat, ''), t.repeat_after_done"
-        " FROM tasks t LEFT JOIN notes n ON n.task_id = t.id");
+        " coalesce(t.repeat, ''), t.repeat_after_done,"
+        " coalesce(s.uid, s.id || '-' || s.created || '@taskwright', '')"
+        " FROM tasks t LEFT JOIN notes n ON n.task_id = t.id LEFT JOIN tasks s ON s.id = t.series");
     std::vector<LocalTask> result;
     while (query.step()) {
         LocalTask task;
@@ -88,6 +90,7 @@ std::vector<LocalTask> SyncStatus::tasks() {
         task.has_uid = query.integer(11) != 0;
         task.fields.repeat = query.text(12);
         task.fields.repeat_after_done = query.integer(13) != 0;
+        task.fields.series_uid = query.text(14);
         result.push_back(std::move(task));
     }
     return result;
@@ -158,9 +161,50 @@ TaskId SyncStatus::add(const std::string& href, const std::string& etag, const s
         notes.bind(1, id).bind(2, fields.notes);
         notes.run();
     }
+    link_series(id, fields.series_uid);
     write_item(href, id, etag, 1, text);
     transaction.commit();
     return id;
+}
+
+std::vector<TaskId> SyncStatus::series_without_uid() {
+    sqlite::Statement query(*database_,
+                            "SELECT id FROM tasks s WHERE uid IS NULL AND"
+                            " EXISTS (SELECT 1 FROM tasks o WHERE o.series = s.id)");
+    std::vector<TaskId> ids;
+    while (query.step()) {
+        ids.push_back(query.integer(0));
+    }
+    return ids;
+}
+
+void SyncStatus::link_series(TaskId task, const std::string& series_uid) {
+    if (series_uid.empty()) {
+        return;
+    }
+    sqlite::Statement series(*database_, "SELECT id FROM tasks WHERE uid = ?1 AND id <> ?2");
+    series.bind(1, series_uid).bind(2, task);
+    if (!series.step()) {
+        unlinked_.emplace_back(task, series_uid);
+        return;
+    }
+    const TaskId id = series.integer(0);
+    series.reset();
+    // As an import links a finished occurrence: not a change of the task.
+    sqlite::Statement link(*database_,
+                           "UPDATE tasks SET series = ?1 WHERE id = ?2 AND series IS NOT ?1");
+    link.bind(1, id).bind(2, task);
+    link.run();
+}
+
+void SyncStatus::link_unlinked_occurrences() {
+    const auto waiting = std::exchange(unlinked_, {});
+    sqlite::Transaction transaction(*database_);
+    for (const auto& [task, series_uid] : waiting) {
+        link_series(task, series_uid);
+    }
+    transaction.commit();
+    unlinked_.clear();  // a series not here at all is no longer looked for
 }
 
 void SyncStatus::give_uid(TaskId task, const std::string& uid) {
@@ -224,6 +268,7 @@ void SyncStatus::write_fields(TaskId task, const TaskwrightFields& fields) {
         .bind(8, stored_rule(fields.repeat))
         .bind(9, std::int64_t{fields.repeat_after_done});
     update.run();
+    link_series(task, fields.series_uid);
     if (fields.notes.empty()) {
         sqlite::Statement remove(*database_, "DELETE FROM notes WHERE task_id = ?1");
         remove.bind(1, task);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tracker/store/sqlite.h"
@@ -66,6 +67,13 @@ public:
     // before it is sent, so that a sync cut off finds it there again. Not a
     // change of the task.
     void give_uid(TaskId task, const std::string& uid);
+    // The repeating tasks without a UID whose finished occurrences name
+    // them: each is given one before the sync, so that the occurrences'
+    // RELATED-TO names the UID the series goes to the server with.
+    std::vector<TaskId> series_without_uid();
+    // Finished occurrences received before their series in this sync are
+    // linked to it once everything is here.
+    void link_unlinked_occurrences();
     // A task that came from the server: added with the item.
     TaskId add(const std::string& href, const std::string& etag, const std::string& text,
                const TaskwrightFields& fields, const std::string& uid, std::int64_t created);
@@ -81,11 +89,15 @@ public:
 
 private:
     void write_fields(TaskId task, const TaskwrightFields& fields);
+    // A finished occurrence received names its series by UID: linked to the
+    // task holding it, or kept for link_unlinked_occurrences().
+    void link_series(TaskId task, const std::string& series_uid);
     void write_item(const std::string& href, std::optional<TaskId> task, const std::string& etag,
                     std::int64_t version, const std::string& text);
     std::optional<std::int64_t> version_of(TaskId task);
 
     std::unique_ptr<sqlite::Database> database_;
+    std::vector<std::pair<TaskId, std::string>> unlinked_;
 };
 
 }  // namespace tracker

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/text/graphemes.h"
 #include "tracker/exchange/task_fields.h"
 #include "tracker/exchange/vtodo_fields.h"
 #include "tracker/rules/task_rules.h"
@@ -107,7 +108,7 @@ std::string without_controls(std::string_view utf8, bool lines) {
 std::string cut_to(std::string text, std::size_t columns) {
     while (text_width(text) > columns || code_point_count(text) > columns) {
         std::size_t last = 0;
-        for (std::size_t at = 0; at < text.size(); at += cluster_length(text, at)) {
+        for (std::size_t at = 0; at < text.size(); at += console::grapheme_length(text, at)) {
             last = at;
         }
         text.resize(last);
@@ -160,6 +161,7 @@ TaskwrightFields fields_of(icalcomponent* todo, const TimeZones& zones) {
     // A rule of hours or minutes is none a task holds: the item keeps it.
     fields.repeat = incoming.repeat.value_or("");
     fields.repeat_after_done = incoming.repeat_after_done.value_or(false);
+    fields.series_uid = incoming.series_uid;
     return fields;
 }
 

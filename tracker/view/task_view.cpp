@@ -118,6 +118,32 @@ std::vector<std::size_t> compute_view(const std::vector<Task>& tasks, const Sort
     return std::vector<std::size_t>(view.begin(), view.end());
 }
 
+namespace {
+
+// An open task counts, and is due when its day is today or past.
+void count_in(TaskCounts& counts, const Task& task, Date today, int step) {
+    if (task.is_done()) {
+        return;
+    }
+    counts.open += step;
+    if (task.due && *task.due <= today) {
+        counts.due += step;
+    }
+}
+
+}  // namespace
+
+TaskCounts counts_after_change(TaskCounts counts, const std::optional<Task>& was,
+                               const std::optional<Task>& now, Date today) {
+    if (was) {
+        count_in(counts, *was, today, -1);
+    }
+    if (now) {
+        count_in(counts, *now, today, 1);
+    }
+    return counts;
+}
+
 std::optional<std::size_t> row_of_task(const std::vector<std::size_t>& view,
                                        const std::vector<Task>& tasks, TaskId id) {
     const auto found = std::find_if(view.begin(), view.end(),

@@ -7,6 +7,7 @@
 
 #include "tracker/dates/date.h"
 #include "tracker/store/task.h"
+#include "tracker/store/task_store.h"
 #include "tracker/view/filter_spec.h"
 #include "tracker/view/sort_spec.h"
 #include "tracker/view/task_table.h"
@@ -51,6 +52,11 @@ std::vector<std::uint32_t> compute_view(const TaskTable& table, const SortSpec& 
 std::vector<std::size_t> compute_view(const std::vector<Task>& tasks, const SortSpec& sort,
                                       const FilterSpec& filter, Date today,
                                       std::vector<TaskId> notes_matches = {});
+
+// The counts on the top row once one task changed: `was` as it stood (none
+// for a new task), `now` as it stands (none when removed).
+TaskCounts counts_after_change(TaskCounts counts, const std::optional<Task>& was,
+                               const std::optional<Task>& now, Date today);
 
 // The row of the view that shows the task, if it is in the view.
 std::optional<std::size_t> row_of_task(const std::vector<std::size_t>& view,

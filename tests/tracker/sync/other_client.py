@@ -53,11 +53,13 @@ def main():
                 return
         sys.exit("no task " + sys.argv[3])
     elif command == "show":
+        shown = False
         for todo in calendar.todos(include_completed=True):
             if str(todo.icalendar_component.get("summary")) == sys.argv[3]:
                 sys.stdout.write(todo.data)
-                return
-        sys.exit("no task " + sys.argv[3])
+                shown = True
+        if not shown:
+            sys.exit("no task " + sys.argv[3])
     else:
         sys.exit("unknown command " + command)
 

@@ -1,0 +1,367 @@
+// The list read from the task file a window at a time, through its indexes
+// and its full-text index, against the plain in-memory sort and filter of
+// the same tasks: the same rows in the same order, the same count, and each
+// task's row found by its indexed count, for a table of sorts and filters
+// and many more made at random.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/tracker/task_file_fixture.h"
+#include "tracker/rules/unicode_text.h"
+#include "tracker/screens/view_rows.h"
+#include "tracker/view/spec_text.h"
+#include "tracker/view/task_view.h"
+
+namespace {
+
+using tracker::Date;
+using tracker::DueFilter;
+using tracker::FilterSpec;
+using tracker::PhrasePlace;
+using tracker::PriorityFilter;
+using tracker::SortField;
+using tracker::SortKey;
+using tracker::SortSpec;
+using tracker::StatusFilter;
+using tracker::Task;
+using tracker::TaskId;
+
+constexpr Date today = tracker_test::day_one;
+
+// Words that fold into each other (letters beyond ASCII among them, and
+// those that fold into plain letters only as a pair or from outside ASCII)
+// and texts that share long beginnings, so that ties are broken further on.
+const std::vector<std::string> words = {"roof",
+                                        "ROOF",
+                                        "Tax",
+                                        "tax",
+                                        "caf\u00c9",
+                                        "CAF\u00e9",
+                                        "b",
+                                        "a b",
+                                        "ab",
+                                        "\u00c4",
+                                        "\u00e4",
+                                        "roofer",
+                                        "Stra\u00dfe",
+                                        "STRASSE",
+                                        "\u212aiosk",
+                                        "\ufb01ling",
+                                        "Call the roofer for an estimate",
+                                        "call the ROOFER"};
+const std::vector<std::string> categories = {"",          "HOUSE",     "house", "Money",
+                                             "\u00c7AFE", "\u00e7afe", "CAR"};
+
+class ListQueryTest : public tracker_test::TaskFileTest {
+protected:
+    void SetUp() override {
+        store_ = open_store(today);
+        std::mt19937 random(7);
+        const auto number = [&random](int low, int high) {
+            return std::uniform_int_distribution<int>(low, high)(random);
+        };
+        const auto pick = [&](const std::vector<std::string>& pool) {
+            return pool[static_cast<std::size_t>(number(0, static_cast<int>(pool.size()) - 1))];
+        };
+        for (int i = 0; i < 90; ++i) {
+            Task task;
+            task.text = pick(words) + " " + pick(words);
+            task.priority = number(1, 9);
+            task.category = pick(categories);
+            if (number(0, 9) < 7) {
+                task.due = tracker::add_days(today, number(-40, 40));
+            }
+            if (number(0, 9) < 3) {
+                task.done = tracker::add_days(today, number(-40, 0));
+            }
+            if (task.due && number(0, 9) < 2) {
+                task.repeat = "FREQ=WEEKLY";
+            }
+            const Task added = store_->add(task);
+            if (number(0, 4) == 0) {
+                const std::string body = "Notes: " + pick(words) + "\n" + pick(words);
+                ASSERT_EQ(store_->set_notes(added, body), tracker::ChangeOutcome::stored);
+                notes_.emplace_back(added.id, body);
+            }
+        }
+    }
+
+    // The tasks whose notes hold the phrase, found by reading every note.
+    std::vector<TaskId> plain_notes_matches(const FilterSpec& filter) const {
+        std::vector<TaskId> ids;
+        for (const auto& [id, body] : notes_) {
+            if (tracker::find_phrase(body, filter.phrase, filter.match_case) != std::string::npos) {
+                ids.push_back(id);
+            }
+        }
+        return ids;
+    }
+
+    std::vector<TaskId> plain_list(const SortSpec& sort, const FilterSpec& filter) {
+        const std::vector<Task> tasks = store_->all_tasks();
+        std::vector<TaskId> ids;
+        for (const std::size_t position :
+             tracker::compute_view(tasks, sort, filter, today, plain_notes_matches(filter))) {
+            ids.push_back(tasks[position].id);
+        }
+        return ids;
+    }
+
+    // The list as the screen reads it: pages forward from the top, then from
+    // the end backwards, then windows here and there.
+    void expect_same_list(const SortSpec& sort, const FilterSpec& filter) {
+        const std::string name =
+            "sort " + tracker::sort_to_text(sort) + ", filter " + tracker::filter_to_text(filter);
+        const std::vector<TaskId> expected = plain_list(sort, filter);
+        tracker::ViewRows rows;
+        rows.compute(*store_, store_->data_version(), sort, filter, today);
+        ASSERT_EQ(rows.size(), expected.size()) << name;
+        const auto ids_of = [](const std::vector<Task>& tasks) {
+            std::vector<TaskId> ids;
+            for (const Task& task : tasks) {
+                ids.push_back(task.id);
+            }
+            return ids;
+        };
+        const auto expected_window = [&](std::size_t first, std::size_t count) {
+            const std::size_t end = std::min(expected.size(), first + count);
+            return std::vector<TaskId>(expected.begin() + static_cast<std::ptrdiff_t>(first),
+                                       expected.begin() + static_cast<std::ptrdiff_t>(end));
+        };
+        constexpr std::size_t page = 7;
+        for (std::size_t first = 0; first < expected.size(); first += page) {
+            EXPECT_EQ(ids_of(rows.rows(first, page)), expected_window(first, page))
+                << name << ", forward from row " << first;
+        }
+        for (std::size_t first = expected.size(); first > 0;) {
+            first = first > page ? first - page : 0;
+            EXPECT_EQ(ids_of(rows.rows(first, page)), expected_window(first, page))
+                << name << ", backward from row " << first;
+        }
+        for (const std::size_t first : {std::size_t{3}, std::size_t{40}, std::size_t{11}}) {
+            if (first < expected.size()) {
+                EXPECT_EQ(ids_of(rows.rows(first, page)), expected_window(first, page))
+                    << name << ", at row " << first;
+            }
+        }
+        for (const Task& task : store_->all_tasks()) {
+            const auto found = std::find(expected.begin(), expected.end(), task.id);
+            const auto row = rows.index_of(task.id);
+            if (found == expected.end()) {
+                EXPECT_FALSE(row.has_value()) << name << ", task " << task.id;
+            } else {
+                EXPECT_EQ(row, static_cast<std::size_t>(found - expected.begin()))
+                    << name << ", task " << task.id;
+            }
+        }
+    }
+
+    std::unique_ptr<tracker::TaskStore> store_;
+    std::vector<std::pair<TaskId, std::string>> notes_;
+};
+
+FilterSpec phrase(std::string text, PhrasePlace place, bool match_case) {
+    FilterSpec filter;
+    filter.phrase = std::move(text);
+    filter.phrase_place = place;
+    filter.match_case = match_case;
+    return filter;
+}
+
+TEST_F(ListQueryTest, SortsAndFiltersGiveThePlainList) {
+    FilterSpec open_urgent;
+    open_urgent.status = StatusFilter::open;
+    open_urgent.priority = PriorityFilter::or_higher;
+    open_urgent.priority_bound = 4;
+    FilterSpec finished_low;
+    finished_low.status = StatusFilter::finished;
+    finished_low.priority = PriorityFilter::or_lower;
+    finished_low.priority_bound = 6;
+    FilterSpec this_week;
+    this_week.due = DueFilter::this_week;
+    FilterSpec between;
+    between.due = DueFilter::between;
+    between.due_from = tracker::add_days(today, 10);
+    between.due_to = tracker::add_days(today, -10);
+    FilterSpec two_categories;
+    two_categories.categories = {"house", "\u00e7AFE"};
+    FilterSpec repeating;
+    repeating.repeat = tracker::RepeatFilter::repeating;
+    FilterSpec open_not_repeating;
+    open_not_repeating.status = StatusFilter::open;
+    open_not_repeating.repeat = tracker::RepeatFilter::not_repeating;
+    const struct {
+        SortSpec sort;
+        FilterSpec filter;
+    } cases[] = {
+        {{}, {}},
+        {{{{SortField::text, false}}}, {}},
+        {{{{SortField::text, true}}}, two_categories},
+        {{{{SortField::category, false}, {SortField::text, true}}}, {}},
+        {{{{SortField::category, true}, {SortField::due, false}}}, open_urgent},
+        {{{{SortField::due, true}, {SortField::priority, true}, {SortField::text, false}}},
+         this_week},
+        {{{{SortField::done, false}}}, finished_low},
+        {{{{SortField::done, true}, {SortField::category, false}}}, between},
+        {{{{SortField::due, false}}}, repeating},
+        {{{{SortField::text, true}}}, open_not_repeating},
+        {{{{SortField::priority, true}}}, phrase("roof", PhrasePlace::text_or_notes, false)},
+        {{{{SortField::text, false}}}, phrase("ROOF", PhrasePlace::text, true)},
+        {{}, phrase("Notes: caf", PhrasePlace::notes, false)},
+        {{}, phrase("\u00e9", PhrasePlace::text_or_notes, false)},   // beyond ASCII: no index
+        {{}, phrase("strasse", PhrasePlace::text_or_notes, false)},  // found through \u00df
+        {{}, phrase("kios", PhrasePlace::text, false)},              // through the Kelvin sign
+        {{}, phrase("FILING", PhrasePlace::text_or_notes, false)},   // through a ligature
+        {{}, phrase("ab", PhrasePlace::text, false)},                // too short for the index
+        {{}, phrase("x\"y", PhrasePlace::text_or_notes, false)},     // a quote; nothing found
+    };
+    for (const auto& [sort, filter] : cases) {
+        expect_same_list(sort, filter);
+    }
+    // The phrases found only through letters that fold apart are there.
+    for (const char* folded_apart : {"strasse", "kios", "FILING"}) {
+        EXPECT_FALSE(plain_list({}, phrase(folded_apart, PhrasePlace::text, false)).empty())
+            << folded_apart;
+    }
+}
+
+TEST_F(ListQueryTest, ManySortsAndFiltersMadeAtRandomGiveThePlainList) {
+    std::mt19937 random(11);
+    const auto number = [&random](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    for (int round = 0; round < 60; ++round) {
+        SortSpec sort;
+        for (int i = number(0, 3); i > 0; --i) {
+            sort.keys.push_back(SortKey{static_cast<SortField>(number(0, 4)), number(0, 1) == 1});
+        }
+        FilterSpec filter;
+        if (number(0, 2) == 0) {
+            filter.status = static_cast<StatusFilter>(number(1, 2));
+        }
+        if (number(0, 2) == 0) {
+            filter.due = static_cast<DueFilter>(number(1, 4));
+            filter.due_from = tracker::add_days(today, number(-40, 40));
+            filter.due_to = tracker::add_days(today, number(-40, 40));
+        }
+        if (number(0, 3) == 0) {
+            filter.repeat = static_cast<tracker::RepeatFilter>(number(1, 2));
+        }
+        if (number(0, 2) == 0) {
+            filter.phrase =
+                words[static_cast<std::size_t>(number(0, static_cast<int>(words.size()) - 1))];
+            filter.phrase_place = static_cast<PhrasePlace>(number(0, 2));
+            filter.match_case = number(0, 1) == 1;
+        }
+        expect_same_list(sort, filter);
+    }
+}
+
+// The full-text index follows every change: a text edited, notes written and
+// removed, a task removed and brought back by undo.
+TEST_F(ListQueryTest, FullTextIndexFollowsChanges) {
+    const FilterSpec shingle = phrase("shingle", PhrasePlace::text_or_notes, false);
+    expect_same_list({}, shingle);
+    Task task = store_->all_tasks().front();
+    Task edited = task;
+    edited.text = "Buy SHINGLES";
+    ASSERT_EQ(store_->change(task, edited), tracker::ChangeOutcome::stored);
+    Task other = store_->all_tasks().back();
+    ASSERT_EQ(store_->set_notes(other, "the shingle man"), tracker::ChangeOutcome::stored);
+    notes_.emplace_back(other.id, "the shingle man");
+    expect_same_list({}, shingle);
+    ASSERT_EQ(plain_list({}, shingle).size(), 2u);
+    other = *store_->task(other.id);
+    ASSERT_EQ(store_->set_notes(other, ""), tracker::ChangeOutcome::stored);
+    notes_.pop_back();
+    ASSERT_EQ(store_->remove(*store_->task(edited.id)), tracker::ChangeOutcome::stored);
+    tracker::ViewRows rows;
+    rows.compute(*store_, store_->data_version(), {}, shingle, today);
+    EXPECT_EQ(rows.size(), 0u);
+    ASSERT_TRUE(store_->undo());
+    rows.compute(*store_, store_->data_version(), {}, shingle, today);
+    EXPECT_EQ(rows.size(), 1u);
+}
+
+// The task file names nothing but SQLite's own in its schema: a program with
+// SQLite alone writes it, and the tasks it added or changed take their
+// places in the list once Taskwright opens the file again.
+TEST_F(ListQueryTest, TasksWrittenByAPlainSQLiteProgramTakeTheirPlaces) {
+    store_.reset();
+    {
+        tracker_test::RawDatabase plain(file_);
+        plain.execute(
+            "INSERT INTO tasks (text, priority, category, created, changed)"
+            " VALUES ('aardvark \u00c9COLE', 5, 'Zoo', 0, 0), ('STRASSE plain', 1, '', 0, 0)");
+        plain.execute("UPDATE tasks SET text = 'zz last of all', category = 'AAA' WHERE id = 3");
+        plain.execute("DELETE FROM tasks WHERE id = 4");
+    }
+    store_ = open_store(today);
+    expect_same_list({{{SortField::text, false}}}, {});
+    expect_same_list({{{SortField::category, true}, {SortField::text, true}}}, {});
+    const FilterSpec school = phrase("ARDV", PhrasePlace::text, false);
+    expect_same_list({}, school);
+    EXPECT_EQ(plain_list({}, school).size(), 1u);
+    const FilterSpec last = phrase("LAST OF", PhrasePlace::text_or_notes, false);
+    expect_same_list({}, last);
+    EXPECT_EQ(plain_list({}, last).size(), 1u);
+}
+
+// A large import builds the list's indexes afresh at its end: they are all
+// there again, and the list read through them is the plain one.
+TEST_F(ListQueryTest, ALargeImportLeavesTheListsIndexesWhole) {
+    const std::string indexes =
+        "SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name GLOB 'tasks_by_*_*'";
+    const std::string before = tracker_test::RawDatabase(file_).value(indexes);
+    const auto import = store_->begin_import(false);
+    for (int i = 0; i < 6000; ++i) {
+        tracker::IncomingTask incoming;
+        incoming.text = words[static_cast<std::size_t>(i) % words.size()] + " " + std::to_string(i);
+        incoming.priority = 1 + i % 9;
+        incoming.category = categories[static_cast<std::size_t>(i) % categories.size()];
+        import->apply(incoming);
+    }
+    import->commit();
+    EXPECT_EQ(tracker_test::RawDatabase(file_).value(indexes), before);
+    for (const SortSpec& sort :
+         {SortSpec{{{SortField::text, true}}}, SortSpec{{{SortField::category, false}}}}) {
+        const std::vector<TaskId> expected = plain_list(sort, {});
+        tracker::ViewRows rows;
+        rows.compute(*store_, store_->data_version(), sort, {}, today);
+        ASSERT_EQ(rows.size(), expected.size());
+        std::vector<TaskId> first;
+        for (const Task& task : rows.rows(0, 40)) {
+            first.push_back(task.id);
+        }
+        EXPECT_EQ(first, std::vector<TaskId>(expected.begin(), expected.begin() + 40));
+    }
+}
+
+// After a change moves the selected task, its new row is the one the plain
+// list gives it.
+TEST_F(ListQueryTest, ChangedTaskIsFoundAtItsNewRow) {
+    const SortSpec by_text{{{SortField::text, false}}};
+    tracker::ViewRows rows;
+    rows.compute(*store_, store_->data_version(), by_text, {}, today);
+    const std::vector<Task> window = rows.rows(20, 10);
+    ASSERT_EQ(window.size(), 10u);
+    Task moved = window[4];
+    Task renamed = moved;
+    renamed.text = "!first of all";
+    renamed.done.reset();
+    const std::int64_t before = store_->data_version();
+    ASSERT_EQ(store_->change(moved, renamed), tracker::ChangeOutcome::stored);
+    rows.apply(before, store_->data_version(), {});
+    const std::vector<TaskId> expected = plain_list(by_text, {});
+    const auto found = std::find(expected.begin(), expected.end(), moved.id);
+    ASSERT_NE(found, expected.end());
+    EXPECT_EQ(rows.index_of(moved.id), static_cast<std::size_t>(found - expected.begin()));
+    EXPECT_EQ(rows.rows(0, 1).front().id, moved.id);
+}
+
+}  // namespace
