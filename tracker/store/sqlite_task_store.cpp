@@ -703,26 +703,44 @@ public:
         // merges runs from temporary files: an export holds one task however
         // large the file. The urgency index would visit the rows out of
         // their order on disk, one read of the file for each.
+        // The sorter moves every byte it sorts several times, so it carries
+        // the short fields alone: the notes and the kept original (long, and
+        // on few tasks) are fetched by key once a row comes out. It sorts by
+        // one number that orders as the default order's first four keys do
+        // (due dates are ISO days, priorities one digit), then the id.
         // A format that keeps no originals spares each row the look-up.
         const std::string originals =
             original_format.empty()
-                ? std::string(" '' FROM tasks NOT INDEXED")
+                ? std::string(" NULL FROM tasks NOT INDEXED")
                 : std::string(
-                      " coalesce(kept_originals.body, '') FROM tasks NOT INDEXED"
+                      " kept_originals.rowid FROM tasks NOT INDEXED"
                       " LEFT JOIN kept_originals ON kept_originals.task_id = tasks.id"
                       " AND kept_originals.format = ?1");
         sqlite::Statement query(
             *database_,
             "SELECT id, text, priority, category, due, done, created, changed, version,"
-            " notes.body IS NOT NULL, repeat, repeat_after_done, series,"
-            " coalesce(notes.body, ''), uid, sequence_base,"
+            " repeat, repeat_after_done, series, uid, sequence_base,"
             " (SELECT uid FROM tasks AS kin WHERE kin.id = tasks.series),"
             " (SELECT created FROM tasks AS kin WHERE kin.id = tasks.series)," +
-                originals + " LEFT JOIN notes ON notes.task_id = tasks.id" +
-                std::string(default_order));
+                originals +
+                " ORDER BY ((done IS NOT NULL) * 16 + priority) * 100000000"
+                " + coalesce(CAST(replace(due, '-', '') AS INTEGER), 99999999), id");
         if (!original_format.empty()) {
             query.bind(1, original_format);
         }
+        // Which tasks have notes, from one pass over the notes' keys: a
+        // look-up for every task would descend the notes' tree a million
+        // times.
+        std::vector<TaskId> noted;
+        {
+            sqlite::Statement ids(*database_, "SELECT task_id FROM notes ORDER BY task_id");
+            while (ids.step()) {
+                noted.push_back(ids.integer(0));
+            }
+        }
+        sqlite::Statement notes_of(*database_, "SELECT body FROM notes WHERE task_id = ?1");
+        sqlite::Statement original_of(*database_,
+                                      "SELECT body FROM kept_originals WHERE rowid = ?1");
         // One task's strings, their room kept from row to row.
         OutgoingTask outgoing;
         std::string made;
@@ -738,30 +756,44 @@ public:
             task.created = query.integer(6);
             task.changed = query.integer(7);
             task.version = query.integer(8);
-            task.has_notes = query.integer(9) != 0;
-            if (query.is_null(10)) {
+            task.has_notes = std::binary_search(noted.begin(), noted.end(), task.id);
+            if (query.is_null(9)) {
                 task.repeat.clear();
             } else {
-                task.repeat.assign(query.text_view(10));
+                task.repeat.assign(query.text_view(9));
             }
-            task.repeat_after_done = query.integer(11) != 0;
-            task.series = query.is_null(12) ? 0 : query.integer(12);
-            outgoing.notes = query.text_view(13);
-            if (query.is_null(14)) {
+            task.repeat_after_done = query.integer(10) != 0;
+            task.series = query.is_null(11) ? 0 : query.integer(11);
+            if (query.is_null(12)) {
                 made = made_uid(task.id, task.created);
                 outgoing.uid = made;
             } else {
-                outgoing.uid = query.text_view(14);
+                outgoing.uid = query.text_view(12);
             }
-            outgoing.sequence = task.version - 1 + query.integer(15);
+            outgoing.sequence = task.version - 1 + query.integer(13);
             series_uid.clear();
             if (task.series != 0) {
                 series_uid =
-                    query.is_null(16) ? made_uid(task.series, query.integer(17)) : query.text(16);
+                    query.is_null(14) ? made_uid(task.series, query.integer(15)) : query.text(14);
             }
             outgoing.series_uid = series_uid;
-            outgoing.original = query.text_view(18);
+            outgoing.notes = {};
+            if (task.has_notes) {
+                notes_of.bind(1, task.id);
+                if (notes_of.step()) {
+                    outgoing.notes = notes_of.text_view(0);
+                }
+            }
+            outgoing.original = {};
+            if (!query.is_null(16)) {
+                original_of.bind(1, query.integer(16));
+                if (original_of.step()) {
+                    outgoing.original = original_of.text_view(0);
+                }
+            }
             each(outgoing);
+            notes_of.reset();
+            original_of.reset();
         }
     }
 
@@ -1222,6 +1254,7 @@ private:
                              "SELECT 1 FROM tasks WHERE id = ?1 AND date(created, 'unixepoch',"
                              " 'localtime') = date(?2, 'unixepoch', 'localtime')"),
               uid_of_(*store.database_, "SELECT uid, created FROM tasks WHERE id = ?1"),
+              add_notes_(*store.database_, "INSERT INTO notes (task_id, body) VALUES (?1, ?2)"),
               time_(now()),
               // Past this many tasks, building the list's indexes afresh at
               // the end costs less than keeping them in step task by task.
@@ -1578,7 +1611,9 @@ private:
             insert_.reset();
             const TaskId id = store_.database_->last_insert_id();
             if (incoming.notes && !incoming.notes->empty()) {
-                store_.write_notes(id, stored_notes_text(*incoming.notes));
+                add_notes_.bind(1, id).bind(2, stored_notes_text(*incoming.notes));
+                add_notes_.run();
+                add_notes_.reset();
             }
             if (incoming.original_format) {
                 keep_original(id, incoming);
@@ -1644,6 +1679,7 @@ private:
         sqlite::Statement set_sequence_base_;
         sqlite::Statement made_that_day_;
         sqlite::Statement uid_of_;
+        sqlite::Statement add_notes_;  // of a task this import adds
         std::int64_t time_;
         std::vector<SeriesLink> links_;
         // The tasks this import applied a copy to, by id.
