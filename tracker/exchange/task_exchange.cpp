@@ -236,7 +236,7 @@ void export_tasks(TaskStore& store, ExchangeFormat format, std::ostream& out, st
         writer->write(task);
         if (remembering) {
             lines.push_back(task.task.id);
-            if (lines.size() == 4096) {
+            if (lines.size() == TaskStore::exported_lines_part) {
                 remember();
             }
         }
