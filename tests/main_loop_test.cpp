@@ -212,8 +212,8 @@ TEST_P(KeyReader, MapsTheScanCodeToItsCommand) {
     ViewerHarness harness("a\n");
     harness.backend.add(GetParam().key);
     const viewer::Command& command = viewer::key_reader(harness.viewer);
-    EXPECT_EQ(command.handler, GetParam().handler);
-    EXPECT_EQ(command.section_character, GetParam().section_character);
+    EXPECT_EQ(command.run.handler, GetParam().handler);
+    EXPECT_EQ(command.run.section_character, GetParam().section_character);
     EXPECT_EQ(harness.backend.cells_written_at_read().size(), 1u);  // one key read
 }
 
@@ -290,7 +290,7 @@ TEST(KeyReader, SkipsKeysThatAreNoCommand) {
     }
     harness.backend.add(test_support::key_n);
     const viewer::Command& command = viewer::key_reader(harness.viewer);
-    EXPECT_EQ(command.handler, viewer::without_section<viewer::go_to_line>);
+    EXPECT_EQ(command.run.handler, viewer::without_section<viewer::go_to_line>);
     EXPECT_EQ(harness.backend.cells_written_at_read().size(), ignored_keys.size() + 1);
 }
 

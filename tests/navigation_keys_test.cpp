@@ -18,7 +18,7 @@ using viewer::ReEntry;
 ReEntry press(ViewerHarness& harness, console::Key key) {
     harness.backend.add(key);
     const viewer::Command& command = viewer::key_reader(harness.viewer);
-    return command.handler(harness.viewer, command.section_character);
+    return command.run.handler(harness.viewer, command.run.section_character);
 }
 
 struct NavigationCase {

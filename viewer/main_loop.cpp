@@ -42,7 +42,7 @@ ReEntry resume_at(Viewer& viewer, ReEntry point) {
                 viewer.state.status_notice.clear();
                 status_row_draw(viewer);
             }
-            return command.handler(viewer, command.section_character);
+            return command.run.handler(viewer, command.run.section_character);
         }
         case ReEntry::quit:  // the loop ends before resuming here
             break;

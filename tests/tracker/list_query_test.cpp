@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -340,6 +341,60 @@ TEST_F(ListQueryTest, ALargeImportLeavesTheListsIndexesWhole) {
         }
         EXPECT_EQ(first, std::vector<TaskId>(expected.begin(), expected.begin() + 40));
     }
+}
+
+// An import brings the full-text index up to date once, at its end: texts and
+// notes it adds, changes and removes are found as the plain match finds them,
+// and changes after it are followed again.
+TEST_F(ListQueryTest, AnImportLeavesTheFullTextIndexUpToDate) {
+    struct Incoming {
+        const char* uid;
+        std::optional<std::string> text;
+        std::optional<std::string> notes;
+    };
+    const auto import = [this](const std::vector<Incoming>& tasks) {
+        const auto running = store_->begin_import(false);
+        for (const auto& [uid, text, notes] : tasks) {
+            tracker::IncomingTask incoming;
+            incoming.uid = uid;
+            incoming.text = text;
+            incoming.notes = notes;
+            running->apply(incoming);
+        }
+        running->commit();
+        notes_.clear();
+        for (const auto& [id, body] : store_->all_notes()) {
+            notes_.emplace_back(id, body);
+        }
+    };
+    const auto found = [this](const char* text) {
+        const FilterSpec filter = phrase(text, PhrasePlace::text_or_notes, false);
+        expect_same_list({}, filter);
+        return plain_list({}, filter).size();
+    };
+    import({{"gutter-0", "gutter 0", "a note on slate"},
+            {"gutter-1", "gutter 1", "moss"},
+            { "gutter-2",
+              "gutter 2",
+              std::nullopt }});
+    EXPECT_EQ(found("gutter"), 3u);
+    EXPECT_EQ(found("slate"), 1u);
+    import({{"gutter-0", "chimney 0", ""},
+            {"gutter-1", std::nullopt, "slate roof"},
+            { "gutter-2",
+              "gutter chimney",
+              std::nullopt }});
+    EXPECT_EQ(found("gutter"), 2u);
+    EXPECT_EQ(found("chimney"), 2u);
+    EXPECT_EQ(found("slate"), 1u);
+    EXPECT_EQ(found("moss"), 0u);
+    const Task chimney =
+        *store_->task(plain_list({}, phrase("chimney 0", PhrasePlace::text, false)).front());
+    Task edited = chimney;
+    edited.text = "moss on the path";
+    ASSERT_EQ(store_->change(chimney, edited), tracker::ChangeOutcome::stored);
+    EXPECT_EQ(found("moss"), 1u);
+    EXPECT_EQ(found("chimney"), 1u);
 }
 
 // After a change moves the selected task, its new row is the one the plain

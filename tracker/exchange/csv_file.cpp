@@ -154,59 +154,68 @@ class RecordReader {
 public:
     explicit RecordReader(std::istream& in) : lines_(in) {}
 
-    std::optional<Record> next() {
-        std::string line;
-        if (!lines_.next(line)) {
-            return std::nullopt;
+    // The next record into `record`, its fields' room kept from the last;
+    // false at the end of the file.
+    bool next(Record& record) {
+        if (!lines_.next(line_)) {
+            return false;
         }
+        const std::string& line = line_;
         if (lines_.number() == 1) {
             delimiter_ = delimiter_of(line);
         }
-        Record record;
         record.line = lines_.number();
-        std::string field;
+        std::size_t count = 0;
         std::size_t pos = 0;
         while (true) {
+            if (count == record.fields.size()) {
+                record.fields.emplace_back();
+            }
+            std::string& field = record.fields[count++];
+            field.clear();
             if (pos < line.size() && line[pos] == '"') {
                 const std::size_t opened_on = lines_.number();
                 ++pos;
                 while (true) {
                     if (pos >= line.size()) {
                         // The quoted field goes on over a line break.
-                        if (!lines_.next(line)) {
+                        if (!lines_.next(line_)) {
                             throw BrokenFile{{opened_on, "a quoted field is not closed"}};
                         }
                         field += '\n';
                         pos = 0;
                         continue;
                     }
-                    const char byte = line[pos++];
-                    if (byte == '"') {
-                        if (pos < line.size() && line[pos] == '"') {
-                            field += '"';
-                            ++pos;
-                            continue;
-                        }
-                        break;
+                    const std::size_t quote = std::min(line.find('"', pos), line.size());
+                    field.append(line, pos, quote - pos);
+                    pos = quote;
+                    if (pos == line.size()) {
+                        continue;
                     }
-                    field += byte;
+                    ++pos;
+                    if (pos < line.size() && line[pos] == '"') {
+                        field += '"';
+                        ++pos;
+                        continue;
+                    }
+                    break;
                 }
                 if (pos < line.size() && line[pos] != delimiter_) {
                     throw BrokenFile{{lines_.number(), "text after the closing quote of a field"}};
                 }
             } else {
-                while (pos < line.size() && line[pos] != delimiter_) {
-                    if (line[pos] == '"') {
-                        throw BrokenFile{
-                            {lines_.number(), "a quote inside a field that is not quoted"}};
-                    }
-                    field += line[pos++];
+                const char stops[] = {delimiter_, '"', 0};
+                const std::size_t stop = std::min(line.find_first_of(stops, pos), line.size());
+                if (stop < line.size() && line[stop] == '"') {
+                    throw BrokenFile{
+                        {lines_.number(), "a quote inside a field that is not quoted"}};
                 }
+                field.append(line, pos, stop - pos);
+                pos = stop;
             }
-            record.fields.push_back(std::move(field));
-            field.clear();
             if (pos >= line.size()) {
-                return record;
+                record.fields.resize(count);
+                return true;
             }
             ++pos;  // the delimiter
         }
@@ -216,6 +225,7 @@ public:
 
 private:
     LineInput lines_;
+    std::string line_;
     char delimiter_ = ',';
 };
 
@@ -263,7 +273,8 @@ public:
         if (columns_.empty()) {
             read_header();
         }
-        while (auto record = records_.next()) {
+        while (records_.next(record_)) {
+            const Record* record = &record_;
             if (record->fields.size() == 1 && record->fields.front().empty()) {
                 continue;  // an empty line
             }
@@ -286,10 +297,11 @@ public:
 
 private:
     void read_header() {
-        const auto header = records_.next();
-        if (!header) {
+        Record header_record;
+        if (!records_.next(header_record)) {
             throw BrokenFile{{1, "no header row"}};
         }
+        const Record* header = &header_record;
         for (const auto& name : header->fields) {
             columns_.push_back(column_named(name));
         }
@@ -364,6 +376,7 @@ private:
     }
 
     RecordReader records_;
+    Record record_;  // the record being read, its room kept
     ReadContext context_;
     std::vector<Column> columns_;
 };

@@ -1,6 +1,9 @@
 #include "tracker/exchange/task_exchange.h"
 
+#include <algorithm>
+#include <streambuf>
 #include <unordered_set>
+#include <vector>
 
 #include "tracker/exchange/csv_file.h"
 #include "tracker/exchange/icalendar_file.h"
@@ -213,7 +216,59 @@ ImportReport import_tasks(TaskStore& store, ExchangeFormat format, std::istream&
     return report;
 }
 
-void export_tasks(TaskStore& store, ExchangeFormat format, std::ostream& out, std::int64_t now) {
+namespace {
+
+// The export's bytes gathered into large writes: an output stream passes
+// each task's few hundred bytes on through its own small buffer, one system
+// call every few tasks.
+class GatheredOutput final : public std::streambuf {
+public:
+    explicit GatheredOutput(std::ostream& out) : out_(out), buffer_(256 * 1024) {
+        setp(buffer_.data(), buffer_.data() + buffer_.size());
+    }
+    GatheredOutput(const GatheredOutput&) = delete;
+    GatheredOutput& operator=(const GatheredOutput&) = delete;
+
+protected:
+    int_type overflow(int_type byte) override {
+        if (sync() != 0) {
+            return traits_type::eof();
+        }
+        if (!traits_type::eq_int_type(byte, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(byte);
+            pbump(1);
+        }
+        return traits_type::not_eof(byte);
+    }
+
+    std::streamsize xsputn(const char* bytes, std::streamsize count) override {
+        if (count > epptr() - pptr()) {
+            if (sync() != 0) {
+                return 0;
+            }
+            if (count >= static_cast<std::streamsize>(buffer_.size())) {
+                out_.write(bytes, count);
+                return out_ ? count : 0;
+            }
+        }
+        std::copy(bytes, bytes + count, pptr());
+        pbump(static_cast<int>(count));
+        return count;
+    }
+
+    int sync() override {
+        out_.write(pbase(), pptr() - pbase());
+        setp(buffer_.data(), buffer_.data() + buffer_.size());
+        return out_ ? 0 : -1;
+    }
+
+private:
+    std::ostream& out_;
+    std::vector<char> buffer_;
+};
+
+void write_every_task(TaskStore& store, ExchangeFormat format, std::ostream& out,
+                      std::int64_t now) {
     const auto writer = task_writer(format, out, now);
     // A file of one task a line keeps which task each line holds, part by
     // part as the file is written; a file open for reading alone does not.
@@ -243,6 +298,18 @@ void export_tasks(TaskStore& store, ExchangeFormat format, std::ostream& out, st
     });
     writer->finish();
     remember();
+}
+
+}  // namespace
+
+void export_tasks(TaskStore& store, ExchangeFormat format, std::ostream& out, std::int64_t now) {
+    GatheredOutput gathered(out);
+    std::ostream buffered(&gathered);
+    write_every_task(store, format, buffered, now);
+    buffered.flush();
+    if (!buffered) {
+        out.setstate(std::ios::badbit);
+    }
 }
 
 std::string describe(const ImportReport& report) {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <unordered_map>
 
 #include "tracker/rules/task_rules.h"
 
@@ -68,7 +70,151 @@ std::optional<std::string> read_file_date(std::string_view text, std::string_vie
     return std::nullopt;
 }
 
+namespace {
+
+std::int64_t days_of(std::int64_t seconds) {
+    return seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
+}
+
+// The day of a count of days since 1970-01-01 (the proleptic Gregorian
+// calendar, by eras of 400 years).
+void civil_day(std::int64_t days, std::int64_t& year, int& month, int& day) {
+    days += 719468;
+    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const std::int64_t of_era = days - era * 146097;
+    const std::int64_t year_of_era =
+        (of_era - of_era / 1460 + of_era / 36524 - of_era / 146096) / 365;
+    const std::int64_t of_year = of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+    const std::int64_t shifted_month = (5 * of_year + 2) / 153;
+    day = static_cast<int>(of_year - (153 * shifted_month + 2) / 5 + 1);
+    month = static_cast<int>(shifted_month < 10 ? shifted_month + 3 : shifted_month - 9);
+    year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
+}
+
+// The local time's offset from UTC (seconds east) at a time.
+std::int64_t offset_at(std::int64_t seconds) {
+    const auto time = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    localtime_r(&time, &local);
+    return local.tm_gmtoff;
+}
+
+// The zone's answers for the days an export asks about: the C library looks
+// at the zone's rules under a lock on every call, and a million tasks fall on
+// few days. Forgotten when TZ changes, and kept to a few thousand days.
+class ZoneDays {
+public:
+    static ZoneDays& current() {
+        thread_local ZoneDays days;
+        const char* tz = std::getenv("TZ");
+        if ((tz != nullptr) != days.tz_set_ || (tz != nullptr && days.tz_ != tz)) {
+            days = ZoneDays();
+            days.tz_set_ = tz != nullptr;
+            days.tz_ = tz != nullptr ? tz : "";
+        }
+        if (days.offsets_.size() > 4096 || days.noons_.size() > 4096) {
+            days.offsets_.clear();
+            days.noons_.clear();
+        }
+        return days;
+    }
+
+    // The offset through the whole UTC day of `seconds`, when it does not
+    // change that day.
+    std::optional<std::int64_t> steady_offset(std::int64_t seconds) {
+        const std::int64_t day = days_of(seconds);
+        auto found = offsets_.find(day);
+        if (found == offsets_.end()) {
+            const std::int64_t start = offset_at(day * 86400);
+            const std::int64_t end = offset_at(day * 86400 + 86399);
+            found = offsets_.emplace(day, start == end ? std::optional(start) : std::nullopt).first;
+        }
+        return found->second;
+    }
+
+    // Local noon of a day (days since 1970): noon in UTC, moved by the
+    // zone's offset at that time (twice, for a day whose offset changes
+    // before noon).
+    std::int64_t noon(std::int64_t day) {
+        auto found = noons_.find(day);
+        if (found == noons_.end()) {
+            const std::int64_t utc_noon = day * 86400 + 12 * 3600;
+            std::int64_t noon = utc_noon;
+            for (int pass = 0; pass < 2; ++pass) {
+                noon = utc_noon - offset_at(noon);
+            }
+            found = noons_.emplace(day, noon).first;
+        }
+        return found->second;
+    }
+
+private:
+    bool tz_set_ = false;
+    std::string tz_;
+    std::unordered_map<std::int64_t, std::optional<std::int64_t>> offsets_;
+    std::unordered_map<std::int64_t, std::int64_t> noons_;
+};
+
+// Days since 1970-01-01 of a day, the inverse of civil_day().
+std::int64_t days_since_epoch(Date date) {
+    const std::int64_t year = date.month <= 2 ? date.year - 1 : date.year;
+    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const std::int64_t year_of_era = year - era * 400;
+    const std::int64_t of_year =
+        (153 * (date.month > 2 ? date.month - 3 : date.month + 9) + 2) / 5 + date.day - 1;
+    const std::int64_t of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + of_year;
+    return era * 146097 + of_era - 719468;
+}
+
+void two_digits(char* at, int value) {
+    at[0] = static_cast<char>('0' + value / 10);
+    at[1] = static_cast<char>('0' + value % 10);
+}
+
+// A time in UTC as "2026-12-17T21:46:27Z" or, compact, "20261217T214627Z";
+// nothing for a year outside 1000 to 9999.
+std::optional<std::string> utc_text(std::int64_t seconds, bool compact) {
+    const std::int64_t days = days_of(seconds);
+    const std::int64_t of_day = seconds - days * 86400;
+    std::int64_t year = 0;
+    int month = 0;
+    int day = 0;
+    civil_day(days, year, month, day);
+    if (year < 1000 || year > 9999) {
+        return std::nullopt;
+    }
+    char text[24];
+    char* at = text;
+    two_digits(at, static_cast<int>(year / 100));
+    two_digits(at + 2, static_cast<int>(year % 100));
+    at += 4;
+    const auto part = [&at, compact](int value, char separator) {
+        if (!compact && separator != 0) {
+            *at++ = separator;
+        }
+        two_digits(at, value);
+        at += 2;
+    };
+    part(month, '-');
+    part(day, '-');
+    *at++ = 'T';
+    part(static_cast<int>(of_day / 3600), 0);
+    part(static_cast<int>(of_day / 60 % 60), ':');
+    part(static_cast<int>(of_day % 60), ':');
+    *at++ = 'Z';
+    return std::string(text, at);
+}
+
+}  // namespace
+
 Date local_day_of(std::int64_t seconds) {
+    if (const auto offset = ZoneDays::current().steady_offset(seconds)) {
+        std::int64_t year = 0;
+        int month = 0;
+        int day = 0;
+        civil_day(days_of(seconds + *offset), year, month, day);
+        return Date{static_cast<int>(year), month, day};
+    }
     const auto time = static_cast<std::time_t>(seconds);
     std::tm parts{};
     localtime_r(&time, &parts);
@@ -76,25 +222,15 @@ Date local_day_of(std::int64_t seconds) {
 }
 
 std::int64_t local_noon(Date day) {
-    // Noon of the day in UTC, moved by the zone's offset at that time (twice,
-    // for a day whose offset changes before noon). mktime() would do the
-    // same but looks at the zone's file again on every call.
-    std::tm parts{};
-    parts.tm_year = day.year - 1900;
-    parts.tm_mon = day.month - 1;
-    parts.tm_mday = day.day;
-    parts.tm_hour = 12;
-    const std::time_t utc_noon = timegm(&parts);
-    std::time_t noon = utc_noon;
-    for (int pass = 0; pass < 2; ++pass) {
-        std::tm local{};
-        localtime_r(&noon, &local);
-        noon = utc_noon - local.tm_gmtoff;
-    }
-    return static_cast<std::int64_t>(noon);
+    // mktime() would find the same but looks at the zone's file again on
+    // every call.
+    return ZoneDays::current().noon(days_since_epoch(day));
 }
 
 std::string utc_timestamp(std::int64_t seconds) {
+    if (auto text = utc_text(seconds, false)) {
+        return std::move(*text);
+    }
     const auto time = static_cast<std::time_t>(seconds);
     std::tm parts{};
     gmtime_r(&time, &parts);
@@ -103,7 +239,43 @@ std::string utc_timestamp(std::int64_t seconds) {
     return text;
 }
 
+std::string compact_utc_timestamp(std::int64_t seconds) {
+    if (auto text = utc_text(seconds, true)) {
+        return std::move(*text);
+    }
+    const auto time = static_cast<std::time_t>(seconds);
+    std::tm parts{};
+    gmtime_r(&time, &parts);
+    char text[96];
+    std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d%02dZ", parts.tm_year + 1900,
+                  parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
+    return text;
+}
+
 std::optional<std::int64_t> from_utc_timestamp(std::string_view text) {
+    // The form every export writes, read without the C library.
+    constexpr std::string_view form = "0000-00-00T00:00:00Z";
+    bool plain = text.size() == form.size();
+    for (std::size_t at = 0; plain && at < form.size(); ++at) {
+        plain = form[at] == '0' ? text[at] >= '0' && text[at] <= '9' : text[at] == form[at];
+    }
+    if (plain) {
+        const auto number = [text](std::size_t at, std::size_t digits) {
+            int value = 0;
+            for (std::size_t end = at + digits; at < end; ++at) {
+                value = value * 10 + (text[at] - '0');
+            }
+            return value;
+        };
+        const Date day{number(0, 4), number(5, 2), number(8, 2)};
+        const int hour = number(11, 2);
+        const int minute = number(14, 2);
+        const int second = number(17, 2);
+        if (!is_valid(day) || hour > 23 || minute > 59 || second > 60) {
+            return std::nullopt;
+        }
+        return days_since_epoch(day) * 86400 + hour * 3600 + minute * 60 + second;
+    }
     std::tm parts{};
     char zulu = 0;
     char end = 0;

@@ -39,8 +39,9 @@ Date local_day_of(std::int64_t seconds);
 std::int64_t local_noon(Date day);
 
 // A time in UTC as "2026-12-17T21:46:27Z", and back (nothing when it is not
-// one).
+// one); compact as iCalendar and Taskwarrior write it, "20261217T214627Z".
 std::string utc_timestamp(std::int64_t seconds);
+std::string compact_utc_timestamp(std::int64_t seconds);
 std::optional<std::int64_t> from_utc_timestamp(std::string_view text);
 
 }  // namespace tracker

@@ -36,12 +36,7 @@ std::optional<std::int64_t> time_of(const json& value) {
 }
 
 std::string time_text(std::int64_t seconds) {
-    const auto time = static_cast<std::time_t>(seconds);
-    std::tm parts{};
-    gmtime_r(&time, &parts);
-    char text[20];
-    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &parts);
-    return text;
+    return compact_utc_timestamp(seconds);
 }
 
 // The local midnight that begins a day, as Taskwarrior keeps a day.

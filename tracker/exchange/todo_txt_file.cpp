@@ -15,9 +15,8 @@ namespace tracker {
 
 namespace {
 
-std::string escaped(std::string_view text) {
+void append_escaped(std::string& out, std::string_view text) {
     static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out;
     for (const char byte : text) {
         if (byte == ' ' || byte == '%' || byte == '\n' || byte == '\r' || byte == '\t') {
             out += '%';
@@ -27,7 +26,6 @@ std::string escaped(std::string_view text) {
             out += byte;
         }
     }
-    return out;
 }
 
 int hex_value(char digit) {
@@ -274,18 +272,39 @@ std::optional<std::string> read_line(std::string_view line, IncomingTask& incomi
     return refusal_of(incoming);
 }
 
-// True when a word of the text would be read as the tag.
-bool text_holds(const std::string& text, Tag which) {
+// Which of our tags the words of the text would be read as.
+std::array<bool, tag_count> tags_in(std::string_view text) {
+    std::array<bool, tag_count> held{};
     std::size_t start = 0;
     while (start <= text.size()) {
         const std::size_t end = std::min(text.find(' ', start), text.size());
         std::string_view value;
-        if (tag_of(std::string_view(text).substr(start, end - start), value) == which) {
-            return true;
+        const Tag tag = tag_of(text.substr(start, end - start), value);
+        if (tag != Tag::none) {
+            held[static_cast<std::size_t>(tag)] = true;
         }
         start = end + 1;
     }
-    return false;
+    return held;
+}
+
+void append_iso(std::string& out, Date date) {
+    if (date.year < 1000 || date.year > 9999) {
+        out += to_iso(date);
+        return;
+    }
+    char text[10];
+    const auto two = [&text](int at, int value) {
+        text[at] = static_cast<char>('0' + value / 10);
+        text[at + 1] = static_cast<char>('0' + value % 10);
+    };
+    two(0, date.year / 100);
+    two(2, date.year % 100);
+    text[4] = '-';
+    two(5, date.month);
+    text[7] = '-';
+    two(8, date.day);
+    out.append(text, sizeof text);
 }
 
 class TodoTxtWriter final : public TaskWriter {
@@ -294,9 +313,12 @@ public:
 
     void write(const OutgoingTask& outgoing) override {
         const Task& task = outgoing.task;
-        std::string line;
+        std::string& line = line_;
+        line.clear();
         if (task.done) {
-            line += "x " + to_iso(*task.done) + " ";
+            line += "x ";
+            append_iso(line, *task.done);
+            line += ' ';
         } else if (task.priority != default_priority) {
             line += '(';
             line += priority_letter(task.priority);
@@ -306,34 +328,49 @@ public:
         // with a date is not read as one; a tag of ours is written, if need
         // be empty, when a word of the text would be read as it.
         const std::string& text = task.text;
-        line += to_iso(local_day_of(task.created)) + " " + text;
-        const auto add = [&](Tag which, const char* prefix, const std::string& value) {
-            if (!value.empty() || text_holds(text, which)) {
+        append_iso(line, local_day_of(task.created));
+        line += ' ';
+        line += text;
+        const auto held = tags_in(text);
+        const auto add = [&](Tag which, const char* prefix, std::string_view value) {
+            if (!value.empty() || held[static_cast<std::size_t>(which)]) {
                 line += ' ';
                 line += prefix;
-                line += escaped(value);
+                append_escaped(line, value);
             }
         };
         add(Tag::category, "+", task.category);
-        add(Tag::due, "due:", task.due ? to_iso(*task.due) : "");
-        add(Tag::priority, "pri:",
-            task.done && task.priority != default_priority
-                ? std::string(1, priority_letter(task.priority))
-                : "");
-        const auto rec = task.repeats() ? rec_value(RepeatRule{task.repeat, task.repeat_after_done})
-                                        : std::nullopt;
-        add(Tag::rec, "rec:", rec ? rec->value : "");
-        add(Tag::rrule, "rrule:", task.repeats() && (!rec || !rec->whole) ? task.repeat : "");
-        add(Tag::uid, "uid:", std::string(outgoing.uid));
-        add(Tag::sequence, "seq:", std::to_string(outgoing.sequence));
-        add(Tag::note, "note:", std::string(outgoing.notes));
-        out_ << line << '\n';
+        if (task.due) {
+            line += " due:";
+            append_iso(line, *task.due);
+        } else {
+            add(Tag::due, "due:", "");
+        }
+        const char letter[] = {priority_letter(task.priority), 0};
+        add(Tag::priority, "pri:", task.done && task.priority != default_priority ? letter : "");
+        if (task.repeats()) {
+            const auto rec = rec_value(RepeatRule{task.repeat, task.repeat_after_done});
+            add(Tag::rec, "rec:", rec ? rec->value : "");
+            add(Tag::rrule, "rrule:", !rec || !rec->whole ? task.repeat : "");
+        } else {
+            add(Tag::rec, "rec:", "");
+            add(Tag::rrule, "rrule:", "");
+        }
+        add(Tag::uid, "uid:", outgoing.uid);
+        char sequence[24];
+        const auto end = std::to_chars(sequence, sequence + sizeof sequence, outgoing.sequence).ptr;
+        add(Tag::sequence,
+            "seq:", std::string_view(sequence, static_cast<std::size_t>(end - sequence)));
+        add(Tag::note, "note:", outgoing.notes);
+        line += '\n';
+        out_.write(line.data(), static_cast<std::streamsize>(line.size()));
     }
 
     void finish() override {}
 
 private:
     std::ostream& out_;
+    std::string line_;  // the task being written
 };
 
 class TodoTxtReader final : public TaskReader {

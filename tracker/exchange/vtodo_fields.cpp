@@ -428,13 +428,7 @@ void write_changed_fields(icalcomponent* todo, const TaskFieldsOfVtodo& from,
 }
 
 std::string ical_utc_time(std::int64_t seconds) {
-    const auto time = static_cast<std::time_t>(seconds);
-    std::tm parts{};
-    gmtime_r(&time, &parts);
-    char text[96];
-    std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d%02dZ", parts.tm_year + 1900,
-                  parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
-    return text;
+    return compact_utc_timestamp(seconds);
 }
 
 namespace {

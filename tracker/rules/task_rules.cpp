@@ -61,6 +61,13 @@ std::string code_point_name(utf8proc_int32_t code_point) {
 }
 
 bool has_control(std::string_view text, bool lines) {
+    // ASCII's controls are its first 32 bytes and DEL.
+    const auto ascii_control = [lines](char c) {
+        return (static_cast<unsigned char>(c) < 0x20 && !(lines && c == '\n')) || c == 0x7F;
+    };
+    if (std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; })) {
+        return std::any_of(text.begin(), text.end(), ascii_control);
+    }
     bool found = false;
     for_each_code_point(text, [&](utf8proc_int32_t code_point, std::size_t, std::size_t) {
         found = found || (is_control(code_point) && !(lines && code_point == '\n'));

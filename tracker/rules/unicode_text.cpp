@@ -84,6 +84,10 @@ std::size_t fold_at(std::string_view text, std::size_t at, bool fold, Folded& fo
 
 bool is_utf8(std::string_view bytes) {
     for (std::size_t at = 0; at < bytes.size();) {
+        if ((bytes[at] & 0x80) == 0) {
+            ++at;
+            continue;
+        }
         utf8proc_int32_t code_point = 0;
         const auto length = utf8proc_iterate(
             bytes_of(bytes) + at, static_cast<utf8proc_ssize_t>(bytes.size() - at), &code_point);
@@ -114,6 +118,13 @@ std::string case_folded(std::string_view text) {
 }
 
 std::string in_capitals(std::string_view text) {
+    if (std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; })) {
+        std::string capitals(text);
+        for (char& c : capitals) {
+            c = c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c;
+        }
+        return capitals;
+    }
     std::string capitals;
     capitals.reserve(text.size());
     for (std::size_t at = 0; at < text.size();) {
@@ -127,6 +138,10 @@ std::string in_capitals(std::string_view text) {
 }
 
 std::size_t text_width(std::string_view text) {
+    // Printable ASCII is a column a character, each its own cluster.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c <= '~'; })) {
+        return text.size();
+    }
     std::size_t width = 0;
     for (std::size_t at = 0; at < text.size();) {
         const std::size_t length = console::grapheme_length(text, at);

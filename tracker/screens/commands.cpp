@@ -114,15 +114,16 @@ int lower_case(char32_t character) {
     return character < 0x80 ? std::tolower(static_cast<int>(character)) : -1;
 }
 
-}  // namespace
-
-bool CommandKey::matches(console::Key key) const {
-    if (character != 0) {
-        return lower_case(key.character) == std::tolower(character);
+bool matches(CommandKey command, console::Key key) {
+    if (command.character != 0) {
+        return lower_case(key.character) == std::tolower(command.character);
     }
     // Alt with a letter reports the letter's scan code without its character.
-    return scan_code != 0 && key.scan_code == scan_code && !is_letter(key.character);
+    return command.scan_code != 0 && key.scan_code == command.scan_code &&
+           !is_letter(key.character);
 }
+
+}  // namespace
 
 std::span<const Command> list_commands() {
     return commands;
@@ -130,7 +131,7 @@ std::span<const Command> list_commands() {
 
 const Command* command_for(console::Key key) {
     for (const Command& command : commands) {
-        if (command.key.matches(key)) {
+        if (matches(command.key, key)) {
             return &command;
         }
     }

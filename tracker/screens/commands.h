@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -17,27 +16,12 @@ enum class Menu { file, task, view, reports, programs, settings, help, none };
 inline constexpr std::string_view menu_titles[] = {"&File",     "&Task",     "&View", "&Reports",
                                                    "&Programs", "&Settings", "&Help"};
 
-// How a command's key is recognised: by its scan code (a key without a
-// character of its own, or Alt with a letter), or by its character (capitals
-// and small letters alike).
-struct CommandKey {
-    std::uint8_t scan_code = 0;
-    std::uint8_t character = 0;
+using CommandKey = console::CommandKey;
 
-    bool matches(console::Key key) const;
-};
-
-// One command of the list screen: its key, its entry in a menu (the letter
-// after `&` is the highlighted one), what the help screen says of it, and
-// what it does. Keys, menus and help all read this one table.
-struct Command {
-    CommandKey key;
-    std::string_view key_name;  // as menus and help show it; empty for none
-    Menu menu;
-    std::string_view menu_entry;  // empty when the command is on no menu
-    std::string_view help;
-    void (*run)(ListScreen&);
-};
+// One command of the list screen. A key typed matches a command's character
+// in capitals and small letters alike, and its scan code when it brings no
+// letter (Alt with a letter reports the letter's scan code alone).
+using Command = console::Command<void (*)(ListScreen&), Menu>;
 
 std::span<const Command> list_commands();
 const Command* command_for(console::Key key);

@@ -18,7 +18,6 @@
 #include "tracker/notes/text_import.h"
 #include "tracker/reports/notes_printout.h"
 #include "tracker/reports/report_output.h"
-#include "tracker/screens/commands.h"
 #include "tracker/screens/program_runs.h"
 #include "tracker/screens/questions.h"
 #include "tracker/screens/screen_writer.h"
@@ -46,87 +45,62 @@ bool plain_key(console::Key key, std::uint8_t scan_code) {
     return key.scan_code == scan_code && (key.character == 0 || key.character == 0xE0);
 }
 
-// The window's commands: their keys, as the help shows them, and what they do.
-struct NotesCommand {
-    CommandKey key;
-    std::string_view key_name;
-    std::string_view help;
-    void (*run)(NotesWindow&);
-};
+// The window's commands: their keys, as the help shows them, and what they
+// do. A key typed matches a command's character exactly, or its scan code
+// when it brings no character.
+using NotesCommand = console::Command<void (*)(NotesWindow&)>;
+
+constexpr NotesCommand notes_command(console::CommandKey key, std::string_view key_name,
+                                     std::string_view help, void (*run)(NotesWindow&)) {
+    return NotesCommand{key, key_name, {}, {}, help, run};
+}
 
 constexpr std::array notes_commands = {
-    NotesCommand{{console::scan::f1, 0}, "F1", "These keys", [](NotesWindow& w) { w.show_help(); }},
-    NotesCommand{
-        {console::scan::f1 + 1, 0}, "F2", "Date and time stamp", [](NotesWindow& w) { w.stamp(); }},
-    NotesCommand{{console::scan::f1 + 2, 0},
-                 "F3",
-                 "Mark a block: start, then end",
-                 [](NotesWindow& w) { w.mark(); }},
-    NotesCommand{{console::scan::f1 + 3, 0},
-                 "F4",
-                 "Block: copy, move, delete, write to a file",
-                 [](NotesWindow& w) { w.block_menu(); }},
-    NotesCommand{{console::scan::f1 + 4, 0}, "F5", "Find", [](NotesWindow& w) { w.find(); }},
-    NotesCommand{
-        {shift_f5, 0}, "Shift+F5", "Find the same again", [](NotesWindow& w) { w.find_again(); }},
-    NotesCommand{{console::scan::f1 + 5, 0},
-                 "F6",
-                 "Replace, one at a time or all",
-                 [](NotesWindow& w) { w.replace(); }},
-    NotesCommand{{console::scan::f1 + 6, 0},
-                 "F7",
-                 "Read a text file in at the cursor",
-                 [](NotesWindow& w) { w.read_file(); }},
-    NotesCommand{{console::scan::f1 + 7, 0},
-                 "F8",
-                 "Print the notes alone or with the task",
-                 [](NotesWindow& w) { w.print(); }},
-    NotesCommand{{console::scan::f1 + 8, 0},
-                 "F9",
-                 "Undo the last deletion (ten are kept)",
-                 [](NotesWindow& w) { w.undo(); }},
-    NotesCommand{
-        {console::scan::f10, 0}, "F10", "Margins", [](NotesWindow& w) { w.set_margins(); }},
-    NotesCommand{{console::scan::e, 0},
-                 "Alt-E",
-                 "Edit the notes in your own editor ($VISUAL)",
-                 [](NotesWindow& w) { w.use_own_editor(); }},
-    NotesCommand{{console::scan::insert, 0},
-                 "Ins",
-                 "Insert or overtype",
-                 [](NotesWindow& w) { w.editor().toggle_insert(); }},
-    NotesCommand{{console::scan::del, 0},
-                 "Del",
-                 "Delete the character at the cursor",
-                 [](NotesWindow& w) { w.editor().delete_forward(); }},
-    NotesCommand{{0, console::character::backspace},
-                 "Backspace",
-                 "Delete the character before it",
-                 [](NotesWindow& w) { w.editor().delete_backward(); }},
-    NotesCommand{
-        {console::scan::left, 0}, "Left", "", [](NotesWindow& w) { w.editor().move_left(); }},
-    NotesCommand{
-        {console::scan::right, 0}, "Right", "", [](NotesWindow& w) { w.editor().move_right(); }},
-    NotesCommand{{console::scan::up, 0}, "Up", "", [](NotesWindow& w) { w.editor().move_up(); }},
-    NotesCommand{{console::scan::down, 0},
-                 "Down",
-                 "Move the cursor",
-                 [](NotesWindow& w) { w.editor().move_down(); }},
-    NotesCommand{
-        {console::scan::home, 0}, "Home", "", [](NotesWindow& w) { w.editor().move_home(); }},
-    NotesCommand{{console::scan::end, 0},
-                 "End",
-                 "Start or end of the line",
-                 [](NotesWindow& w) { w.editor().move_end(); }},
-    NotesCommand{{console::scan::page_up, 0}, "PgUp", "", [](NotesWindow& w) { w.page(-1); }},
-    NotesCommand{{console::scan::page_down, 0},
-                 "PgDn",
-                 "A screen up or down",
-                 [](NotesWindow& w) { w.page(1); }},
-    NotesCommand{{0, console::character::escape},
-                 "Esc",
-                 "Close the notes (they are kept)",
-                 [](NotesWindow& w) { w.close(); }},
+    notes_command({console::scan::f1, 0}, "F1", "These keys",
+                  [](NotesWindow& w) { w.show_help(); }),
+    notes_command({console::scan::f1 + 1, 0}, "F2", "Date and time stamp",
+                  [](NotesWindow& w) { w.stamp(); }),
+    notes_command({console::scan::f1 + 2, 0}, "F3", "Mark a block: start, then end",
+                  [](NotesWindow& w) { w.mark(); }),
+    notes_command({console::scan::f1 + 3, 0}, "F4", "Block: copy, move, delete, write to a file",
+                  [](NotesWindow& w) { w.block_menu(); }),
+    notes_command({console::scan::f1 + 4, 0}, "F5", "Find", [](NotesWindow& w) { w.find(); }),
+    notes_command({shift_f5, 0}, "Shift+F5", "Find the same again",
+                  [](NotesWindow& w) { w.find_again(); }),
+    notes_command({console::scan::f1 + 5, 0}, "F6", "Replace, one at a time or all",
+                  [](NotesWindow& w) { w.replace(); }),
+    notes_command({console::scan::f1 + 6, 0}, "F7", "Read a text file in at the cursor",
+                  [](NotesWindow& w) { w.read_file(); }),
+    notes_command({console::scan::f1 + 7, 0}, "F8", "Print the notes alone or with the task",
+                  [](NotesWindow& w) { w.print(); }),
+    notes_command({console::scan::f1 + 8, 0}, "F9", "Undo the last deletion (ten are kept)",
+                  [](NotesWindow& w) { w.undo(); }),
+    notes_command({console::scan::f10, 0}, "F10", "Margins",
+                  [](NotesWindow& w) { w.set_margins(); }),
+    notes_command({console::scan::e, 0}, "Alt-E", "Edit the notes in your own editor ($VISUAL)",
+                  [](NotesWindow& w) { w.use_own_editor(); }),
+    notes_command({console::scan::insert, 0}, "Ins", "Insert or overtype",
+                  [](NotesWindow& w) { w.editor().toggle_insert(); }),
+    notes_command({console::scan::del, 0}, "Del", "Delete the character at the cursor",
+                  [](NotesWindow& w) { w.editor().delete_forward(); }),
+    notes_command({0, console::character::backspace}, "Backspace", "Delete the character before it",
+                  [](NotesWindow& w) { w.editor().delete_backward(); }),
+    notes_command({console::scan::left, 0}, "Left", "",
+                  [](NotesWindow& w) { w.editor().move_left(); }),
+    notes_command({console::scan::right, 0}, "Right", "",
+                  [](NotesWindow& w) { w.editor().move_right(); }),
+    notes_command({console::scan::up, 0}, "Up", "", [](NotesWindow& w) { w.editor().move_up(); }),
+    notes_command({console::scan::down, 0}, "Down", "Move the cursor",
+                  [](NotesWindow& w) { w.editor().move_down(); }),
+    notes_command({console::scan::home, 0}, "Home", "",
+                  [](NotesWindow& w) { w.editor().move_home(); }),
+    notes_command({console::scan::end, 0}, "End", "Start or end of the line",
+                  [](NotesWindow& w) { w.editor().move_end(); }),
+    notes_command({console::scan::page_up, 0}, "PgUp", "", [](NotesWindow& w) { w.page(-1); }),
+    notes_command({console::scan::page_down, 0}, "PgDn", "A screen up or down",
+                  [](NotesWindow& w) { w.page(1); }),
+    notes_command({0, console::character::escape}, "Esc", "Close the notes (they are kept)",
+                  [](NotesWindow& w) { w.close(); }),
 };
 
 // The keys used most; F1 tells the rest (the stamp, reading a file in).

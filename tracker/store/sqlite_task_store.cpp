@@ -704,26 +704,44 @@ public:
         // merges runs from temporary files: an export holds one task however
         // large the file. The urgency index would visit the rows out of
         // their order on disk, one read of the file for each.
+        // The sorter moves every byte it sorts several times, so it carries
+        // the short fields alone: the notes and the kept original (long, and
+        // on few tasks) are fetched by key once a row comes out. It sorts by
+        // one number that orders as the default order's first four keys do
+        // (due dates are ISO days, priorities one digit), then the id.
         // A format that keeps no originals spares each row the look-up.
         const std::string originals =
             original_format.empty()
-                ? std::string(" '' FROM tasks NOT INDEXED")
+                ? std::string(" NULL FROM tasks NOT INDEXED")
                 : std::string(
-                      " coalesce(kept_originals.body, '') FROM tasks NOT INDEXED"
+                      " kept_originals.rowid FROM tasks NOT INDEXED"
                       " LEFT JOIN kept_originals ON kept_originals.task_id = tasks.id"
                       " AND kept_originals.format = ?1");
         sqlite::Statement query(
             *database_,
             "SELECT id, text, priority, category, due, done, created, changed, version,"
-            " notes.body IS NOT NULL, repeat, repeat_after_done, series,"
-            " coalesce(notes.body, ''), uid, sequence_base,"
+            " repeat, repeat_after_done, series, uid, sequence_base,"
             " (SELECT uid FROM tasks AS kin WHERE kin.id = tasks.series),"
             " (SELECT created FROM tasks AS kin WHERE kin.id = tasks.series)," +
-                originals + " LEFT JOIN notes ON notes.task_id = tasks.id" +
-                std::string(default_order));
+                originals +
+                " ORDER BY ((done IS NOT NULL) * 16 + priority) * 100000000"
+                " + coalesce(CAST(replace(due, '-', '') AS INTEGER), 99999999), id");
         if (!original_format.empty()) {
             query.bind(1, original_format);
         }
+        // Which tasks have notes, from one pass over the notes' keys: a
+        // look-up for every task would descend the notes' tree a million
+        // times.
+        std::vector<TaskId> noted;
+        {
+            sqlite::Statement ids(*database_, "SELECT task_id FROM notes ORDER BY task_id");
+            while (ids.step()) {
+                noted.push_back(ids.integer(0));
+            }
+        }
+        sqlite::Statement notes_of(*database_, "SELECT body FROM notes WHERE task_id = ?1");
+        sqlite::Statement original_of(*database_,
+                                      "SELECT body FROM kept_originals WHERE rowid = ?1");
         // One task's strings, their room kept from row to row.
         OutgoingTask outgoing;
         std::string made;
@@ -739,30 +757,44 @@ public:
             task.created = query.integer(6);
             task.changed = query.integer(7);
             task.version = query.integer(8);
-            task.has_notes = query.integer(9) != 0;
-            if (query.is_null(10)) {
+            task.has_notes = std::binary_search(noted.begin(), noted.end(), task.id);
+            if (query.is_null(9)) {
                 task.repeat.clear();
             } else {
-                task.repeat.assign(query.text_view(10));
+                task.repeat.assign(query.text_view(9));
             }
-            task.repeat_after_done = query.integer(11) != 0;
-            task.series = query.is_null(12) ? 0 : query.integer(12);
-            outgoing.notes = query.text_view(13);
-            if (query.is_null(14)) {
+            task.repeat_after_done = query.integer(10) != 0;
+            task.series = query.is_null(11) ? 0 : query.integer(11);
+            if (query.is_null(12)) {
                 made = made_uid(task.id, task.created);
                 outgoing.uid = made;
             } else {
-                outgoing.uid = query.text_view(14);
+                outgoing.uid = query.text_view(12);
             }
-            outgoing.sequence = task.version - 1 + query.integer(15);
+            outgoing.sequence = task.version - 1 + query.integer(13);
             series_uid.clear();
             if (task.series != 0) {
                 series_uid =
-                    query.is_null(16) ? made_uid(task.series, query.integer(17)) : query.text(16);
+                    query.is_null(14) ? made_uid(task.series, query.integer(15)) : query.text(14);
             }
             outgoing.series_uid = series_uid;
-            outgoing.original = query.text_view(18);
+            outgoing.notes = {};
+            if (task.has_notes) {
+                notes_of.bind(1, task.id);
+                if (notes_of.step()) {
+                    outgoing.notes = notes_of.text_view(0);
+                }
+            }
+            outgoing.original = {};
+            if (!query.is_null(16)) {
+                original_of.bind(1, query.integer(16));
+                if (original_of.step()) {
+                    outgoing.original = original_of.text_view(0);
+                }
+            }
             each(outgoing);
+            notes_of.reset();
+            original_of.reset();
         }
     }
 
@@ -1204,10 +1236,13 @@ private:
                                    " WHERE text = ?1 AND created BETWEEN ?2 - 86400 AND ?2 + 86400"
                                    " AND date(created, 'unixepoch', 'localtime') ="
                                    " date(?2, 'unixepoch', 'localtime') ORDER BY id LIMIT 1"),
+              // With its sort keys: the end of the import has none to work out.
               insert_(*store.database_,
                       "INSERT INTO tasks (text, priority, category, due, done, created, changed,"
-                      " version, uid, sequence_base, repeat, repeat_after_done)"
-                      " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 1, ?8, ?9, ?10, ?11)"),
+                      " version, uid, sequence_base, repeat, repeat_after_done, text_up,"
+                      " text_down, category_up, category_down)"
+                      " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 1, ?8, ?9, ?10, ?11, sort_key_up(?1),"
+                      " sort_key_down(?1), sort_key_up(?3), sort_key_down(?3))"),
               original_(*store.database_,
                         "SELECT body FROM kept_originals WHERE task_id = ?1 AND format = ?2"),
               keep_original_(
@@ -1220,11 +1255,14 @@ private:
                              "SELECT 1 FROM tasks WHERE id = ?1 AND date(created, 'unixepoch',"
                              " 'localtime') = date(?2, 'unixepoch', 'localtime')"),
               uid_of_(*store.database_, "SELECT uid, created FROM tasks WHERE id = ?1"),
+              add_notes_(*store.database_, "INSERT INTO notes (task_id, body) VALUES (?1, ?2)"),
               time_(now()),
               // Past this many tasks, building the list's indexes afresh at
               // the end costs less than keeping them in step task by task.
               indexes_kept_for_(std::max<std::int64_t>(
-                  5000, store.database_->integer("SELECT coalesce(max(id), 0) FROM tasks") / 20)) {}
+                  5000, store.database_->integer("SELECT coalesce(max(id), 0) FROM tasks") / 20)) {
+            defer_word_indexes();
+        }
 
         // A finished occurrence names its repeating task, which may come later.
         struct SeriesLink {
@@ -1290,6 +1328,7 @@ private:
                 result.action = ImportAction::conflict;
                 return result;
             }
+            words_due(existing->id, after.text != existing->text, notes_differ);
             auto version = store_.write_fields(existing->id, *existing, after, existing->version);
             if (notes_differ) {
                 store_.write_notes(existing->id,
@@ -1355,6 +1394,7 @@ private:
 
         void commit() override {
             link_series();
+            catch_up_word_indexes();
             if (!set_aside_.empty()) {
                 // The sort keys first, then each index built once, sorted.
                 if (const int code = work_out_sort_keys(store_.database_->handle());
@@ -1384,6 +1424,84 @@ private:
             }
             for (const std::string& name : names) {
                 store_.database_->execute(("DROP INDEX \"" + name + "\"").c_str());
+            }
+        }
+
+        // The full-text indexes are brought up to date once, at the end: FTS5
+        // writes out what each statement gave it, and a trigger makes every
+        // statement that fires it keep a journal of its own, which task by
+        // task costs many times the task itself. Meanwhile the tasks this
+        // import adds come after the last one there was, and what the indexes
+        // held of a task whose text or notes it changes is noted beforehand.
+        void defer_word_indexes() {
+            sqlite::Database& database = *store_.database_;
+            sqlite::Statement triggers(database,
+                                       "SELECT name, sql FROM sqlite_schema WHERE type = 'trigger'"
+                                       " AND name GLOB '*_words_of_*'");
+            std::vector<std::string> names;
+            while (triggers.step()) {
+                names.push_back(triggers.text(0));
+                word_triggers_.push_back(triggers.text(1));
+            }
+            for (const std::string& name : names) {
+                database.execute(("DROP TRIGGER \"" + name + "\"").c_str());
+            }
+            last_before_ = database.integer("SELECT coalesce(max(id), 0) FROM tasks");
+            database.execute(
+                "CREATE TEMP TABLE text_words_due (id INTEGER PRIMARY KEY, indexed TEXT);"
+                " CREATE TEMP TABLE note_words_due (id INTEGER PRIMARY KEY, indexed TEXT);");
+        }
+
+        // Notes what the indexes hold of a task there was before the import,
+        // before its text or notes change.
+        void words_due(TaskId id, bool text_changes, bool notes_change) {
+            if (id > last_before_) {
+                return;
+            }
+            if (text_changes) {
+                if (!text_due_) {
+                    text_due_.emplace(*store_.database_,
+                                      "INSERT OR IGNORE INTO text_words_due"
+                                      " SELECT id, text_for_words FROM tasks WHERE id = ?1");
+                }
+                text_due_->bind(1, id).run();
+                text_due_->reset();
+            }
+            if (notes_change) {
+                if (!notes_due_) {
+                    notes_due_.emplace(*store_.database_,
+                                       "INSERT OR IGNORE INTO note_words_due SELECT ?1,"
+                                       " (SELECT body_for_words FROM notes WHERE task_id = ?1)");
+                }
+                notes_due_->bind(1, id).run();
+                notes_due_->reset();
+            }
+        }
+
+        // What the indexes held of the tasks and notes changed goes, what the
+        // new and changed ones hold now comes in, each in one statement; the
+        // file's own triggers come back.
+        void catch_up_word_indexes() {
+            sqlite::Database& database = *store_.database_;
+            const std::string last = std::to_string(last_before_);
+            database.execute(
+                ("INSERT INTO text_words (text_words, rowid, text)"
+                 " SELECT 'delete', id, indexed FROM text_words_due WHERE indexed IS NOT NULL;"
+                 " INSERT INTO text_words (rowid, text) SELECT id, text_for_words FROM tasks"
+                 " WHERE id > " +
+                 last +
+                 " OR id IN (SELECT id FROM text_words_due) ORDER BY id;"
+                 " INSERT INTO note_words (note_words, rowid, body)"
+                 " SELECT 'delete', id, indexed FROM note_words_due WHERE indexed IS NOT NULL;"
+                 " INSERT INTO note_words (rowid, body) SELECT task_id, body_for_words FROM notes"
+                 " WHERE task_id > " +
+                 last +
+                 " OR task_id IN (SELECT id FROM note_words_due)"
+                 " ORDER BY task_id;")
+                    .c_str());
+            database.execute("DROP TABLE temp.text_words_due; DROP TABLE temp.note_words_due;");
+            for (const std::string& trigger : word_triggers_) {
+                database.execute(trigger.c_str());
             }
         }
 
@@ -1494,7 +1612,9 @@ private:
             insert_.reset();
             const TaskId id = store_.database_->last_insert_id();
             if (incoming.notes && !incoming.notes->empty()) {
-                store_.write_notes(id, stored_notes_text(*incoming.notes));
+                add_notes_.bind(1, id).bind(2, stored_notes_text(*incoming.notes));
+                add_notes_.run();
+                add_notes_.reset();
             }
             if (incoming.original_format) {
                 keep_original(id, incoming);
@@ -1560,6 +1680,7 @@ private:
         sqlite::Statement set_sequence_base_;
         sqlite::Statement made_that_day_;
         sqlite::Statement uid_of_;
+        sqlite::Statement add_notes_;  // of a task this import adds
         std::int64_t time_;
         std::vector<SeriesLink> links_;
         // The tasks this import applied a copy to, by id.
@@ -1569,7 +1690,11 @@ private:
         std::size_t exported_part_ = 0;
         std::int64_t indexes_kept_for_;
         std::int64_t tasks_seen_ = 0;
-        std::vector<std::string> set_aside_;  // the statements that make them again
+        std::vector<std::string> set_aside_;      // the statements that make them again
+        std::vector<std::string> word_triggers_;  // the same of the full-text indexes' triggers
+        TaskId last_before_ = 0;                  // the last task there was before the import
+        std::optional<sqlite::Statement> text_due_;
+        std::optional<sqlite::Statement> notes_due_;
     };
 
     std::int64_t commits_made() const override { return own_commits_; }

@@ -1,5 +1,6 @@
 #include "tracker/store/task_identity.h"
 
+#include <charconv>
 #include <cstdio>
 
 namespace tracker {
@@ -13,7 +14,13 @@ constexpr std::size_t digit_count = 32;
 }  // namespace
 
 std::string made_uid(TaskId id, std::int64_t created) {
-    return std::to_string(id) + "-" + std::to_string(created) + "@taskwright";
+    char text[64];
+    char* end = std::to_chars(text, text + 20, id).ptr;
+    *end++ = '-';
+    end = std::to_chars(end, end + 20, created).ptr;
+    std::string uid(text, end);
+    uid += "@taskwright";
+    return uid;
 }
 
 std::string made_uuid(TaskId id, std::int64_t created) {
@@ -44,14 +51,21 @@ bool is_uuid(std::string_view text) {
 }
 
 std::optional<MadeIdentity> made_identity_in(std::string_view uid) {
-    const std::string text(uid);
-    long long id = 0;
-    long long created = 0;
-    char end = 0;
-    if (std::sscanf(text.c_str(), "%lld-%lld@taskwright%c", &id, &created, &end) == 2 &&
-        made_uid(id, created) == text) {
-        return MadeIdentity{id, created};
+    if (uid.ends_with("@taskwright")) {
+        // Only the form made_uid() writes: no sign, spaces or leading zeros.
+        const char* const end = uid.data() + uid.size() - 11;
+        long long id = 0;
+        long long created = 0;
+        const auto first = std::from_chars(uid.data(), end, id);
+        if (first.ec == std::errc() && first.ptr != end && *first.ptr == '-') {
+            const auto second = std::from_chars(first.ptr + 1, end, created);
+            if (second.ec == std::errc() && second.ptr == end && made_uid(id, created) == uid) {
+                return MadeIdentity{id, created};
+            }
+        }
+        return std::nullopt;
     }
+    const std::string text(uid);
     if (!is_uuid(text) || text[14] != '8' || text[19] != 'a') {
         return std::nullopt;
     }
