@@ -320,18 +320,19 @@ INSTANTIATE_TEST_SUITE_P(Files, ReplacedTodoTxtLine, testing::ValuesIn(replaced_
                              return std::string(line.param.name);
                          });
 
-// The export keeps which task each line held in parts of 4,096 lines: a
-// line rewritten on either side of a part's edge is found by neighbours in
-// both parts, and every other line is read as it was.
+// The export keeps which task each line held in parts of lines: a line
+// rewritten on either side of a part's edge is found by neighbours in both
+// parts, and every other line is read as it was.
 TEST_F(PartialImport, TodoTxtLinesReplacedAtThePartsEdgeAreFound) {
-    constexpr std::size_t task_count = 4098;
+    constexpr std::size_t part = tracker::TaskStore::exported_lines_part;
+    constexpr std::size_t task_count = part + 2;
     std::string file;
     for (std::size_t n = 1; n <= task_count; ++n) {
         file += "Task " + std::to_string(n) + "\n";
     }
     ASSERT_EQ(tracker_test::import_string(*store_, ExchangeFormat::todo_txt, file).added,
               task_count);
-    for (const std::size_t replaced : {std::size_t{4096}, std::size_t{4097}}) {
+    for (const std::size_t replaced : {part, part + 1}) {
         SCOPED_TRACE(replaced);
         const std::string exported =
             tracker_test::export_string(*store_, ExchangeFormat::todo_txt, 0);

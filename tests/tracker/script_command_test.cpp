@@ -14,6 +14,7 @@
 #include "tests/support/file_size_limit.h"
 #include "tests/tracker/report_fixture.h"
 #include "tracker/cli/command_line.h"
+#include "tracker/store/backups.h"
 
 namespace {
 
@@ -269,6 +270,39 @@ TEST(PrintedReport, ReachesTheSpoolerWithItsPitch) {
     EXPECT_EQ(first_line.size(), 96u);
     EXPECT_TRUE(first_line.ends_with("Page 1"));
     EXPECT_EQ(std::count(job.begin(), job.end(), '\f'), 2);
+}
+
+// The day's first add and done go on beside the day's backup: each is
+// stored and said, and the backup is the file as it was before the first.
+TEST(DaysFirstCommand, StoresBesideTheBackupOfTheFileAsItWas) {
+    test_support::TemporaryDirectory folder;
+    const std::string file = folder / "JOBS.TSK";
+    std::size_t tasks_before = 0;
+    {
+        auto store = tracker::TaskStore::open(file, tracker_test::report_today);
+        tracker_test::fill_report_fixture(*store);
+        tasks_before = store->task_count();
+    }
+    const tracker::Date next_day = tracker::add_days(tracker_test::report_today, 1);
+    tracker::CommandEnvironment environment;
+    environment.today = next_day;
+    for (const std::vector<std::string_view>& arguments :
+         {std::vector<std::string_view>{"--file", file, "add", "Beside the backup"},
+          std::vector<std::string_view>{"--file", file, "done", "1"}}) {
+        std::ostringstream out;
+        std::ostringstream err;
+        EXPECT_EQ(tracker::run_command_line(arguments, out, err, environment), 0) << err.str();
+        EXPECT_EQ(err.str(), "");
+        EXPECT_FALSE(out.str().empty());
+    }
+    const auto backup = tracker::backup_path(file, next_day);
+    ASSERT_TRUE(std::filesystem::exists(backup));
+    const auto kept = tracker::TaskStore::open_for_reading(backup, next_day);
+    EXPECT_EQ(kept->task_count(), tasks_before);
+    EXPECT_FALSE(kept->task(1)->is_done());
+    const auto now = tracker::TaskStore::open_for_reading(file, next_day);
+    EXPECT_EQ(now->task_count(), tasks_before + 1);
+    EXPECT_TRUE(now->task(1)->is_done());
 }
 
 // A full disk, a file that takes no more: the commands that only read still

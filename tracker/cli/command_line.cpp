@@ -175,6 +175,13 @@ public:
         : parsed_(std::move(parsed)), out_(out), err_(err), environment_(environment) {}
 
     std::optional<Refusal> run() {
+        std::optional<Refusal> refusal = perform();
+        finish_housekeeping(refusal);
+        return refusal;
+    }
+
+private:
+    std::optional<Refusal> perform() {
         const std::string_view command = parsed_.command;
         if (command == "add") {
             return add();
@@ -194,7 +201,25 @@ public:
         return import_tasks();
     }
 
-private:
+    // The day's check and backup run beside the command, on the file as it
+    // was opened; what the command printed is out before the program stays
+    // for the copy to end, and what they found is told after it.
+    void finish_housekeeping(const std::optional<Refusal>& refusal) {
+        if (!store_) {
+            return;
+        }
+        out_.flush();
+        const std::string before = store_->notice();
+        store_->wait_for_housekeeping();
+        if (const auto damage = store_->damage_found()) {
+            if (!refusal || refusal->message != *damage) {  // not said already
+                err_ << "taskwright: " << *damage << "\n";
+            }
+        } else if (store_->notice() != before) {
+            err_ << "taskwright: " << store_->notice() << "\n";
+        }
+    }
+
     std::optional<std::string_view> option(std::string_view name) const {
         const auto found = parsed_.options.find(name);
         return found != parsed_.options.end() ? std::optional(found->second) : std::nullopt;
@@ -240,7 +265,6 @@ private:
                     ? TaskStore::open_for_reading(path, environment_.today)
                     : TaskStore::open(path, environment_.today);
         }
-        store_->wait_for_housekeeping();  // so that a backup not made is told
         if (!store_->notice().empty()) {
             err_ << "taskwright: " << store_->notice() << "\n";
         }

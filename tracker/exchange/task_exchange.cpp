@@ -291,7 +291,7 @@ void write_every_task(TaskStore& store, ExchangeFormat format, std::ostream& out
         writer->write(task);
         if (remembering) {
             lines.push_back(task.task.id);
-            if (lines.size() == 4096) {
+            if (lines.size() == TaskStore::exported_lines_part) {
                 remember();
             }
         }

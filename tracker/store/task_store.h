@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -272,8 +273,10 @@ public:
                                     const std::function<void(const OutgoingTask&)>& each) = 0;
     // Keeps which task each line of an export in `format` held, for
     // TaskImport::identity_exported_at(): `ids` are the tasks of the lines
-    // from `first_line` (1 is the first), handed over in parts of 4,096 as
-    // the export goes; the first part puts the export in place of the last.
+    // from `first_line` (1 is the first), handed over in parts of
+    // `exported_lines_part` as the export goes; the first part puts the
+    // export in place of the last.
+    static constexpr std::size_t exported_lines_part = 4096;
     virtual void remember_exported_lines(std::string_view format, std::size_t first_line,
                                          const std::vector<TaskId>& ids) = 0;
     // Starts an import: a task whose identity the file knows is updated in
