@@ -419,4 +419,24 @@ TEST_F(ListQueryTest, ChangedTaskIsFoundAtItsNewRow) {
     EXPECT_EQ(rows.rows(0, 1).front().id, moved.id);
 }
 
+// An arrow key that keeps the window's top reads nothing: the rows held are
+// handed over again until the top or the file's version moves. Another
+// program's rename, not yet seen, shows where it shows that they were not
+// read again.
+TEST_F(ListQueryTest, TheWindowIsReadAgainOnlyWhenItsTopOrTheVersionMoves) {
+    tracker::ViewRows rows;
+    rows.compute(*store_, store_->data_version(), tracker::default_sort(), {}, today);
+    const std::vector<Task> shown = rows.rows(0, 5);
+    ASSERT_EQ(shown.size(), 5u);
+    Task renamed = shown[1];
+    renamed.text = "renamed elsewhere";
+    ASSERT_EQ(open_store()->change(shown[1], renamed), tracker::ChangeOutcome::stored);
+
+    EXPECT_EQ(rows.rows(0, 5)[1].text, shown[1].text);        // the same top: held
+    EXPECT_EQ(rows.rows(1, 5)[0].text, "renamed elsewhere");  // the top moved: read
+    EXPECT_EQ(rows.rows(1, 5)[0].version, shown[1].version + 1);
+    rows.compute(*store_, store_->data_version(), tracker::default_sort(), {}, today);
+    EXPECT_EQ(rows.rows(0, 5)[1].text, "renamed elsewhere");  // a new version: read
+}
+
 }  // namespace

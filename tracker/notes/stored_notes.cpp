@@ -50,7 +50,7 @@ std::vector<NotesDeletion> history_for_store(const DeletionHistory& history,
     return deletions;
 }
 
-LoadedNotes load_notes(TaskStore& store, TaskId id) {
+LoadedNotes load_notes(NotesStore& store, TaskId id) {
     std::string text = store.notes(id);
     DeletionHistory history = history_from_store(store.notes_deletions(id), text);
     return LoadedNotes{std::move(text), std::move(history)};

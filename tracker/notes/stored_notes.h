@@ -23,7 +23,7 @@ struct LoadedNotes {
     std::string text;
     DeletionHistory history;
 };
-LoadedNotes load_notes(TaskStore& store, TaskId id);
+LoadedNotes load_notes(NotesStore& store, TaskId id);
 
 // Writes the notes and their deletions in one transaction; on success `task`
 // is the task as now stored (its version raised), else another program

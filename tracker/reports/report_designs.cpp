@@ -90,20 +90,20 @@ std::vector<ReportDesign> designs_from_text(std::string_view text) {
     return designs;
 }
 
-std::vector<ReportDesign> read_report_designs(TaskStore& store) {
-    return designs_from_text(store.setting(designs_setting).value_or(""));
+std::vector<ReportDesign> read_report_designs(FileSettings& settings) {
+    return designs_from_text(settings.setting(designs_setting).value_or(""));
 }
 
-void save_report_design(TaskStore& store, const ReportDesign& design) {
-    auto designs = read_report_designs(store);
+void save_report_design(FileSettings& settings, const ReportDesign& design) {
+    auto designs = read_report_designs(settings);
     std::erase_if(
         designs, [&design](const ReportDesign& kept) { return same_name(kept.name, design.name); });
     designs.push_back(design);
-    store.set_setting(designs_setting, designs_to_text(designs));
+    settings.set_setting(designs_setting, designs_to_text(designs));
 }
 
-std::optional<ReportDesign> find_report_design(TaskStore& store, std::string_view name) {
-    for (auto& design : read_report_designs(store)) {
+std::optional<ReportDesign> find_report_design(FileSettings& settings, std::string_view name) {
+    for (auto& design : read_report_designs(settings)) {
         if (same_name(design.name, name)) {
             return design;
         }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tracker/reports/report.h"
-#include "tracker/store/task_store.h"
+#include "tracker/store/file_settings.h"
 
 namespace tracker {
 
@@ -22,10 +22,10 @@ std::vector<ReportDesign> designs_from_text(std::string_view text);
 std::string columns_to_text(const std::vector<ReportColumn>& columns);
 std::optional<std::vector<ReportColumn>> columns_from_text(std::string_view text);
 
-std::vector<ReportDesign> read_report_designs(TaskStore& store);
+std::vector<ReportDesign> read_report_designs(FileSettings& settings);
 // Saves the design in place of one of the same name (capitals aside), or
 // adds it.
-void save_report_design(TaskStore& store, const ReportDesign& design);
-std::optional<ReportDesign> find_report_design(TaskStore& store, std::string_view name);
+void save_report_design(FileSettings& settings, const ReportDesign& design);
+std::optional<ReportDesign> find_report_design(FileSettings& settings, std::string_view name);
 
 }  // namespace tracker

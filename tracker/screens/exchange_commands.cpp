@@ -10,10 +10,11 @@
 #include "console/files/output_stream.h"
 #include "tracker/exchange/task_exchange.h"
 #include "tracker/screens/list_choice.h"
+#include "tracker/screens/list_commands.h"
 #include "tracker/screens/list_screen.h"
 #include "tracker/screens/questions.h"
 
-namespace tracker {
+namespace tracker::list_command {
 
 namespace {
 
@@ -37,36 +38,36 @@ std::optional<ExchangeFormat> format_for(console::Console& console, const Palett
 
 }  // namespace
 
-void ListScreen::import_file() {
-    draw();
-    const auto name =
-        ask_file_name(console_, palette_, message_row(),
-                      "Import the tasks of the file:", last_exchange_file_, field_state_);
+void import_file(ListScreen& screen) {
+    screen.repaint();
+    const auto name = ask_file_name(screen.console(), screen.palette(), screen.message_row(),
+                                    "Import the tasks of the file:", screen.names().exchange_file,
+                                    screen.field_state());
     if (!name) {
         return;
     }
     const std::string& shown = *name;
     std::ifstream file(*name, std::ios::binary);
     if (!file) {
-        message_ = "Cannot read " + shown + ": " +
-                   (errno == ENOENT ? std::string("no such file") : std::strerror(errno));
+        screen.tell("Cannot read " + shown + ": " +
+                    (errno == ENOENT ? std::string("no such file") : std::strerror(errno)));
         return;
     }
-    draw();
-    const auto format = format_for(console_, palette_, *name);
+    screen.repaint();
+    const auto format = format_for(screen.console(), screen.palette(), *name);
     if (!format) {
         return;
     }
     ImportOptions options;
-    options.context.date_format = format_;
+    options.context.date_format = screen.date_format();
     ImportReport report;
     try {
-        report = import_tasks(*store_, *format, file, options);
+        report = import_tasks(screen.store(), *format, file, options);
     } catch (const StoreError& error) {
-        message_ = std::string("Nothing imported: ") + error.what();
+        screen.tell(std::string("Nothing imported: ") + error.what());
         return;
     }
-    reload(selected_id());
+    screen.reload(screen.selected_id());
     std::vector<std::string> lines;
     const std::string described = describe(report);
     for (std::size_t start = 0; start < described.size();) {
@@ -80,36 +81,37 @@ void ListScreen::import_file() {
         lines.emplace_back("U does not take an import back: the day's backup holds the file");
         lines.emplace_back("as it was (taskwright --restore).");
     }
-    draw();
-    show_lines(console_, palette_, "Import from " + shown, lines);
-    message_ = report.broken ? "Nothing imported from " + shown : "Imported from " + shown;
+    screen.repaint();
+    show_lines(screen.console(), screen.palette(), "Import from " + shown, lines);
+    screen.tell(report.broken ? "Nothing imported from " + shown : "Imported from " + shown);
 }
 
-void ListScreen::export_file() {
-    draw();
-    const auto name =
-        ask_file_name(console_, palette_, message_row(),
-                      "Export the tasks to the file:", last_exchange_file_, field_state_);
+void export_file(ListScreen& screen) {
+    screen.repaint();
+    const auto name = ask_file_name(screen.console(), screen.palette(), screen.message_row(),
+                                    "Export the tasks to the file:", screen.names().exchange_file,
+                                    screen.field_state());
     if (!name) {
         return;
     }
     const std::string& shown = *name;
-    draw();
-    const auto format = format_for(console_, palette_, *name);
+    screen.repaint();
+    const auto format = format_for(screen.console(), screen.palette(), *name);
     if (!format) {
         return;
     }
     console::OutputFile file(*name, 0600);
     if (file.error() == 0) {
         console::OutputStream stream(file);
-        export_tasks(*store_, *format, stream, static_cast<std::int64_t>(std::time(nullptr)));
+        export_tasks(screen.store(), *format, stream,
+                     static_cast<std::int64_t>(std::time(nullptr)));
         stream.flush();
     }
     if (const int error = file.error() != 0 ? file.error() : file.finish()) {
-        message_ = "Not exported: " + console::failure_at(*name, error);
+        screen.tell("Not exported: " + console::failure_at(*name, error));
         return;
     }
-    message_ = "Every task exported to " + shown;
+    screen.tell("Every task exported to " + shown);
 }
 
-}  // namespace tracker
+}  // namespace tracker::list_command

@@ -3,6 +3,7 @@
 // that key and one on the top row opens the menu bar with the menu there.
 
 #include "tracker/screens/commands.h"
+#include "tracker/screens/list_commands.h"
 #include "tracker/screens/list_screen.h"
 #include "tracker/screens/menu_bar.h"
 
@@ -24,7 +25,8 @@ void ListScreen::act_on_mouse(const console::Mouse& mouse) {
         return;
     }
     const bool second = clicks_.press(mouse);
-    if (mouse.row >= first_list_row && mouse.row < first_list_row + list_rows()) {
+    const ListLayout layout = this->layout();
+    if (mouse.row >= first_list_row && mouse.row < first_list_row + layout.list_rows()) {
         const std::size_t index = top_ + static_cast<std::size_t>(mouse.row - first_list_row);
         if (index >= count_) {
             return;
@@ -33,12 +35,12 @@ void ListScreen::act_on_mouse(const console::Mouse& mouse) {
         if (second) {
             act_on(console::Key{console::scan::f3, 0});  // as F3 would
         }
-    } else if (mouse.row == key_line_row()) {
+    } else if (mouse.row == layout.key_line_row()) {
         if (const Command* command = key_line_command_at(mouse.column)) {
             perform(*command);
         }
-    } else if (mouse.row == top_row) {
-        open_menu(menu_title_at(mouse.column));
+    } else if (mouse.row == ListLayout::top_row) {
+        list_command::open_menu(*this, menu_title_at(mouse.column));
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,7 @@
 #include "console/keys/double_click.h"
 #include "tracker/dates/date.h"
 #include "tracker/screens/commands.h"
-#include "tracker/screens/list_view.h"
+#include "tracker/screens/list_drawing.h"
 #include "tracker/screens/palette.h"
 #include "tracker/screens/view_rows.h"
 #include "tracker/settings/settings.h"
@@ -22,20 +23,15 @@
 
 namespace tracker {
 
-// The list of tasks, as the program shows it when it starts: the top row,
-// the column heads, the tasks, the message row and the key line. It runs
-// until the user quits or the input ends, then ends the program through the
-// console.
+// The list of tasks, as the program shows it when it starts: the controller
+// of the selection and of the task file's changes. It reads the keys and the
+// mouse and hands them to the commands (list_commands.h), keeps the window of
+// rows on the screen in step with the file, and has the list drawn
+// (list_drawing.h). It runs until the user quits or the input ends, then
+// ends the program through the console.
 class ListScreen {
 public:
-    static constexpr int top_row = 0;
-    static constexpr int heads_row = 2;
-    static constexpr int first_list_row = 3;
-    // The list takes every row the window has between the heads and the
-    // lower separator: 20 at 25 rows, and at 24 one of them gives way.
-    int list_rows() const { return console_.rows() - 5; }
-    int message_row() const { return console_.rows() - 2; }  // the lower separator, or a message
-    int key_line_row() const { return console_.rows() - 1; }
+    static constexpr int first_list_row = ListLayout::first_list_row;
 
     // The screens take their colours and date format from `settings`; a
     // change made in the Settings menu is written to `settings_file`.
@@ -43,71 +39,43 @@ public:
                Settings settings = {}, std::optional<std::string> settings_file = {});
 
     void run();
+
+    // What the commands work with.
+    console::Console& console() { return console_; }
+    TaskStore& store() { return *store_; }
+    Date today() const { return today_; }
+    const Settings& settings() const { return settings_; }
+    DateFormat date_format() const { return settings_.date_format; }
+    const Palette& palette() const { return palette_; }
+    console::FieldState& field_state() { return field_state_; }  // for every field
+    const ViewSettings& view() const { return view_; }
+    ListLayout layout() const { return ListLayout{console_.rows()}; }
+    int list_rows() const { return layout().list_rows(); }
+    int message_row() const { return layout().message_row(); }
+
+    // The names last typed in the file prompts, offered again.
+    struct Names {
+        std::string previous_file;  // the task file open before this one, for Alt-F
+        std::string report_file;
+        std::string exchange_file;
+    };
+    Names& names() { return names_; }
+
     // A message for the message row until the next key.
     void tell(std::string message) { message_ = std::move(message); }
+    const std::string& message() const { return message_; }
+    // Draws the list as it stands, under the window or question to come.
+    void repaint();
+    // A yes or no on the message row; no unless the user says yes.
+    bool ask(const std::string& question);
 
-    // The commands of the list, as the command table calls them.
-    void show_help();
-    void add_task();
-    void edit_task();
-    void toggle_done();
-    void open_notes();
-    void change_priority(int step);  // -1 raises (towards 1), +1 lowers
-    void delete_task();
-    void undo();
-    void rename_category();
-    void open_other_file();
-    void import_file();
-    void export_file();
-    // Syncs the task file with its server now; the result on the message row.
-    void synchronize_now();
-    void open_menu(Menu first = Menu::file);
-    void sort_list();
-    void filter_list();
-    void show_all_tasks();
-    void save_filter();
-    void rename_saved_filter();
-    void delete_saved_filter();
-    // Reports.
-    void open_reports();
-    void design_report();
-    // Running other programs.
-    void run_command();
-    void run_program(std::size_t slot);
-    void set_up_program();
-    // The Settings menu.
-    void choose_colours();
-    void choose_own_colour();
-    void choose_printer();
-    void choose_date_format();
-    void choose_mouse();
-    void quit() { quitting_ = true; }
+    // The selection: the task it is on, if any, and moving it.
+    const Task* selected_task() const;
+    std::optional<TaskId> selected_id() const;
     void move_selection(int rows);
     void select_first() { select_index(0); }
     void select_last() { select_index(count_ == 0 ? 0 : count_ - 1); }
 
-    // The tasks on the screen, and the selected one's place in the whole list.
-    const std::vector<Task>& shown_tasks() const { return window_; }
-    std::size_t selected() const { return selected_; }
-    const TaskStore& store() const { return *store_; }
-    const ViewSettings& view() const { return view_; }
-
-private:
-    // The next key, or the end of a wait: the timed sync is run when due,
-    // and damage the day's check finds is told at once.
-    console::Event next_event();
-    void act_on(console::Key key);
-    void act_on_mouse(const console::Mouse& mouse);
-    void perform(const Command& command);
-    SyncSettings sync_settings();
-    // How long until the timed sync is due; nothing when none is set.
-    std::optional<std::chrono::milliseconds> until_timed_sync();
-    void draw();
-    void draw_task(int row, const Task& task, bool selected);
-    void reload_if_changed();
-    void reload(std::optional<TaskId> keep);
-    // The selection on the kept task when it is listed, else where it was.
-    void keep_selection(std::optional<TaskId> keep);
     // Where the task file stood: its data version and this program's commits.
     struct FileMark {
         std::int64_t version = 0;
@@ -119,38 +87,48 @@ private:
     // when the file changed by nothing else meanwhile.
     void show_own_change(const FileMark& mark, const std::optional<Task>& was, TaskId id,
                          std::optional<TaskId> keep);
-    void select_index(std::size_t index);
-    std::optional<TaskId> selected_id() const;
-    const Task* selected_task() const;
+    // Reads the list afresh, the selection on the kept task when it is
+    // listed, else where it was.
+    void reload(std::optional<TaskId> keep);
     // Stores an edit; tells of a conflict and shows the other program's version.
     void store_change(const Task& before, const Task& after);
-    // A repeating task's occurrence now due finished on `done`: kept as a
-    // done task of its own, the task (as `edited`) moved on to its next due
-    // date; one step of undo.
-    void complete_occurrence_of(const Task& task, const Task& edited, Date done);
-    // Stores an edit of the task form; a done date typed for a repeating task
-    // finishes its occurrence due (`occurrence_kept` when one was kept).
-    ChangeOutcome store_edit(const Task& before, const Task& typed, bool& occurrence_kept);
-    // Deleting a repeating task: this occurrence, or the whole series.
-    void delete_from_series(const Task& task);
+    // Shows the other program's version of the task, or that it is gone.
     void tell_conflict(const Task& before);
-    bool ask(const std::string& question);
+
     // Shows the list in this order and under this filter, kept in the task
     // file; the selection stays on its task when the task is still listed.
     void apply_view(const SortSpec& sort, const FilterSpec& filter);
-    void read_view();
-    void hand_over(const console::ProgramRun& run, const std::string& name);
-    std::optional<std::string> ask_setting(std::string_view prompt, std::string_view key,
-                                           int capacity);
+    // Keeps the saved filters in the task file.
+    void keep_saved_filters(const SavedFilters& saved);
     // Takes the changed settings, keeps them in the file and shows them.
     void use_settings(const Settings& changed);
+    // Shows another task file from its first task; the one shown so far is closed.
+    void use_file(std::unique_ptr<TaskStore> store);
+    // The task file's sync settings, and that a sync has just run.
+    SyncSettings sync_settings();
+    void synced() { last_sync_ = std::chrono::steady_clock::now(); }
+    void quit() { quitting_ = true; }
+
+private:
+    // The next key, or the end of a wait: the timed sync is run when due,
+    // and damage the day's check finds is told at once.
+    console::Event next_event();
+    void act_on(console::Key key);
+    void act_on_mouse(const console::Mouse& mouse);
+    void perform(const Command& command);
+    // How long until the timed sync is due; nothing when none is set.
+    std::optional<std::chrono::milliseconds> until_timed_sync();
+    void reload_if_changed();
+    // The selection on the kept task when it is listed, else where it was.
+    void keep_selection(std::optional<TaskId> keep);
+    void select_index(std::size_t index);
+    void read_view();
 
     console::Console& console_;
     std::unique_ptr<TaskStore> store_;
     Date today_;
     Settings settings_;
     std::optional<std::string> settings_file_;
-    DateFormat format_;
     Palette palette_;
     // Only the tasks on the screen are read: a file of 100,000 tasks is
     // never held whole.
@@ -165,10 +143,8 @@ private:
     int window_rows_ = 0;  // the list rows `window_` was read for
     std::int64_t seen_version_ = 0;
     std::string message_;
-    std::string previous_file_;  // the task file open before this one, for Alt-F
-    std::string last_report_file_;
-    std::string last_exchange_file_;
-    console::FieldState field_state_;  // insert or overtype and the cut text, for every field
+    Names names_;
+    console::FieldState field_state_;
     console::DoubleClick clicks_;
     bool quitting_ = false;
     bool housekeeping_told_ = false;  // the day's check has ended and its finding is shown

@@ -12,6 +12,7 @@
 #include "tracker/reports/report_pages.h"
 #include "tracker/screens/choice_form.h"
 #include "tracker/screens/filter_form.h"
+#include "tracker/screens/list_commands.h"
 #include "tracker/screens/list_screen.h"
 #include "tracker/screens/questions.h"
 #include "tracker/screens/report_menu.h"
@@ -19,7 +20,7 @@
 #include "tracker/screens/screen_writer.h"
 #include "tracker/screens/sort_form.h"
 
-namespace tracker {
+namespace tracker::list_command {
 
 namespace {
 
@@ -79,15 +80,15 @@ std::string without_spaces(std::string text) {
 
 }  // namespace
 
-void ListScreen::open_reports() {
-    const std::vector<ReportDesign> designs = read_report_designs(*store_);
-    draw();
-    const auto entry = choose_report(console_, palette_, designs);
+void open_reports(ListScreen& screen) {
+    const std::vector<ReportDesign> designs = read_report_designs(screen.store());
+    screen.repaint();
+    const auto entry = choose_report(screen.console(), screen.palette(), designs);
     if (!entry) {
         return;
     }
     if (entry->kind == ReportEntry::Kind::new_design) {
-        design_report();
+        design_report(screen);
         return;
     }
     std::optional<ReportDesign> design;
@@ -101,22 +102,22 @@ void ListScreen::open_reports() {
 
     // The list as it stands keeps the list's filter and order; the others
     // start from their own.
-    const Offers<FilterSpec> filters = filter_offers(design, view_);
-    const Offers<std::optional<SortSpec>> sorts = sort_offers(design, view_, the_list);
-    const std::string printer = settings_.printer;
+    const Offers<FilterSpec> filters = filter_offers(design, screen.view());
+    const Offers<std::optional<SortSpec>> sorts = sort_offers(design, screen.view(), the_list);
+    const std::string printer = screen.settings().printer;
     std::vector<ChoiceRow> rows = {
         {"Notes", {"without notes", "with notes"}, design && design->with_notes ? 1u : 0u},
         {"Filter", filters.names, design || the_list ? 0u : 1u},
         {"Sort", sorts.names, 0},
         {"To",
          {"the screen",
-          "the printer, " + printer + " at " + std::to_string(settings_.printer_pitch) +
+          "the printer, " + printer + " at " + std::to_string(screen.settings().printer_pitch) +
               " to the inch",
           "a text file"},
          0},
     };
-    draw();
-    if (!run_choice_form(console_, palette_, title, rows)) {
+    screen.repaint();
+    if (!run_choice_form(screen.console(), screen.palette(), title, rows)) {
         return;
     }
     ReportRequest request;
@@ -130,20 +131,21 @@ void ListScreen::open_reports() {
         design->sort = request.sort.value_or(design->sort);
         request.design = design;
     }
-    request.finished_from = add_days(today_, -30);
-    request.finished_to = today_;
+    request.finished_from = add_days(screen.today(), -30);
+    request.finished_to = screen.today();
     if (!design && entry->ready == ReadyReport::finished) {
         for (const auto& [prompt, date] : {std::pair{"Finished from:", &request.finished_from},
                                            std::pair{"Finished to:", &request.finished_to}}) {
-            draw();
-            const auto typed = ask_text(console_, palette_, message_row(), prompt,
-                                        format_date(*date, format_), 12, field_state_);
+            screen.repaint();
+            const auto typed =
+                ask_text(screen.console(), screen.palette(), screen.message_row(), prompt,
+                         format_date(*date, screen.date_format()), 12, screen.field_state());
             if (!typed) {
                 return;
             }
-            const auto read = parse_date(*typed, today_, format_);
+            const auto read = parse_date(*typed, screen.today(), screen.date_format());
             if (!read) {
-                message_ = date_hint(format_);
+                screen.tell(date_hint(screen.date_format()));
                 return;
             }
             *date = *read;
@@ -155,106 +157,116 @@ void ListScreen::open_reports() {
     const auto destination = static_cast<Destination>(rows[3].chosen);
     std::string file_name;
     if (destination == Destination::text_file) {
-        draw();
-        const auto typed =
-            ask_file_name(console_, palette_, message_row(),
-                          "Write the report to the file:", last_report_file_, field_state_);
+        screen.repaint();
+        const auto typed = ask_file_name(
+            screen.console(), screen.palette(), screen.message_row(),
+            "Write the report to the file:", screen.names().report_file, screen.field_state());
         if (!typed) {
             return;
         }
         file_name = *typed;
     }
 
-    request.width =
-        destination == Destination::printer ? line_width_at(settings_.printer_pitch) : screen_width;
-    const ReportBody body = make_report(*store_, request, ReportContext{today_, format_});
-    const PageHeading heading{store_->path().filename().string(), today_, format_, request.width};
+    request.width = destination == Destination::printer
+                        ? line_width_at(screen.settings().printer_pitch)
+                        : screen_width;
+    const ReportBody body =
+        make_report(screen.store(), request, ReportContext{screen.today(), screen.date_format()});
+    const PageHeading heading{screen.store().path().filename().string(), screen.today(),
+                              screen.date_format(), request.width};
     const std::string pages = paged_report(body, heading);
     switch (destination) {
         case Destination::screen:
-            show_report_pages(console_, palette_, std::string(release_name) + "  " + body.title,
-                              pages);
+            show_report_pages(screen.console(), screen.palette(),
+                              std::string(release_name) + "  " + body.title, pages);
             return;
         case Destination::text_file:
             if (const auto failure = save_report(file_name, pages)) {
-                message_ = "Not written: " + *failure;
+                screen.tell("Not written: " + *failure);
             } else {
-                message_ = "The report is written to " + file_name;
+                screen.tell("The report is written to " + file_name);
             }
             return;
         case Destination::printer: {
             // LPT1, LPT2 and PRN go to the spooler with the pitch; any other
             // name is a file the printer's output is kept in.
-            const auto failure =
-                console::is_printer_name(settings_.printer.c_str())
-                    ? print_report(pages, settings_.printer_pitch, console_.cancel_watch())
-                    : save_report(settings_.printer, pages);
-            message_ = failure ? "Not printed: " + *failure : "The report went to " + printer;
+            const auto failure = console::is_printer_name(screen.settings().printer.c_str())
+                                     ? print_report(pages, screen.settings().printer_pitch,
+                                                    screen.console().cancel_watch())
+                                     : save_report(screen.settings().printer, pages);
+            screen.tell(failure ? "Not printed: " + *failure : "The report went to " + printer);
             return;
         }
     }
 }
 
-void ListScreen::design_report() {
+void design_report(ListScreen& screen) {
     std::vector<std::string> names;
-    for (const ReportDesign& design : read_report_designs(*store_)) {
+    for (const ReportDesign& design : read_report_designs(screen.store())) {
         names.push_back(design.name);
     }
-    draw();
-    const auto name = ask_answer(console_, palette_, message_row(), "Name of the report:", "",
-                                 design_name_capacity, field_state_, names);
+    screen.repaint();
+    const auto name =
+        ask_answer(screen.console(), screen.palette(), screen.message_row(),
+                   "Name of the report:", "", design_name_capacity, screen.field_state(), names);
     if (!name || name->empty()) {
         return;
     }
-    ReportDesign design = find_report_design(*store_, *name)
-                              .value_or(ReportDesign{*name, list_columns(format_, screen_width),
-                                                     view_.sort, view_.filter, false});
+    ReportDesign design =
+        find_report_design(screen.store(), *name)
+            .value_or(ReportDesign{*name, list_columns(screen.date_format(), screen_width),
+                                   screen.view().sort, screen.view().filter, false});
     design.name = *name;
 
-    draw();
-    draw_window(console_, 17, 4, 22, 75, palette_.window, "Fields of the report");
-    write_text(console_, 18, 6, "Each field as name:width, in the report's order, commas between.",
-               palette_.window);
-    write_text(console_, 19, 6, "Fields: priority, due, done, category, text, days (overdue),",
-               palette_.window);
-    write_text(console_, 20, 6, "notes. The last field goes on over as many lines as it needs.",
-               palette_.window);
-    write_text(console_, 21, 6, "Such as: priority:3,due:8,category:10,text:50", palette_.window);
+    screen.repaint();
+    draw_window(screen.console(), 17, 4, 22, 75, screen.palette().window, "Fields of the report");
+    write_text(screen.console(), 18, 6,
+               "Each field as name:width, in the report's order, commas between.",
+               screen.palette().window);
+    write_text(screen.console(), 19, 6,
+               "Fields: priority, due, done, category, text, days (overdue),",
+               screen.palette().window);
+    write_text(screen.console(), 20, 6,
+               "notes. The last field goes on over as many lines as it needs.",
+               screen.palette().window);
+    write_text(screen.console(), 21, 6, "Such as: priority:3,due:8,category:10,text:50",
+               screen.palette().window);
     const auto fields =
-        ask_text(console_, palette_, message_row(), "Fields:", columns_to_text(design.columns),
-                 fields_capacity, field_state_);
+        ask_text(screen.console(), screen.palette(), screen.message_row(),
+                 "Fields:", columns_to_text(design.columns), fields_capacity, screen.field_state());
     if (!fields) {
         return;
     }
     const auto columns = columns_from_text(without_spaces(*fields));
     if (!columns) {
-        message_ =
+        screen.tell(
             "Fields as name:width, such as due:8,text:50 (priority due done category text "
-            "days notes)";
+            "days notes)");
         return;
     }
     design.columns = *columns;
 
-    draw();
-    const auto sort = run_sort_form(console_, palette_, design.sort);
+    screen.repaint();
+    const auto sort = run_sort_form(screen.console(), screen.palette(), design.sort);
     if (!sort) {
         return;
     }
     design.sort = *sort;
-    const std::vector<std::string> categories = store_->categories();
-    draw();
-    const auto filter = run_filter_form(FilterFormSetting{console_, palette_, today_, format_,
-                                                          categories, view_.saved, field_state_},
-                                        design.filter);
+    const std::vector<std::string> categories = screen.store().categories();
+    screen.repaint();
+    const auto filter = run_filter_form(
+        FilterFormSetting{screen.console(), screen.palette(), screen.today(), screen.date_format(),
+                          categories, screen.view().saved, screen.field_state()},
+        design.filter);
     if (!filter) {
         return;
     }
     design.filter = normalized(*filter);
-    draw();
-    design.with_notes =
-        ask_yes_no(console_, palette_, message_row(), "Notes under each task?", design.with_notes);
-    save_report_design(*store_, design);
-    message_ = "The report " + design.name + " is saved: F8 lists it";
+    screen.repaint();
+    design.with_notes = ask_yes_no(screen.console(), screen.palette(), screen.message_row(),
+                                   "Notes under each task?", design.with_notes);
+    save_report_design(screen.store(), design);
+    screen.tell("The report " + design.name + " is saved: F8 lists it");
 }
 
-}  // namespace tracker
+}  // namespace tracker::list_command

@@ -8,6 +8,7 @@
 #include "tracker/reports/report_output.h"
 #include "tracker/rules/unicode_text.h"
 #include "tracker/screens/list_choice.h"
+#include "tracker/screens/list_commands.h"
 #include "tracker/screens/list_screen.h"
 #include "tracker/screens/questions.h"
 #include "tracker/settings/settings_file.h"
@@ -58,20 +59,8 @@ std::size_t index_of(const std::vector<std::string>& values, const std::string& 
 
 }  // namespace
 
-std::optional<std::string> ListScreen::ask_setting(std::string_view prompt, std::string_view key,
-                                                   int capacity) {
-    draw();
-    const auto typed = ask_text(console_, palette_, message_row(), prompt,
-                                setting_value(settings_, key), capacity, field_state_);
-    if (!typed) {
-        return std::nullopt;
-    }
-    return *typed;
-}
-
 void ListScreen::use_settings(const Settings& changed) {
     settings_ = changed;
-    format_ = settings_.date_format;
     palette_ = palette_for(attributes_in_use(settings_));
     console_.want_mouse(settings_.mouse);
     if (!settings_file_) {
@@ -88,32 +77,33 @@ void ListScreen::use_settings(const Settings& changed) {
                                      std::filesystem::path(kept_as).filename().string();
 }
 
-void ListScreen::choose_colours() {
+void list_command::choose_colours(ListScreen& screen) {
     const std::vector<ListEntry> entries{
         {"Colour", {}}, {"Monochrome", {}}, {"Own colours (Settings, Own colour of a part)", {}}};
-    draw();
+    screen.repaint();
     const auto chosen =
-        choose_from_list(console_, palette_, "Colours", entries,
-                         index_of(colour_set_choices, setting_value(settings_, "colours")));
+        choose_from_list(screen.console(), screen.palette(), "Colours", entries,
+                         index_of(colour_set_choices, setting_value(screen.settings(), "colours")));
     if (!chosen) {
         return;
     }
-    Settings changed = settings_;
+    Settings changed = screen.settings();
     if (auto problem = refusal(changed, {{"colours", colour_set_choices[*chosen]}})) {
-        message_ = *problem;
+        screen.tell(*problem);
         return;
     }
-    use_settings(changed);
+    screen.use_settings(changed);
 }
 
-void ListScreen::choose_own_colour() {
-    const Attributes in_use = attributes_in_use(settings_);
+void list_command::choose_own_colour(ListScreen& screen) {
+    const Attributes in_use = attributes_in_use(screen.settings());
     std::vector<ListEntry> parts;
     for (std::size_t index = 0; index < screen_element_count; ++index) {
         parts.push_back({std::string(element_labels[index]), in_use[index]});
     }
-    draw();
-    const auto part = choose_from_list(console_, palette_, "Colour of the part", parts, 0);
+    screen.repaint();
+    const auto part =
+        choose_from_list(screen.console(), screen.palette(), "Colour of the part", parts, 0);
     if (!part) {
         return;
     }
@@ -124,8 +114,9 @@ void ListScreen::choose_own_colour() {
         foregrounds.push_back(
             {std::string(colour_name(colour)), static_cast<std::uint8_t>((was & 0x70U) | colour)});
     }
-    const auto foreground = choose_from_list(console_, palette_, parts[*part].label + ": text",
-                                             foregrounds, was & 0x0FU);
+    const auto foreground =
+        choose_from_list(screen.console(), screen.palette(), parts[*part].label + ": text",
+                         foregrounds, was & 0x0FU);
     if (!foreground) {
         return;
     }
@@ -134,36 +125,38 @@ void ListScreen::choose_own_colour() {
         backgrounds.push_back({std::string(colour_name(colour)),
                                static_cast<std::uint8_t>(*foreground | (colour << 4U))});
     }
-    const auto background = choose_from_list(
-        console_, palette_, parts[*part].label + ": background", backgrounds, (was >> 4U) & 0x07U);
+    const auto background =
+        choose_from_list(screen.console(), screen.palette(), parts[*part].label + ": background",
+                         backgrounds, (was >> 4U) & 0x07U);
     if (!background) {
         return;
     }
     const auto attribute =
         static_cast<std::uint8_t>((was & 0x80U) | (*background << 4U) | *foreground);
     // The user's own set starts from the set in use.
-    Settings changed = settings_;
+    Settings changed = screen.settings();
     changed.own_attributes = in_use;
     changed.colour_set = ColourSet::own;
     const std::string key =
         "own_colour." + std::string(screen_element_name(static_cast<ScreenElement>(*part)));
     if (auto problem = refusal(changed, {{key, attribute_text(attribute)}})) {
-        message_ = *problem;
+        screen.tell(*problem);
         return;
     }
-    use_settings(changed);
+    screen.use_settings(changed);
 }
 
-void ListScreen::choose_printer() {
+void list_command::choose_printer(ListScreen& screen) {
     const std::vector<std::string> printers{"PRN", "LPT1", "LPT2"};
     std::vector<ListEntry> entries;
     for (const std::string& name : printers) {
         entries.push_back({name + " (the print spooler)", {}});
     }
     entries.push_back({"A file...", {}});
-    draw();
-    const std::size_t current = index_of(printers, settings_.printer);
-    const auto chosen = choose_from_list(console_, palette_, "Printer", entries, current);
+    screen.repaint();
+    const std::size_t current = index_of(printers, screen.settings().printer);
+    const auto chosen =
+        choose_from_list(screen.console(), screen.palette(), "Printer", entries, current);
     if (!chosen) {
         return;
     }
@@ -171,10 +164,10 @@ void ListScreen::choose_printer() {
     if (*chosen < printers.size()) {
         printer = printers[*chosen];
     } else {
-        draw();
-        const std::string shown = current < printers.size() ? "" : settings_.printer;
-        printer = ask_answer(console_, palette_, message_row(), "Print to the file:", shown,
-                             setting_capacity, field_state_);
+        screen.repaint();
+        const std::string shown = current < printers.size() ? "" : screen.settings().printer;
+        printer = ask_answer(screen.console(), screen.palette(), screen.message_row(),
+                             "Print to the file:", shown, setting_capacity, screen.field_state());
         if (!printer) {
             return;
         }
@@ -185,60 +178,61 @@ void ListScreen::choose_printer() {
                                std::to_string(line_width_at(std::stoi(pitch))) + " to the line",
                            {}});
     }
-    draw();
+    screen.repaint();
     const auto pitch =
-        choose_from_list(console_, palette_, "Characters to the inch", pitches,
-                         index_of(pitch_choices, std::to_string(settings_.printer_pitch)));
+        choose_from_list(screen.console(), screen.palette(), "Characters to the inch", pitches,
+                         index_of(pitch_choices, std::to_string(screen.settings().printer_pitch)));
     if (!pitch) {
         return;
     }
-    Settings changed = settings_;
+    Settings changed = screen.settings();
     if (auto problem =
             refusal(changed, {{"printer", *printer}, {"printer_pitch", pitch_choices[*pitch]}})) {
-        message_ = *problem;
+        screen.tell(*problem);
         return;
     }
-    use_settings(changed);
+    screen.use_settings(changed);
 }
 
-void ListScreen::choose_date_format() {
+void list_command::choose_date_format(ListScreen& screen) {
     std::vector<ListEntry> entries;
     for (const std::string& value : date_format_choices) {
-        Settings sample = settings_;
+        Settings sample = screen.settings();
         set_setting(sample, "date_format", value);
-        entries.push_back({value + "  (" + format_date(today_, sample.date_format) + ")", {}});
+        entries.push_back(
+            {value + "  (" + format_date(screen.today(), sample.date_format) + ")", {}});
     }
-    draw();
-    const auto chosen =
-        choose_from_list(console_, palette_, "Date format", entries,
-                         index_of(date_format_choices, setting_value(settings_, "date_format")));
+    screen.repaint();
+    const auto chosen = choose_from_list(
+        screen.console(), screen.palette(), "Date format", entries,
+        index_of(date_format_choices, setting_value(screen.settings(), "date_format")));
     if (!chosen) {
         return;
     }
-    Settings changed = settings_;
+    Settings changed = screen.settings();
     if (auto problem = refusal(changed, {{"date_format", date_format_choices[*chosen]}})) {
-        message_ = *problem;
+        screen.tell(*problem);
         return;
     }
-    use_settings(changed);
+    screen.use_settings(changed);
 }
 
-void ListScreen::choose_mouse() {
+void list_command::choose_mouse(ListScreen& screen) {
     const std::vector<ListEntry> entries{{"Yes: the screens take the mouse", {}},
                                          {"No: the terminal keeps it for selecting text", {}}};
-    draw();
+    screen.repaint();
     const auto chosen =
-        choose_from_list(console_, palette_, "Mouse", entries,
-                         index_of(yes_no_choices, setting_value(settings_, "mouse")));
+        choose_from_list(screen.console(), screen.palette(), "Mouse", entries,
+                         index_of(yes_no_choices, setting_value(screen.settings(), "mouse")));
     if (!chosen) {
         return;
     }
-    Settings changed = settings_;
+    Settings changed = screen.settings();
     if (auto problem = refusal(changed, {{"mouse", yes_no_choices[*chosen]}})) {
-        message_ = *problem;
+        screen.tell(*problem);
         return;
     }
-    use_settings(changed);
+    screen.use_settings(changed);
 }
 
 }  // namespace tracker

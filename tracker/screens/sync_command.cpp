@@ -5,6 +5,7 @@
 
 #include <chrono>
 
+#include "tracker/screens/list_commands.h"
 #include "tracker/screens/list_screen.h"
 #include "tracker/sync/http_client.h"
 #include "tracker/sync/sync_report.h"
@@ -17,22 +18,6 @@ SyncSettings ListScreen::sync_settings() {
     return read_sync_settings([this](const std::string& name) { return store_->setting(name); });
 }
 
-void ListScreen::synchronize_now() {
-    if (sync_settings().url.empty()) {
-        message_ = "No server to sync with: taskwright --file FILE sync --url ADDRESS sets one";
-        return;
-    }
-    try {
-        message_ = "Synchronized: " + describe(tracker::synchronize(store_->path(), today_));
-    } catch (const SyncError& error) {
-        message_ = std::string("Sync failed: ") + error.what();
-    } catch (const StoreError& error) {
-        message_ = std::string("Sync failed: ") + error.what();
-    }
-    last_sync_ = std::chrono::steady_clock::now();
-    reload(selected_id());
-}
-
 std::optional<std::chrono::milliseconds> ListScreen::until_timed_sync() {
     const SyncSettings settings = sync_settings();
     const int minutes = settings.every_minutes;
@@ -43,6 +28,23 @@ std::optional<std::chrono::milliseconds> ListScreen::until_timed_sync() {
     const auto now = std::chrono::steady_clock::now();
     return due <= now ? std::chrono::milliseconds(0)
                       : std::chrono::duration_cast<std::chrono::milliseconds>(due - now);
+}
+
+void list_command::synchronize_now(ListScreen& screen) {
+    if (screen.sync_settings().url.empty()) {
+        screen.tell("No server to sync with: taskwright --file FILE sync --url ADDRESS sets one");
+        return;
+    }
+    try {
+        screen.tell("Synchronized: " +
+                    describe(tracker::synchronize(screen.store().path(), screen.today())));
+    } catch (const SyncError& error) {
+        screen.tell(std::string("Sync failed: ") + error.what());
+    } catch (const StoreError& error) {
+        screen.tell(std::string("Sync failed: ") + error.what());
+    }
+    screen.synced();
+    screen.reload(screen.selected_id());
 }
 
 }  // namespace tracker

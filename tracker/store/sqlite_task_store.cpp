@@ -24,6 +24,8 @@
 #include "tracker/store/housekeeping.h"
 #include "tracker/store/schema.h"
 #include "tracker/store/sqlite.h"
+#include "tracker/store/sqlite_file_settings.h"
+#include "tracker/store/sqlite_notes.h"
 #include "tracker/store/task_file_functions.h"
 #include "tracker/store/task_identity.h"
 #include "tracker/store/task_store.h"
@@ -59,10 +61,6 @@ std::string stored(const std::string& text) {
     return in_nfc(text);
 }
 
-bool is_printable_ascii(const std::string& text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c <= '~'; });
-}
-
 // Notes as the task file keeps them: NFC, each line ended by a line feed.
 std::string stored_notes_text(const std::string& notes) {
     return in_nfc(notes_with_line_feeds(notes));
@@ -94,18 +92,6 @@ void check_changed_fields(const Task& before, const Task& after) {
     if (normal_category(after.category) != normal_category(before.category)) {
         refuse(category_rule_break(normal_category(after.category)));
     }
-}
-
-// The text matched literally by LIKE ... ESCAPE '\'.
-std::string like_pattern_text(const std::string& text) {
-    std::string pattern;
-    for (const char c : text) {
-        if (c == '%' || c == '_' || c == '\\') {
-            pattern += '\\';
-        }
-        pattern += c;
-    }
-    return pattern;
 }
 
 std::optional<std::string> stored(const std::optional<Date>& date) {
@@ -253,6 +239,8 @@ public:
                     std::string notice, std::unique_ptr<Housekeeping> housekeeping = nullptr)
         : path_(std::move(path)),
           database_(std::move(database)),
+          notes_table_(*database_),
+          settings_table_(*database_),
           notice_(std::move(notice)),
           housekeeping_(std::move(housekeeping)) {}
 
@@ -629,10 +617,7 @@ public:
         undo_log_.emplace_back(std::move(renamed));
     }
 
-    std::string notes(TaskId id) override {
-        const auto notes = stored_notes(id);
-        return notes ? *notes : std::string();
-    }
+    std::string notes(TaskId id) override { return notes_table_.read(id).value_or(""); }
 
     ChangeOutcome set_notes(const Task& task, const std::string& notes) override {
         return write_notes_of(task, notes, nullptr);
@@ -644,58 +629,15 @@ public:
     }
 
     std::vector<NotesDeletion> notes_deletions(TaskId id) override {
-        sqlite::Statement query(*database_,
-                                "SELECT position, body FROM notes_deletions WHERE task_id = ?1"
-                                " ORDER BY seq");
-        query.bind(1, id);
-        std::vector<NotesDeletion> deletions;
-        while (query.step()) {
-            deletions.push_back(NotesDeletion{query.integer(0), query.text(1)});
-        }
-        return deletions;
+        return notes_table_.deletions(id);
     }
 
     std::vector<TaskId> tasks_with_notes_holding(const std::string& phrase,
                                                  bool match_case) override {
-        std::vector<TaskId> ids;
-        if (match_case) {
-            sqlite::Statement query(*database_,
-                                    "SELECT task_id FROM notes WHERE instr(body, ?1) > 0"
-                                    " ORDER BY task_id");
-            query.bind(1, stored(phrase));
-            while (query.step()) {
-                ids.push_back(query.integer(0));
-            }
-        } else if (is_printable_ascii(phrase)) {
-            // Such a phrase folds as LIKE folds it, so SQLite answers alone;
-            // the phrase's own % and _ are escaped.
-            sqlite::Statement query(*database_,
-                                    "SELECT task_id FROM notes WHERE body LIKE ?1 ESCAPE '\\'"
-                                    " ORDER BY task_id");
-            query.bind(1, "%" + like_pattern_text(phrase) + "%");
-            while (query.step()) {
-                ids.push_back(query.integer(0));
-            }
-        } else {
-            // LIKE folds only A to Z: the notes are folded here, by Unicode's rules.
-            sqlite::Statement query(*database_, "SELECT task_id, body FROM notes ORDER BY task_id");
-            while (query.step()) {
-                if (find_phrase(query.text_view(1), phrase, false) != std::string::npos) {
-                    ids.push_back(query.integer(0));
-                }
-            }
-        }
-        return ids;
+        return notes_table_.holding(phrase, match_case);
     }
 
-    std::unordered_map<TaskId, std::string> all_notes() override {
-        sqlite::Statement query(*database_, "SELECT task_id, body FROM notes");
-        std::unordered_map<TaskId, std::string> result;
-        while (query.step()) {
-            result.emplace(query.integer(0), query.text(1));
-        }
-        return result;
-    }
+    std::unordered_map<TaskId, std::string> all_notes() override { return notes_table_.all(); }
 
     void each_outgoing_task(std::string_view original_format,
                             const std::function<void(const OutgoingTask&)>& each) override {
@@ -830,23 +772,12 @@ public:
     }
 
     std::optional<std::string> setting(const std::string& name) override {
-        sqlite::Statement query(*database_, "SELECT value FROM settings WHERE name = ?1");
-        query.bind(1, stored(name));
-        if (!query.step()) {
-            return std::nullopt;
-        }
-        auto value = query.text(0);
-        query.reset();
-        return value;
+        return settings_table_.read(name);
     }
 
     void set_setting(const std::string& name, const std::string& value) override {
         refuse_if_damaged();
-        sqlite::Statement write(*database_,
-                                "INSERT INTO settings (name, value) VALUES (?1, ?2)"
-                                " ON CONFLICT (name) DO UPDATE SET value = excluded.value");
-        write.bind(1, stored(name)).bind(2, stored(value));
-        write.run();
+        settings_table_.write(name, value);
         committed();
     }
 
@@ -962,59 +893,16 @@ private:
             return ChangeOutcome::conflict;
         }
         refuse(notes_rule_break(stored_notes_text(notes)));
-        const auto before = stored_notes(task.id);
-        write_notes(task.id,
-                    notes.empty() ? std::nullopt : std::optional(stored_notes_text(notes)));
+        const auto before = notes_table_.read(task.id);
+        notes_table_.write(task.id,
+                           notes.empty() ? std::nullopt : std::optional(stored_notes_text(notes)));
         if (deletions) {
-            write_deletions(task.id, *deletions);
+            notes_table_.write_deletions(task.id, *deletions);
         }
         transaction.commit();
         committed();
         undo_log_.emplace_back(NotesSet{task.id, task.text, before, task.version, *version});
         return ChangeOutcome::stored;
-    }
-
-    void write_deletions(TaskId id, const std::vector<NotesDeletion>& deletions) {
-        sqlite::Statement remove(*database_, "DELETE FROM notes_deletions WHERE task_id = ?1");
-        remove.bind(1, id);
-        remove.run();
-        sqlite::Statement insert(*database_,
-                                 "INSERT INTO notes_deletions (task_id, seq, position, body)"
-                                 " VALUES (?1, ?2, ?3, ?4)");
-        std::int64_t seq = 0;
-        for (const NotesDeletion& deletion : deletions) {
-            insert.bind(1, id)
-                .bind(2, seq++)
-                .bind(3, deletion.position)
-                .bind(4, stored(deletion.text));
-            insert.run();
-            insert.reset();
-        }
-    }
-
-    std::optional<std::string> stored_notes(TaskId id) {
-        sqlite::Statement query(*database_, "SELECT body FROM notes WHERE task_id = ?1");
-        query.bind(1, id);
-        if (!query.step()) {
-            return std::nullopt;
-        }
-        auto body = query.text(0);
-        query.reset();
-        return body;
-    }
-
-    void write_notes(TaskId id, const std::optional<std::string>& body) {
-        if (!body) {
-            sqlite::Statement remove(*database_, "DELETE FROM notes WHERE task_id = ?1");
-            remove.bind(1, id);
-            remove.run();
-            return;
-        }
-        sqlite::Statement write(*database_,
-                                "INSERT INTO notes (task_id, body) VALUES (?1, ?2)"
-                                " ON CONFLICT (task_id) DO UPDATE SET body = excluded.body");
-        write.bind(1, id).bind(2, *body);
-        write.run();
     }
 
     // Writes the fields in which `to` differs from `from`, when the task is
@@ -1186,7 +1074,7 @@ private:
         if (!version) {
             return false;
         }
-        write_notes(notes.id, notes.before);
+        notes_table_.write(notes.id, notes.before);
         moves_.push_back({notes.id, notes.version_before, *version});
         return true;
     }
@@ -1331,10 +1219,10 @@ private:
             words_due(existing->id, after.text != existing->text, notes_differ);
             auto version = store_.write_fields(existing->id, *existing, after, existing->version);
             if (notes_differ) {
-                store_.write_notes(existing->id,
-                                   incoming.notes->empty()
-                                       ? std::nullopt
-                                       : std::optional(stored_notes_text(*incoming.notes)));
+                store_.notes_table_.write(existing->id,
+                                          incoming.notes->empty()
+                                              ? std::nullopt
+                                              : std::optional(stored_notes_text(*incoming.notes)));
             }
             if (version == existing->version) {
                 version = store_.raise_version(existing->id, existing->version);
@@ -1703,6 +1591,9 @@ private:
 
     std::filesystem::path path_;
     std::unique_ptr<sqlite::Database> database_;
+    // The notes and the settings on the same connection.
+    SqliteNotes notes_table_;
+    SqliteFileSettings settings_table_;
     std::string notice_;
     std::vector<UndoStep> undo_log_;
     std::vector<VersionMove> moves_;  // of the step being undone

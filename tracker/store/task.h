@@ -44,6 +44,12 @@ struct Task {
     bool repeats() const { return !repeat.empty(); }
 };
 
+// What an edit of a task found.
+enum class ChangeOutcome {
+    stored,    // committed
+    conflict,  // another program changed or removed the task since it was read
+};
+
 // A piece of a task's notes that the user deleted, and where it was, kept so
 // that it can be put back after the notes were saved.
 struct NotesDeletion {

@@ -12,6 +12,8 @@
 #include <variant>
 #include <vector>
 
+#include "tracker/store/file_settings.h"
+#include "tracker/store/notes_store.h"
 #include "tracker/store/task.h"
 
 namespace tracker {
@@ -34,12 +36,6 @@ public:
 
 private:
     Cause cause_;
-};
-
-// What an edit of a task found.
-enum class ChangeOutcome {
-    stored,    // committed
-    conflict,  // another program changed or removed the task since it was read
 };
 
 // How many tasks are open, and how many of those are due today or earlier.
@@ -168,9 +164,12 @@ struct OutgoingTask {
     std::string_view series_uid;  // a finished occurrence: its repeating task's identity
 };
 
-// A task file: one SQLite database. Every call that changes something is one
-// transaction, committed before it returns; values are always bound.
-class TaskStore {
+// A task file: one SQLite database on one connection, which keeps the tasks
+// and their undo (here), the tasks' notes and their deletions (NotesStore)
+// and the file's own settings (FileSettings); a caller takes the part it
+// uses. Every call that changes something is one transaction, committed
+// before it returns; values are always bound.
+class TaskStore : public NotesStore, public FileSettings {
 public:
     // Opens or creates (mode 0600) the task file, migrating an older schema
     // forward in one transaction. When the day has no backup yet, the file's
@@ -196,7 +195,7 @@ public:
     // reading alone with a notice that says that changes cannot be stored.
     static std::unique_ptr<TaskStore> open_for_screen(const std::filesystem::path& path,
                                                       Date today);
-    virtual ~TaskStore() = default;
+    ~TaskStore() override = default;
 
     virtual const std::filesystem::path& path() const = 0;
     // What the user should know since the file was opened (that it is open
@@ -267,21 +266,6 @@ public:
     virtual std::vector<std::string> categories() = 0;
     virtual void rename_category(const std::string& from, const std::string& to) = 0;
 
-    virtual std::string notes(TaskId id) = 0;
-    virtual ChangeOutcome set_notes(const Task& task, const std::string& notes) = 0;
-    // The ids, in ascending order, of the tasks whose notes hold `phrase`
-    // (UTF-8); capitals are told apart only when `match_case`, else compared
-    // by Unicode case folding.
-    virtual std::vector<TaskId> tasks_with_notes_holding(const std::string& phrase,
-                                                         bool match_case) = 0;
-    // The notes and the deletions that can still be undone in them (oldest
-    // first), in one transaction.
-    virtual ChangeOutcome set_notes(const Task& task, const std::string& notes,
-                                    const std::vector<NotesDeletion>& deletions) = 0;
-    virtual std::vector<NotesDeletion> notes_deletions(TaskId id) = 0;
-
-    // Every task's notes.
-    virtual std::unordered_map<TaskId, std::string> all_notes() = 0;
     // Every task in the default order, one at a time, for an export: its
     // identity is the one it was imported with, else one made of its id and
     // creation time; its original is the one kept in `original_format`.
@@ -299,11 +283,6 @@ public:
     // place, the others are added. With `older_wins`, a copy older than the
     // stored task is applied too.
     virtual std::unique_ptr<TaskImport> begin_import(bool older_wins) = 0;
-
-    // Values kept in the task file for the program (sort order, saved filters,
-    // report designs), by name.
-    virtual std::optional<std::string> setting(const std::string& name) = 0;
-    virtual void set_setting(const std::string& name, const std::string& value) = 0;
 
     // Whether the day's check and backup are done, and the damage they found
     // (changes are refused from then on).

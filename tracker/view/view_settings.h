@@ -3,7 +3,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "tracker/store/task_store.h"
+#include "tracker/store/file_settings.h"
+#include "tracker/store/notes_store.h"
 #include "tracker/view/filter_spec.h"
 #include "tracker/view/saved_filters.h"
 #include "tracker/view/sort_spec.h"
@@ -19,18 +20,18 @@ struct ViewSettings {
 };
 
 // What the file holds; a setting missing or not readable gives the default.
-ViewSettings read_view_settings(TaskStore& store);
-void write_sort(TaskStore& store, const SortSpec& sort);
-void write_filter(TaskStore& store, const FilterSpec& filter);
-void write_saved_filters(TaskStore& store, const SavedFilters& saved);
+ViewSettings read_view_settings(FileSettings& file);
+void write_sort(FileSettings& file, const SortSpec& sort);
+void write_filter(FileSettings& file, const FilterSpec& filter);
+void write_saved_filters(FileSettings& file, const SavedFilters& saved);
 
 // The ids, in ascending order, of the tasks whose notes hold the filter's
 // phrase, when the filter looks in notes; none otherwise.
-std::vector<TaskId> notes_matches(TaskStore& store, const FilterSpec& filter);
+std::vector<TaskId> notes_matches(NotesStore& notes, const FilterSpec& filter);
 
 // The list of `tasks` (as read from `store`) in the sort's order, the task
 // file asked which notes hold the filter's phrase when the filter looks there.
-std::vector<std::size_t> compute_view(TaskStore& store, const std::vector<Task>& tasks,
+std::vector<std::size_t> compute_view(NotesStore& notes, const std::vector<Task>& tasks,
                                       const SortSpec& sort, const FilterSpec& filter, Date today);
 
 }  // namespace tracker
