@@ -49,8 +49,6 @@ constexpr const char* default_order = " ORDER BY done IS NOT NULL, priority, due
 // format, a part of TaskStore::exported_lines_part lines each: the ids, a
 // space after each. The parts are written as the export goes, so that it
 // holds one.
-constexpr std::size_t exported_lines_part = TaskStore::exported_lines_part;
-
 std::string exported_lines_setting(std::string_view format, std::size_t part) {
     return "exported lines: " + std::string(format) + " " + std::to_string(part);
 }
