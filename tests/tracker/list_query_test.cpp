@@ -160,6 +160,23 @@ protected:
                     << name << ", task " << task.id;
             }
         }
+        // After a change the window is read from the selected task's place:
+        // holding it, ending before it or starting after it.
+        for (std::size_t at = 0; at < expected.size(); ++at) {
+            for (const std::ptrdiff_t shift :
+                 {std::ptrdiff_t{-3}, std::ptrdiff_t{-2 * 7}, std::ptrdiff_t{2}}) {
+                const std::ptrdiff_t first = static_cast<std::ptrdiff_t>(at) + shift;
+                if (first < 0 || static_cast<std::size_t>(first) >= expected.size()) {
+                    continue;
+                }
+                tracker::ViewRows fresh;
+                fresh.compute(*store_, store_->data_version(), sort, filter, today);
+                ASSERT_EQ(fresh.index_of(expected[at]), at) << name;
+                EXPECT_EQ(ids_of(fresh.rows(static_cast<std::size_t>(first), page)),
+                          expected_window(static_cast<std::size_t>(first), page))
+                    << name << ", row " << first << " after finding row " << at;
+            }
+        }
     }
 
     std::unique_ptr<tracker::TaskStore> store_;

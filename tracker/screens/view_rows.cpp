@@ -15,6 +15,7 @@ void ViewRows::compute(TaskStore& store, std::int64_t version, const SortSpec& s
     version_ = version;
     window_.clear();
     window_version_.reset();
+    found_.reset();
 }
 
 void ViewRows::apply(std::int64_t from, std::int64_t to, TaskCounts counts) {
@@ -24,6 +25,7 @@ void ViewRows::apply(std::int64_t from, std::int64_t to, TaskCounts counts) {
     size_ = store_->query_count(query_);
     counts_ = counts;
     version_ = to;
+    found_.reset();
 }
 
 void ViewRows::pass(std::int64_t from, std::int64_t to) {
@@ -39,7 +41,9 @@ std::optional<std::size_t> ViewRows::index_of(TaskId id) {
     if (store_ == nullptr || !store_->query_lists(query_, id)) {
         return std::nullopt;
     }
-    return store_->query_count(query_, id);
+    found_ = id;
+    found_index_ = store_->query_count(query_, id);
+    return found_index_;
 }
 
 // A window that starts or ends beside a row of the one last read begins at
@@ -65,6 +69,31 @@ std::optional<WindowStart> ViewRows::start_near_window(std::size_t first, std::s
     return std::nullopt;
 }
 
+// The rows before the found task read backwards from it, the task, then the
+// rows after it: each read begins at its place in the index.
+std::vector<Task> ViewRows::read_around_found(std::size_t first, std::size_t count) {
+    const std::size_t end = first + count;
+    std::vector<Task> result;
+    if (found_index_ >= end) {
+        result = store_->query_window(query_, WindowStart{found_, true, found_index_ - end}, count);
+    } else if (found_index_ < first) {
+        result = store_->query_window(query_, WindowStart{found_, false, first - found_index_ - 1},
+                                      count);
+    } else {
+        result = store_->query_window(query_, WindowStart{found_, true, 0}, found_index_ - first);
+        const std::vector<Task> from_found =
+            store_->query_window(query_, WindowStart{found_, false, 0}, end - found_index_ - 1);
+        if (const auto task = store_->task(*found_)) {
+            result.push_back(*task);
+        }
+        result.insert(result.end(), from_found.begin(), from_found.end());
+    }
+    window_ = std::move(result);
+    window_first_ = first;
+    window_version_ = version_;
+    return window_;
+}
+
 std::vector<Task> ViewRows::rows(std::size_t first, std::size_t count) {
     if (store_ == nullptr || first >= size_) {
         return {};
@@ -80,6 +109,8 @@ std::vector<Task> ViewRows::rows(std::size_t first, std::size_t count) {
         start = WindowStart{std::nullopt, true, 0};  // the end: read backwards from it
     } else if (const auto near = start_near_window(first, count)) {
         start = *near;
+    } else if (found_) {
+        return read_around_found(first, count);
     } else {
         start = WindowStart{std::nullopt, false, first};
     }

@@ -42,6 +42,7 @@ public:
 
 private:
     std::optional<WindowStart> start_near_window(std::size_t first, std::size_t count) const;
+    std::vector<Task> read_around_found(std::size_t first, std::size_t count);
 
     TaskStore* store_ = nullptr;
     TaskQuery query_;
@@ -52,6 +53,11 @@ private:
     std::vector<Task> window_;
     std::size_t window_first_ = 0;
     std::optional<std::int64_t> window_version_;
+    // The task index_of last found and its row, of the list at `version_`:
+    // after a change of sort or filter the window is read from its place in
+    // the index rather than counted off from the top.
+    std::optional<TaskId> found_;
+    std::size_t found_index_ = 0;
 };
 
 }  // namespace tracker
