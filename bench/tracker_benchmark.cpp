@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "tests/e2e/terminal_session.h"
+#include "tracker/store/deferred_word_indexes.h"
 #include "tracker/store/sqlite.h"
 #include "tracker/store/task_store.h"
 #include "tracker/view/view_settings.h"
@@ -142,8 +143,10 @@ void generate(std::size_t total, const fs::path& folder) {
     std::ofstream todo_txt(folder / "todo.txt");
     std::ofstream calcurse(folder / "calcurse-todo");
     // One transaction, whose end works out what the program keeps beside
-    // the tasks (their sort keys), as a taskwright import's does.
+    // the tasks (their sort keys), as a taskwright import's does; the
+    // full-text indexes filled once at its end, as the import fills them.
     tracker::sqlite::Transaction transaction(database);
+    tracker::DeferredWordIndexes word_indexes(database);
     tracker::sqlite::Statement insert(
         database,
         "INSERT INTO tasks (text, priority, category, due, done, created, changed, version)"
@@ -189,6 +192,7 @@ void generate(std::size_t total, const fs::path& folder) {
                  << (task.due ? " due:" + iso(task.due) : std::string()) << "\n";
         calcurse << "[" << task.priority << "] " << task.text << "\n";
     }
+    word_indexes.catch_up();
     transaction.commit();
 }
 

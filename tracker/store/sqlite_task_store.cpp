@@ -21,6 +21,7 @@
 #include "tracker/rules/task_rules.h"
 #include "tracker/rules/unicode_text.h"
 #include "tracker/store/backups.h"
+#include "tracker/store/deferred_word_indexes.h"
 #include "tracker/store/housekeeping.h"
 #include "tracker/store/schema.h"
 #include "tracker/store/sqlite.h"
@@ -231,6 +232,24 @@ private:
     std::int64_t pages_;
 };
 
+// The file read through memory mapped for the length of a read of the whole
+// list: in the list's order its rows are met all over the file, and each page
+// read through a call of its own costs more than the row.
+class MappedReads {
+public:
+    explicit MappedReads(sqlite::Database& database)
+        : database_(database), bytes_(database.integer("PRAGMA mmap_size")) {
+        database_.execute("PRAGMA mmap_size = 4294967296");
+    }
+    ~MappedReads() { database_.execute(("PRAGMA mmap_size = " + std::to_string(bytes_)).c_str()); }
+    MappedReads(const MappedReads&) = delete;
+    MappedReads& operator=(const MappedReads&) = delete;
+
+private:
+    sqlite::Database& database_;
+    std::int64_t bytes_;
+};
+
 class SqliteTaskStore final : public TaskStore {
 public:
     SqliteTaskStore(std::filesystem::path path, std::unique_ptr<sqlite::Database> database,
@@ -395,6 +414,7 @@ public:
             sql += column + ", ";
         }
         sql += "id";
+        const MappedReads mapped(*database_);
         sqlite::Statement statement(*database_, sql);
         bind_values(statement, query);
         constexpr int notes_column = 13;  // after the task's own columns
@@ -1146,9 +1166,8 @@ private:
               // Past this many tasks, building the list's indexes afresh at
               // the end costs less than keeping them in step task by task.
               indexes_kept_for_(std::max<std::int64_t>(
-                  5000, store.database_->integer("SELECT coalesce(max(id), 0) FROM tasks") / 20)) {
-            defer_word_indexes();
-        }
+                  5000, store.database_->integer("SELECT coalesce(max(id), 0) FROM tasks") / 20)),
+              word_indexes_(*store.database_) {}
 
         // A finished occurrence names its repeating task, which may come later.
         struct SeriesLink {
@@ -1214,7 +1233,7 @@ private:
                 result.action = ImportAction::conflict;
                 return result;
             }
-            words_due(existing->id, after.text != existing->text, notes_differ);
+            word_indexes_.words_due(existing->id, after.text != existing->text, notes_differ);
             auto version = store_.write_fields(existing->id, *existing, after, existing->version);
             if (notes_differ) {
                 store_.notes_table_.write(existing->id,
@@ -1280,7 +1299,7 @@ private:
 
         void commit() override {
             link_series();
-            catch_up_word_indexes();
+            word_indexes_.catch_up();
             if (!set_aside_.empty()) {
                 // The sort keys first, then each index built once, sorted.
                 if (const int code = work_out_sort_keys(store_.database_->handle());
@@ -1310,84 +1329,6 @@ private:
             }
             for (const std::string& name : names) {
                 store_.database_->execute(("DROP INDEX \"" + name + "\"").c_str());
-            }
-        }
-
-        // The full-text indexes are brought up to date once, at the end: FTS5
-        // writes out what each statement gave it, and a trigger makes every
-        // statement that fires it keep a journal of its own, which task by
-        // task costs many times the task itself. Meanwhile the tasks this
-        // import adds come after the last one there was, and what the indexes
-        // held of a task whose text or notes it changes is noted beforehand.
-        void defer_word_indexes() {
-            sqlite::Database& database = *store_.database_;
-            sqlite::Statement triggers(database,
-                                       "SELECT name, sql FROM sqlite_schema WHERE type = 'trigger'"
-                                       " AND name GLOB '*_words_of_*'");
-            std::vector<std::string> names;
-            while (triggers.step()) {
-                names.push_back(triggers.text(0));
-                word_triggers_.push_back(triggers.text(1));
-            }
-            for (const std::string& name : names) {
-                database.execute(("DROP TRIGGER \"" + name + "\"").c_str());
-            }
-            last_before_ = database.integer("SELECT coalesce(max(id), 0) FROM tasks");
-            database.execute(
-                "CREATE TEMP TABLE text_words_due (id INTEGER PRIMARY KEY, indexed TEXT);"
-                " CREATE TEMP TABLE note_words_due (id INTEGER PRIMARY KEY, indexed TEXT);");
-        }
-
-        // Notes what the indexes hold of a task there was before the import,
-        // before its text or notes change.
-        void words_due(TaskId id, bool text_changes, bool notes_change) {
-            if (id > last_before_) {
-                return;
-            }
-            if (text_changes) {
-                if (!text_due_) {
-                    text_due_.emplace(*store_.database_,
-                                      "INSERT OR IGNORE INTO text_words_due"
-                                      " SELECT id, text_for_words FROM tasks WHERE id = ?1");
-                }
-                text_due_->bind(1, id).run();
-                text_due_->reset();
-            }
-            if (notes_change) {
-                if (!notes_due_) {
-                    notes_due_.emplace(*store_.database_,
-                                       "INSERT OR IGNORE INTO note_words_due SELECT ?1,"
-                                       " (SELECT body_for_words FROM notes WHERE task_id = ?1)");
-                }
-                notes_due_->bind(1, id).run();
-                notes_due_->reset();
-            }
-        }
-
-        // What the indexes held of the tasks and notes changed goes, what the
-        // new and changed ones hold now comes in, each in one statement; the
-        // file's own triggers come back.
-        void catch_up_word_indexes() {
-            sqlite::Database& database = *store_.database_;
-            const std::string last = std::to_string(last_before_);
-            database.execute(
-                ("INSERT INTO text_words (text_words, rowid, text)"
-                 " SELECT 'delete', id, indexed FROM text_words_due WHERE indexed IS NOT NULL;"
-                 " INSERT INTO text_words (rowid, text) SELECT id, text_for_words FROM tasks"
-                 " WHERE id > " +
-                 last +
-                 " OR id IN (SELECT id FROM text_words_due) ORDER BY id;"
-                 " INSERT INTO note_words (note_words, rowid, body)"
-                 " SELECT 'delete', id, indexed FROM note_words_due WHERE indexed IS NOT NULL;"
-                 " INSERT INTO note_words (rowid, body) SELECT task_id, body_for_words FROM notes"
-                 " WHERE task_id > " +
-                 last +
-                 " OR task_id IN (SELECT id FROM note_words_due)"
-                 " ORDER BY task_id;")
-                    .c_str());
-            database.execute("DROP TABLE temp.text_words_due; DROP TABLE temp.note_words_due;");
-            for (const std::string& trigger : word_triggers_) {
-                database.execute(trigger.c_str());
             }
         }
 
@@ -1576,11 +1517,8 @@ private:
         std::size_t exported_part_ = 0;
         std::int64_t indexes_kept_for_;
         std::int64_t tasks_seen_ = 0;
-        std::vector<std::string> set_aside_;      // the statements that make them again
-        std::vector<std::string> word_triggers_;  // the same of the full-text indexes' triggers
-        TaskId last_before_ = 0;                  // the last task there was before the import
-        std::optional<sqlite::Statement> text_due_;
-        std::optional<sqlite::Statement> notes_due_;
+        std::vector<std::string> set_aside_;  // the statements that make them again
+        DeferredWordIndexes word_indexes_;
     };
 
     std::int64_t commits_made() const override { return own_commits_; }
