@@ -232,24 +232,6 @@ private:
     std::int64_t pages_;
 };
 
-// The file read through memory mapped for the length of a read of the whole
-// list: in the list's order its rows are met all over the file, and each page
-// read through a call of its own costs more than the row.
-class MappedReads {
-public:
-    explicit MappedReads(sqlite::Database& database)
-        : database_(database), bytes_(database.integer("PRAGMA mmap_size")) {
-        database_.execute("PRAGMA mmap_size = 4294967296");
-    }
-    ~MappedReads() { database_.execute(("PRAGMA mmap_size = " + std::to_string(bytes_)).c_str()); }
-    MappedReads(const MappedReads&) = delete;
-    MappedReads& operator=(const MappedReads&) = delete;
-
-private:
-    sqlite::Database& database_;
-    std::int64_t bytes_;
-};
-
 class SqliteTaskStore final : public TaskStore {
 public:
     SqliteTaskStore(std::filesystem::path path, std::unique_ptr<sqlite::Database> database,
@@ -414,7 +396,6 @@ public:
             sql += column + ", ";
         }
         sql += "id";
-        const MappedReads mapped(*database_);
         sqlite::Statement statement(*database_, sql);
         bind_values(statement, query);
         constexpr int notes_column = 13;  // after the task's own columns
