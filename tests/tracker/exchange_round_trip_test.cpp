@@ -171,6 +171,43 @@ TEST_P(RoundTrip, RandomTasksReadBackAsWritten) {
     }
 }
 
+// A line break inside a quoted field reads as one "\n" however many carriage
+// returns come before it, so the field written out again reads as itself.
+TEST(CsvLineBreaks, ReadAsOneBreakAndRoundTrip) {
+    const std::string file =
+        "uid,text,notes\r\n"
+        "a\rb,one,\"two\r\r\nbreaks\nhere\"\r\n"
+        "\"c\r\r\n\",x,\"end\r\r\n\"\r\n";
+    const tracker::ReadTasks read = tracker_test::read_string(ExchangeFormat::csv, file);
+    ASSERT_FALSE(read.broken) << read.broken->reason;
+    ASSERT_TRUE(read.skipped.empty()) << read.skipped.front().reason;
+    ASSERT_EQ(read.tasks.size(), 2u);
+    const auto& first = read.tasks[0].incoming;
+    const auto& second = read.tasks[1].incoming;
+    EXPECT_EQ(first.uid, "a\rb");
+    EXPECT_EQ(first.notes, "two\nbreaks\nhere");
+    EXPECT_EQ(second.uid, "c\n");
+    EXPECT_EQ(second.notes, "end\n");
+
+    std::vector<tracker::OutgoingTask> outgoing;
+    for (const auto& task : read.tasks) {
+        tracker::Task written;
+        written.text = task.incoming.text.value_or("");
+        written.priority = tracker::default_priority;
+        outgoing.push_back({written, *task.incoming.notes, task.incoming.uid, 0, "", ""});
+    }
+    const tracker::ReadTasks again = tracker_test::read_string(
+        ExchangeFormat::csv,
+        tracker_test::write_string(ExchangeFormat::csv, outgoing, 1'772'000'000));
+    ASSERT_TRUE(again.skipped.empty()) << again.skipped.front().reason;
+    ASSERT_EQ(again.tasks.size(), 2u);
+    for (std::size_t index = 0; index < 2; ++index) {
+        EXPECT_EQ(again.tasks[index].incoming.uid, read.tasks[index].incoming.uid);
+        EXPECT_EQ(again.tasks[index].incoming.text, read.tasks[index].incoming.text);
+        EXPECT_EQ(again.tasks[index].incoming.notes, read.tasks[index].incoming.notes);
+    }
+}
+
 // A new task's VTODO is written as text, not through libical: it must read
 // back as the one libical writes, with every line folded within 75 octets.
 TEST(NewVtodo, WrittenDirectlyReadsAsLibicalWritesIt) {

@@ -182,6 +182,12 @@ public:
                         if (!lines_.next(line_)) {
                             throw BrokenFile{{opened_on, "a quoted field is not closed"}};
                         }
+                        // Any carriage returns before the break are part of
+                        // it: a kept one would be taken as the break's own by
+                        // the next reader of this field written out again.
+                        while (!field.empty() && field.back() == '\r') {
+                            field.pop_back();
+                        }
                         field += '\n';
                         pos = 0;
                         continue;
