@@ -416,11 +416,18 @@ bool measure_commands(const fs::path& folder, std::size_t size, int runs, const 
                           << "\nconfirmation=no\nverbose=nothing\nhooks=off\n";
         const std::vector<std::pair<std::string, std::string>> environment = {
             {"TASKRC", rc.string()}, {"TASKDATA", data.string()}};
+        // Loading a million tasks takes the peer minutes, so it is done once
+        // per folder and its figure kept beside the data for later runs.
+        const fs::path import_figure = folder / "task-import.figure";
         if (!fs::exists(data)) {
             fs::create_directories(data);
-            record("task import (once)",
-                   run_command({"task", "import", (folder / "taskwarrior.json").string()},
-                               "/dev/null", environment));
+            const Run import =
+                run_command({"task", "import", (folder / "taskwarrior.json").string()}, "/dev/null",
+                            environment);
+            record("task import (once)", import);
+            std::ofstream(import_figure) << import.milliseconds << ' ' << import.megabytes << '\n';
+        } else if (Run kept; std::ifstream(import_figure) >> kept.milliseconds >> kept.megabytes) {
+            record("task import (once)", kept);
         }
         for (int run = 0; run < runs; ++run) {
             record("task list", run_command({"task", "list"}, "/dev/null", environment));
