@@ -54,7 +54,8 @@ const std::vector<std::string> words = {"roof",
                                         "\u212aiosk",
                                         "\ufb01ling",
                                         "Call the roofer for an estimate",
-                                        "call the ROOFER"};
+                                        "call the ROOFER",
+                                        "axtax"};
 const std::vector<std::string> categories = {"",          "HOUSE",     "house", "Money",
                                              "\u00c7AFE", "\u00e7afe", "CAR"};
 
@@ -155,6 +156,11 @@ protected:
             const auto row = rows.index_of(task.id);
             if (found == expected.end()) {
                 EXPECT_FALSE(row.has_value()) << name << ", task " << task.id;
+                // Kept while the list is worked out, and not listed.
+                tracker::ViewRows keeping;
+                keeping.compute(*store_, store_->data_version(), sort, filter, today, task.id);
+                EXPECT_EQ(keeping.size(), expected.size()) << name;
+                EXPECT_FALSE(keeping.index_of(task.id).has_value()) << name << ", task " << task.id;
             } else {
                 EXPECT_EQ(row, static_cast<std::size_t>(found - expected.begin()))
                     << name << ", task " << task.id;
@@ -170,7 +176,8 @@ protected:
                     continue;
                 }
                 tracker::ViewRows fresh;
-                fresh.compute(*store_, store_->data_version(), sort, filter, today);
+                fresh.compute(*store_, store_->data_version(), sort, filter, today, expected[at]);
+                ASSERT_EQ(fresh.size(), expected.size()) << name;
                 ASSERT_EQ(fresh.index_of(expected[at]), at) << name;
                 EXPECT_EQ(ids_of(fresh.rows(static_cast<std::size_t>(first), page)),
                           expected_window(static_cast<std::size_t>(first), page))
@@ -237,10 +244,15 @@ TEST_F(ListQueryTest, SortsAndFiltersGiveThePlainList) {
         {{}, phrase("FILING", PhrasePlace::text_or_notes, false)},   // through a ligature
         {{}, phrase("ab", PhrasePlace::text, false)},                // too short for the index
         {{}, phrase("x\"y", PhrasePlace::text_or_notes, false)},     // a quote; nothing found
+        // Every three-letter piece is in "axtax", the phrase is not.
+        {{{{SortField::text, false}}}, phrase("TAXTAX", PhrasePlace::text_or_notes, false)},
+        {{}, phrase("tax", PhrasePlace::text_or_notes, true)},  // capitals told apart
     };
     for (const auto& [sort, filter] : cases) {
         expect_same_list(sort, filter);
     }
+    EXPECT_TRUE(plain_list({}, phrase("TAXTAX", PhrasePlace::text, false)).empty());
+    EXPECT_FALSE(plain_list({}, phrase("AXTAX", PhrasePlace::text, false)).empty());
     // The phrases found only through letters that fold apart are there.
     for (const char* folded_apart : {"strasse", "kios", "FILING"}) {
         EXPECT_FALSE(plain_list({}, phrase(folded_apart, PhrasePlace::text, false)).empty())
@@ -278,6 +290,35 @@ TEST_F(ListQueryTest, ManySortsAndFiltersMadeAtRandomGiveThePlainList) {
         }
         expect_same_list(sort, filter);
     }
+}
+
+// Among many tasks a phrase that few of them hold is not looked for along
+// the order's index, task by task, but among those the full-text index
+// finds; a phrase most of them hold is found along the order's index. Both
+// give the plain list.
+TEST_F(ListQueryTest, RareAndCommonPhrasesAmongManyTasksGiveThePlainList) {
+    const auto import = store_->begin_import(false);
+    for (int i = 0; i < 2600; ++i) {
+        tracker::IncomingTask incoming;
+        incoming.text = "plumber " + std::to_string(i) + (i % 650 == 3 ? " gutter" : "");
+        incoming.priority = 1 + i % 9;
+        if (i == 1700) {
+            incoming.notes = "call about the GUTTER";
+        }
+        import->apply(incoming);
+    }
+    import->commit();
+    notes_.clear();
+    for (const auto& [id, body] : store_->all_notes()) {
+        notes_.emplace_back(id, body);
+    }
+    const FilterSpec rare = phrase("Gutter", PhrasePlace::text_or_notes, false);
+    ASSERT_EQ(plain_list({}, rare).size(), 5u);
+    expect_same_list({{{SortField::text, false}}}, rare);
+    expect_same_list({}, phrase("gutter", PhrasePlace::notes, false));
+    FilterSpec open_common = phrase("plumber 25", PhrasePlace::text, false);
+    open_common.status = StatusFilter::open;
+    expect_same_list({{{SortField::text, true}}}, open_common);
 }
 
 // The full-text index follows every change: a text edited, notes written and

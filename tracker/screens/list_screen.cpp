@@ -133,7 +133,7 @@ void ListScreen::reload_if_changed() {
 
 void ListScreen::reload(std::optional<TaskId> keep) {
     seen_version_ = store_->data_version();
-    rows_.compute(*store_, seen_version_, view_.sort, view_.filter, today_);
+    rows_.compute(*store_, seen_version_, view_.sort, view_.filter, today_, keep);
     count_ = rows_.size();
     counts_ = rows_.counts();
     keep_selection(keep);

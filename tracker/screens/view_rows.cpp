@@ -7,15 +7,27 @@
 namespace tracker {
 
 void ViewRows::compute(TaskStore& store, std::int64_t version, const SortSpec& sort,
-                       const FilterSpec& filter, Date today) {
+                       const FilterSpec& filter, Date today, std::optional<TaskId> keep) {
     store_ = &store;
     query_ = list_query(sort, filter, today);
-    size_ = store.query_count(query_);
+    found_.reset();
+    placed_.reset();
+    if (query_.phrase && keep) {
+        // Every task the full-text index finds is checked: once for both counts.
+        const TaskStore::QueryPlace place = store.query_place(query_, *keep);
+        size_ = place.size;
+        placed_ = keep;
+        if (place.before) {
+            found_ = keep;
+            found_index_ = *place.before;
+        }
+    } else {
+        size_ = store.query_count(query_);
+    }
     counts_ = store.counts(today);
     version_ = version;
     window_.clear();
     window_version_.reset();
-    found_.reset();
 }
 
 void ViewRows::apply(std::int64_t from, std::int64_t to, TaskCounts counts) {
@@ -26,6 +38,7 @@ void ViewRows::apply(std::int64_t from, std::int64_t to, TaskCounts counts) {
     counts_ = counts;
     version_ = to;
     found_.reset();
+    placed_.reset();
 }
 
 void ViewRows::pass(std::int64_t from, std::int64_t to) {
@@ -38,6 +51,10 @@ void ViewRows::pass(std::int64_t from, std::int64_t to) {
 }
 
 std::optional<std::size_t> ViewRows::index_of(TaskId id) {
+    if (placed_ == id) {
+        return found_ == id ? std::optional(found_index_) : std::nullopt;
+    }
+    placed_.reset();
     if (store_ == nullptr || !store_->query_lists(query_, id)) {
         return std::nullopt;
     }

@@ -22,9 +22,10 @@ namespace tracker {
 class ViewRows {
 public:
     // The list in this order and under this filter, the file being at
-    // `version` (its data_version()).
+    // `version` (its data_version()). Under a word or phrase filter the task
+    // to keep selected is placed in the same pass that counts the list.
     void compute(TaskStore& store, std::int64_t version, const SortSpec& sort,
-                 const FilterSpec& filter, Date today);
+                 const FilterSpec& filter, Date today, std::optional<TaskId> keep = std::nullopt);
     // This program's own change of one task took the file from version `from`
     // to `to`, and nothing else came in between: the list is counted again,
     // the counts on the top row are as the change left them.
@@ -58,6 +59,9 @@ private:
     // the index rather than counted off from the top.
     std::optional<TaskId> found_;
     std::size_t found_index_ = 0;
+    // The task compute() placed, whether or not the list holds it: index_of
+    // answers for it without counting again.
+    std::optional<TaskId> placed_;
 };
 
 }  // namespace tracker
