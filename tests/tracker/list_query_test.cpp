@@ -477,6 +477,41 @@ TEST_F(ListQueryTest, ChangedTaskIsFoundAtItsNewRow) {
     EXPECT_EQ(rows.rows(0, 1).front().id, moved.id);
 }
 
+// Under a word filter the list is counted again after a change in the same
+// pass that places the selected task: at its new row, or nowhere once its
+// text no longer holds the word.
+TEST_F(ListQueryTest, ChangedTaskUnderAWordFilterIsPlacedAsThePlainListHasIt) {
+    const SortSpec by_text{{{SortField::text, false}}};
+    const FilterSpec roof = phrase("roof", PhrasePlace::text, false);
+    tracker::ViewRows rows;
+    rows.compute(*store_, store_->data_version(), by_text, roof, today);
+    ASSERT_GT(rows.size(), 8u);
+    const TaskId moved = rows.rows(0, 8)[6].id;
+    const auto place_of = [this, &by_text, &roof](TaskId id) -> std::optional<std::size_t> {
+        const std::vector<TaskId> expected = plain_list(by_text, roof);
+        const auto found = std::find(expected.begin(), expected.end(), id);
+        if (found == expected.end()) {
+            return std::nullopt;
+        }
+        return static_cast<std::size_t>(found - expected.begin());
+    };
+    const struct {
+        const char* text;
+        bool listed;
+    } changes[] = {{"!a roof first", true}, {"no longer listed", false}};
+    for (const auto& [text, listed] : changes) {
+        const Task task = *store_->task(moved);
+        Task renamed = task;
+        renamed.text = text;
+        const std::int64_t before = store_->data_version();
+        ASSERT_EQ(store_->change(task, renamed), tracker::ChangeOutcome::stored);
+        rows.apply(before, store_->data_version(), {}, moved);
+        EXPECT_EQ(rows.size(), plain_list(by_text, roof).size()) << text;
+        ASSERT_EQ(place_of(moved).has_value(), listed) << text;
+        EXPECT_EQ(rows.index_of(moved), place_of(moved)) << text;
+    }
+}
+
 // An arrow key that keeps the window's top reads nothing: the rows held are
 // handed over again until the top or the file's version moves. Another
 // program's rename, not yet seen, shows where it shows that they were not

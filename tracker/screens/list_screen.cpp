@@ -161,7 +161,7 @@ void ListScreen::show_own_change(const FileMark& mark, const std::optional<Task>
         return;
     }
     const std::optional<Task> now = store_->task(id);
-    rows_.apply(mark.version, version, counts_after_change(counts_, was, now, today_));
+    rows_.apply(mark.version, version, counts_after_change(counts_, was, now, today_), keep);
     seen_version_ = version;
     count_ = rows_.size();
     counts_ = rows_.counts();

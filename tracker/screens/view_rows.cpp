@@ -10,11 +10,29 @@ void ViewRows::compute(TaskStore& store, std::int64_t version, const SortSpec& s
                        const FilterSpec& filter, Date today, std::optional<TaskId> keep) {
     store_ = &store;
     query_ = list_query(sort, filter, today);
+    count(keep);
+    counts_ = store.counts(today);
+    version_ = version;
+    window_.clear();
+    window_version_.reset();
+}
+
+void ViewRows::apply(std::int64_t from, std::int64_t to, TaskCounts counts,
+                     std::optional<TaskId> keep) {
+    if (store_ == nullptr || version_ != from) {
+        return;
+    }
+    count(keep);
+    counts_ = counts;
+    version_ = to;
+}
+
+void ViewRows::count(std::optional<TaskId> keep) {
     found_.reset();
     placed_.reset();
     if (query_.phrase && keep) {
         // Every task the full-text index finds is checked: once for both counts.
-        const TaskStore::QueryPlace place = store.query_place(query_, *keep);
+        const TaskStore::QueryPlace place = store_->query_place(query_, *keep);
         size_ = place.size;
         placed_ = keep;
         if (place.before) {
@@ -22,23 +40,8 @@ void ViewRows::compute(TaskStore& store, std::int64_t version, const SortSpec& s
             found_index_ = *place.before;
         }
     } else {
-        size_ = store.query_count(query_);
+        size_ = store_->query_count(query_);
     }
-    counts_ = store.counts(today);
-    version_ = version;
-    window_.clear();
-    window_version_.reset();
-}
-
-void ViewRows::apply(std::int64_t from, std::int64_t to, TaskCounts counts) {
-    if (store_ == nullptr || version_ != from) {
-        return;
-    }
-    size_ = store_->query_count(query_);
-    counts_ = counts;
-    version_ = to;
-    found_.reset();
-    placed_.reset();
 }
 
 void ViewRows::pass(std::int64_t from, std::int64_t to) {

@@ -27,9 +27,11 @@ public:
     void compute(TaskStore& store, std::int64_t version, const SortSpec& sort,
                  const FilterSpec& filter, Date today, std::optional<TaskId> keep = std::nullopt);
     // This program's own change of one task took the file from version `from`
-    // to `to`, and nothing else came in between: the list is counted again,
-    // the counts on the top row are as the change left them.
-    void apply(std::int64_t from, std::int64_t to, TaskCounts counts);
+    // to `to`, and nothing else came in between: the list is counted again
+    // (the task to keep selected placed as compute() places it), the counts
+    // on the top row are as the change left them.
+    void apply(std::int64_t from, std::int64_t to, TaskCounts counts,
+               std::optional<TaskId> keep = std::nullopt);
     // This program's own commit that changed no task, alone between the two.
     void pass(std::int64_t from, std::int64_t to);
 
@@ -42,6 +44,8 @@ public:
     TaskCounts counts() const { return counts_; }
 
 private:
+    // The list's length, and the place of the task to keep selected.
+    void count(std::optional<TaskId> keep);
     std::optional<WindowStart> start_near_window(std::size_t first, std::size_t count) const;
     std::vector<Task> read_around_found(std::size_t first, std::size_t count);
 
