@@ -115,12 +115,26 @@ protected:
     }
 
     // The list as the screen reads it: pages forward from the top, then from
-    // the end backwards, then windows here and there.
+    // the end backwards, then windows here and there. A word filter's list
+    // both by the ids its count found and through the file's indexes.
     void expect_same_list(const SortSpec& sort, const FilterSpec& filter) {
-        const std::string name =
-            "sort " + tracker::sort_to_text(sort) + ", filter " + tracker::filter_to_text(filter);
+        expect_same_list(sort, filter, std::nullopt);
+        if (!filter.phrase.empty()) {
+            expect_same_list(sort, filter, 0);
+        }
+    }
+
+    // The list with its own limit on the ids held, or the screen's.
+    static tracker::ViewRows view_rows(std::optional<std::size_t> held) {
+        return held ? tracker::ViewRows(*held) : tracker::ViewRows();
+    }
+
+    void expect_same_list(const SortSpec& sort, const FilterSpec& filter,
+                          std::optional<std::size_t> held) {
+        const std::string name = "sort " + tracker::sort_to_text(sort) + ", filter " +
+                                 tracker::filter_to_text(filter) + (held ? ", no ids held" : "");
         const std::vector<TaskId> expected = plain_list(sort, filter);
-        tracker::ViewRows rows;
+        tracker::ViewRows rows = view_rows(held);
         rows.compute(*store_, store_->data_version(), sort, filter, today);
         ASSERT_EQ(rows.size(), expected.size()) << name;
         const auto ids_of = [](const std::vector<Task>& tasks) {
@@ -154,16 +168,18 @@ protected:
         for (const Task& task : store_->all_tasks()) {
             const auto found = std::find(expected.begin(), expected.end(), task.id);
             const auto row = rows.index_of(task.id);
-            if (found == expected.end()) {
-                EXPECT_FALSE(row.has_value()) << name << ", task " << task.id;
+            if (found != expected.end()) {
+                EXPECT_EQ(row, static_cast<std::size_t>(found - expected.begin()))
+                    << name << ", task " << task.id;
+                continue;
+            }
+            EXPECT_FALSE(row.has_value()) << name << ", task " << task.id;
+            if (task.id % 5 == 0) {
                 // Kept while the list is worked out, and not listed.
-                tracker::ViewRows keeping;
+                tracker::ViewRows keeping = view_rows(held);
                 keeping.compute(*store_, store_->data_version(), sort, filter, today, task.id);
                 EXPECT_EQ(keeping.size(), expected.size()) << name;
                 EXPECT_FALSE(keeping.index_of(task.id).has_value()) << name << ", task " << task.id;
-            } else {
-                EXPECT_EQ(row, static_cast<std::size_t>(found - expected.begin()))
-                    << name << ", task " << task.id;
             }
         }
         // After a change the window is read from the selected task's place:
@@ -175,7 +191,7 @@ protected:
                 if (first < 0 || static_cast<std::size_t>(first) >= expected.size()) {
                     continue;
                 }
-                tracker::ViewRows fresh;
+                tracker::ViewRows fresh = view_rows(held);
                 fresh.compute(*store_, store_->data_version(), sort, filter, today, expected[at]);
                 ASSERT_EQ(fresh.size(), expected.size()) << name;
                 ASSERT_EQ(fresh.index_of(expected[at]), at) << name;

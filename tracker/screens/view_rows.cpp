@@ -1,6 +1,7 @@
 #include "tracker/screens/view_rows.h"
 
 #include <algorithm>
+#include <string>
 
 #include "tracker/view/list_query.h"
 
@@ -30,17 +31,29 @@ void ViewRows::apply(std::int64_t from, std::int64_t to, TaskCounts counts,
 void ViewRows::count(std::optional<TaskId> keep) {
     found_.reset();
     placed_.reset();
-    if (query_.phrase && keep) {
-        // Every task the full-text index finds is checked: once for both counts.
-        const TaskStore::QueryPlace place = store_->query_place(query_, *keep);
-        size_ = place.size;
+    read_query_ = query_;
+    if (!query_.phrase) {
+        size_ = store_->query_count(query_);
+        return;
+    }
+    // Every task the full-text index finds is checked: once for both counts.
+    TaskStore::QueryPlace place = store_->query_place(query_, keep, most_held_ids_);
+    size_ = place.size;
+    if (keep) {
         placed_ = keep;
         if (place.before) {
             found_ = keep;
             found_index_ = *place.before;
         }
-    } else {
-        size_ = store_->query_count(query_);
+    }
+    if (place.ids) {
+        read_query_ = TaskQuery{};
+        read_query_.order = query_.order;
+        std::string ids;
+        for (const TaskId id : *place.ids) {
+            ids += (ids.empty() ? "" : ", ") + std::to_string(id);
+        }
+        read_query_.where = "id IN (" + ids + ")";
     }
 }
 
@@ -58,11 +71,11 @@ std::optional<std::size_t> ViewRows::index_of(TaskId id) {
         return found_ == id ? std::optional(found_index_) : std::nullopt;
     }
     placed_.reset();
-    if (store_ == nullptr || !store_->query_lists(query_, id)) {
+    if (store_ == nullptr || !store_->query_lists(read_query_, id)) {
         return std::nullopt;
     }
     found_ = id;
-    found_index_ = store_->query_count(query_, id);
+    found_index_ = store_->query_count(read_query_, id);
     return found_index_;
 }
 
@@ -95,14 +108,16 @@ std::vector<Task> ViewRows::read_around_found(std::size_t first, std::size_t cou
     const std::size_t end = first + count;
     std::vector<Task> result;
     if (found_index_ >= end) {
-        result = store_->query_window(query_, WindowStart{found_, true, found_index_ - end}, count);
+        result =
+            store_->query_window(read_query_, WindowStart{found_, true, found_index_ - end}, count);
     } else if (found_index_ < first) {
-        result = store_->query_window(query_, WindowStart{found_, false, first - found_index_ - 1},
-                                      count);
+        result = store_->query_window(read_query_,
+                                      WindowStart{found_, false, first - found_index_ - 1}, count);
     } else {
-        result = store_->query_window(query_, WindowStart{found_, true, 0}, found_index_ - first);
-        const std::vector<Task> from_found =
-            store_->query_window(query_, WindowStart{found_, false, 0}, end - found_index_ - 1);
+        result =
+            store_->query_window(read_query_, WindowStart{found_, true, 0}, found_index_ - first);
+        const std::vector<Task> from_found = store_->query_window(
+            read_query_, WindowStart{found_, false, 0}, end - found_index_ - 1);
         if (const auto task = store_->task(*found_)) {
             result.push_back(*task);
         }
@@ -134,7 +149,7 @@ std::vector<Task> ViewRows::rows(std::size_t first, std::size_t count) {
     } else {
         start = WindowStart{std::nullopt, false, first};
     }
-    window_ = store_->query_window(query_, start, count);
+    window_ = store_->query_window(read_query_, start, count);
     window_first_ = first;
     window_version_ = version_;
     return window_;

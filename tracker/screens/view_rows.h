@@ -21,6 +21,12 @@ namespace tracker {
 // version moves.
 class ViewRows {
 public:
+    // Under a word or phrase filter a list of at most `most_held_ids` tasks
+    // is read by the ids its count found: each window then costs a window,
+    // where the full-text index may find many more tasks than hold the
+    // phrase, each to be checked again.
+    explicit ViewRows(std::size_t most_held_ids = 2048) : most_held_ids_(most_held_ids) {}
+
     // The list in this order and under this filter, the file being at
     // `version` (its data_version()). Under a word or phrase filter the task
     // to keep selected is placed in the same pass that counts the list.
@@ -49,8 +55,12 @@ private:
     std::optional<WindowStart> start_near_window(std::size_t first, std::size_t count) const;
     std::vector<Task> read_around_found(std::size_t first, std::size_t count);
 
+    std::size_t most_held_ids_;
     TaskStore* store_ = nullptr;
     TaskQuery query_;
+    // The same list as the windows and rows are read from: by the ids the
+    // count found, when it found few.
+    TaskQuery read_query_;
     std::size_t size_ = 0;
     TaskCounts counts_;
     std::optional<std::int64_t> version_;  // of the file when the list was counted

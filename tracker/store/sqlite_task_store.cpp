@@ -394,24 +394,45 @@ public:
         return statement.step();
     }
 
-    QueryPlace query_place(const TaskQuery& query, TaskId task) override {
+    QueryPlace query_place(const TaskQuery& query, std::optional<TaskId> task,
+                           std::size_t most_ids) override {
         const int first_key = static_cast<int>(query.values.size()) + 1;
-        const int id_index = first_key + static_cast<int>(query.order.size()) + 1;
-        sqlite::Statement statement(
-            *database_, "SELECT count(*), count(*) FILTER (WHERE " + beside(query, first_key, "<") +
-                            "), max(id = ?" + std::to_string(id_index) + ") FROM tasks WHERE (" +
-                            condition(query) + ")");
-        bind_values(statement, query);
-        if (!bind_keys(statement, query, task, first_key)) {
-            return QueryPlace{query_count(query, std::nullopt), std::nullopt};
+        std::string sql = "SELECT id";
+        if (task) {
+            sql += ", " + beside(query, first_key, "<");
         }
-        statement.bind(id_index, task);
+        sqlite::Statement statement(*database_,
+                                    sql + " FROM tasks WHERE (" + condition(query) + ")");
+        bind_values(statement, query);
+        if (task && !bind_keys(statement, query, *task, first_key)) {
+            return query_place(query, std::nullopt, most_ids);  // the task is gone
+        }
         QueryPlace place;
-        if (statement.step()) {
-            place.size = static_cast<std::size_t>(statement.integer(0));
-            if (!statement.is_null(2) && statement.integer(2) != 0) {
-                place.before = static_cast<std::size_t>(statement.integer(1));
+        std::vector<TaskId> ids;
+        bool all_ids = true;
+        std::size_t before = 0;
+        bool listed = false;
+        while (statement.step()) {
+            const TaskId id = statement.integer(0);
+            ++place.size;
+            if (task) {
+                if (statement.integer(1) != 0) {
+                    ++before;
+                }
+                listed = listed || id == *task;
             }
+            if (all_ids && ids.size() < most_ids) {
+                ids.push_back(id);
+            } else if (all_ids) {
+                all_ids = false;
+                ids = {};
+            }
+        }
+        if (listed) {
+            place.before = before;
+        }
+        if (all_ids) {
+            place.ids = std::move(ids);
         }
         return place;
     }

@@ -242,14 +242,17 @@ public:
                                     std::optional<TaskId> before = std::nullopt) = 0;
     // True when the query lists the task.
     virtual bool query_lists(const TaskQuery& query, TaskId id) = 0;
-    // How many tasks the query lists and, if it lists `task`, how many come
-    // before it: counted in one pass over the tasks, for a list whose every
-    // task must be checked (a word or phrase filter).
+    // How many tasks the query lists, if it lists `task` how many come
+    // before it, and the tasks themselves by id when there are no more than
+    // `most_ids` of them: found in one pass over the tasks, for a list whose
+    // every task must be checked (a word or phrase filter).
     struct QueryPlace {
         std::size_t size = 0;
         std::optional<std::size_t> before;
+        std::optional<std::vector<TaskId>> ids;  // in the order of the ids
     };
-    virtual QueryPlace query_place(const TaskQuery& query, TaskId task) = 0;
+    virtual QueryPlace query_place(const TaskQuery& query, std::optional<TaskId> task,
+                                   std::size_t most_ids) = 0;
     // Every task the query lists, in its order, read a task at a time along
     // the list's index, with its notes when asked ("" otherwise); the notes
     // handed over are valid only during the call.
