@@ -1590,8 +1590,10 @@ void set_up(sqlite::Database& database) {
     database.execute("PRAGMA foreign_keys = ON");
     bring_schema_up_to_date(database);
     // Tasks another program added or changed have no sort keys yet: worked
-    // out before anything is listed.
-    if (database.integer("SELECT EXISTS (SELECT 1 FROM tasks WHERE text_up IS NULL)") != 0) {
+    // out before anything is listed. Asked of their partial index: the
+    // planner would rather scan a whole index that holds the column.
+    if (database.integer("SELECT EXISTS (SELECT 1 FROM tasks INDEXED BY tasks_without_sort_keys"
+                         " WHERE text_up IS NULL)") != 0) {
         sqlite::Transaction transaction(database);
         transaction.commit();
     }
