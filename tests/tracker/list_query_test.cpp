@@ -174,6 +174,8 @@ protected:
                 continue;
             }
             EXPECT_FALSE(row.has_value()) << name << ", task " << task.id;
+            EXPECT_FALSE(rows.index_near(task.id, page).has_value())
+                << name << ", task " << task.id;
             if (task.id % 5 == 0) {
                 // Kept while the list is worked out, and not listed.
                 tracker::ViewRows keeping = view_rows(held);
@@ -199,6 +201,36 @@ protected:
                           expected_window(static_cast<std::size_t>(first), page))
                     << name << ", row " << first << " after finding row " << at;
             }
+        }
+        // After a change of sort or filter the window ending at the selected
+        // task is read before the task's row is counted: the same rows, and
+        // the row counted afterwards is its own.
+        for (std::size_t at = 0; at < expected.size(); ++at) {
+            tracker::ViewRows fresh = view_rows(held);
+            fresh.compute(*store_, store_->data_version(), sort, filter, today);
+            const auto near = fresh.index_near(expected[at], page);
+            ASSERT_TRUE(near.has_value()) << name;
+            const std::size_t first = *near >= page ? *near - page + 1 : 0;
+            EXPECT_EQ(ids_of(fresh.rows(first, page)),
+                      expected_window(at >= page ? at - page + 1 : 0, page))
+                << name << ", the window ending at row " << at;
+            EXPECT_EQ(static_cast<std::ptrdiff_t>(*near) + fresh.settle(),
+                      static_cast<std::ptrdiff_t>(at))
+                << name;
+            EXPECT_FALSE(fresh.unsettled()) << name;
+            EXPECT_EQ(ids_of(fresh.rows(at, page)), expected_window(at, page))
+                << name << ", from row " << at << " once counted";
+            // Kept while the list is worked out: under a word filter its row
+            // is counted with the list's length, with nothing left to settle.
+            tracker::ViewRows keeping = view_rows(held);
+            keeping.compute(*store_, store_->data_version(), sort, filter, today, expected[at]);
+            const auto kept = keeping.index_near(expected[at], page);
+            if (!filter.phrase.empty()) {
+                EXPECT_EQ(kept, at) << name;
+            }
+            EXPECT_EQ(static_cast<std::ptrdiff_t>(kept.value_or(0)) + keeping.settle(),
+                      static_cast<std::ptrdiff_t>(at))
+                << name;
         }
     }
 

@@ -30,6 +30,7 @@ void ViewRows::apply(std::int64_t from, std::int64_t to, TaskCounts counts,
 
 void ViewRows::count(std::optional<TaskId> keep) {
     found_.reset();
+    found_index_stands_in_ = false;
     placed_.reset();
     read_query_ = query_;
     if (!query_.phrase) {
@@ -57,6 +58,14 @@ void ViewRows::count(std::optional<TaskId> keep) {
     }
 }
 
+std::optional<std::optional<std::size_t>> ViewRows::placed_index(TaskId id) {
+    if (placed_ != id) {
+        placed_.reset();  // another task is looked for: the one placed is no longer found_
+        return std::nullopt;
+    }
+    return found_ == id ? std::optional(found_index_) : std::nullopt;
+}
+
 void ViewRows::pass(std::int64_t from, std::int64_t to) {
     if (version_ == from) {
         version_ = to;
@@ -67,16 +76,56 @@ void ViewRows::pass(std::int64_t from, std::int64_t to) {
 }
 
 std::optional<std::size_t> ViewRows::index_of(TaskId id) {
-    if (placed_ == id) {
-        return found_ == id ? std::optional(found_index_) : std::nullopt;
+    if (const auto placed = placed_index(id)) {
+        return *placed;
     }
-    placed_.reset();
     if (store_ == nullptr || !store_->query_lists(read_query_, id)) {
         return std::nullopt;
     }
     found_ = id;
+    found_index_stands_in_ = false;
     found_index_ = store_->query_count(read_query_, id);
     return found_index_;
+}
+
+std::optional<std::size_t> ViewRows::index_near(TaskId id, std::size_t reach) {
+    if (const auto placed = placed_index(id)) {
+        return *placed;
+    }
+    if (store_ == nullptr || !store_->query_lists(read_query_, id)) {
+        return std::nullopt;
+    }
+    found_ = id;
+    found_index_stands_in_ = false;
+    const std::size_t before =
+        store_->query_window(read_query_, WindowStart{id, true, 0}, reach).size();
+    if (before < reach) {
+        found_index_ = before;
+        return found_index_;
+    }
+    const std::size_t after =
+        store_->query_window(read_query_, WindowStart{id, false, 0}, reach).size();
+    if (after < reach) {
+        found_index_ = size_ - 1 - after;
+        return found_index_;
+    }
+    // Far from both ends (the list holds at least 2 * reach + 1 rows).
+    found_index_ = std::clamp(size_ / 2, reach, size_ - 1 - reach);
+    found_index_stands_in_ = true;
+    return found_index_;
+}
+
+std::ptrdiff_t ViewRows::settle() {
+    if (!found_index_stands_in_ || store_ == nullptr || !found_) {
+        return 0;
+    }
+    found_index_stands_in_ = false;
+    const std::size_t counted = store_->query_count(read_query_, *found_);
+    const std::ptrdiff_t shift =
+        static_cast<std::ptrdiff_t>(counted) - static_cast<std::ptrdiff_t>(found_index_);
+    found_index_ = counted;
+    window_first_ = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(window_first_) + shift);
+    return shift;
 }
 
 // A window that starts or ends beside a row of the one last read begins at

@@ -45,6 +45,16 @@ public:
     // The task's row in the list (an indexed count of the tasks before it),
     // if the list holds it.
     std::optional<std::size_t> index_of(TaskId id);
+    // The task's row as far as a window of `reach` rows ending at it can
+    // tell: exact within `reach` rows of either end, else a row in the
+    // list's middle that stands for it, so that a window around the task is
+    // read from its place in the index and shown before its row is counted
+    // (settle()).
+    std::optional<std::size_t> index_near(TaskId id, std::size_t reach);
+    // Counts the row index_near() stood in for; how far it and the rows read
+    // around it move.
+    std::ptrdiff_t settle();
+    bool unsettled() const { return found_index_stands_in_; }
     // The tasks from `first` on, at most `count`.
     std::vector<Task> rows(std::size_t first, std::size_t count);
     TaskCounts counts() const { return counts_; }
@@ -52,6 +62,8 @@ public:
 private:
     // The list's length, and the place of the task to keep selected.
     void count(std::optional<TaskId> keep);
+    // The row of the task compute() or apply() placed, when `id` is that task.
+    std::optional<std::optional<std::size_t>> placed_index(TaskId id);
     std::optional<WindowStart> start_near_window(std::size_t first, std::size_t count) const;
     std::vector<Task> read_around_found(std::size_t first, std::size_t count);
 
@@ -73,8 +85,9 @@ private:
     // the index rather than counted off from the top.
     std::optional<TaskId> found_;
     std::size_t found_index_ = 0;
-    // The task compute() placed, whether or not the list holds it: index_of
-    // answers for it without counting again.
+    bool found_index_stands_in_ = false;  // until settle() counts it
+    // The task the count placed, whether or not the list holds it: its row
+    // is known without counting again.
     std::optional<TaskId> placed_;
 };
 
