@@ -213,6 +213,31 @@ void move_version(UndoStep& step, const VersionMove& move) {
         step);
 }
 
+// The columns a listing reads of each task, in read_listed()'s order, then
+// its notes.
+constexpr const char* listed_columns =
+    "SELECT id, text, priority, category, due, done, created, changed, version, repeat,"
+    " repeat_after_done, series, ";
+
+void read_listed(const sqlite::Statement& row, Task& task) {
+    task.id = row.integer(0);
+    task.text.assign(row.text_view(1));
+    task.priority = static_cast<int>(row.integer(2));
+    task.category.assign(row.text_view(3));
+    task.due = date_column(row, 4);
+    task.done = date_column(row, 5);
+    task.created = row.integer(6);
+    task.changed = row.integer(7);
+    task.version = row.integer(8);
+    if (row.is_null(9)) {
+        task.repeat.clear();
+    } else {
+        task.repeat.assign(row.text_view(9));
+    }
+    task.repeat_after_done = row.integer(10) != 0;
+    task.series = row.is_null(11) ? 0 : row.integer(11);
+}
+
 // A page cache of 12 MB (still bounded, whatever the file's size) for the
 // length of a whole-file export or import, then the one set before.
 class LargerPageCache {
@@ -230,6 +255,26 @@ public:
 private:
     sqlite::Database& database_;
     std::int64_t pages_;
+};
+
+// Worker threads for SQLite's sorter while a listing sorts much of the file
+// (their sorted runs in memory are bounded as the sorter's own), then none,
+// as before.
+class SortingThreads {
+public:
+    explicit SortingThreads(sqlite::Database& database)
+        : database_(database), threads_(database.integer("PRAGMA threads")) {
+        database_.execute("PRAGMA threads = 4");
+    }
+    ~SortingThreads() {
+        database_.execute(("PRAGMA threads = " + std::to_string(threads_)).c_str());
+    }
+    SortingThreads(const SortingThreads&) = delete;
+    SortingThreads& operator=(const SortingThreads&) = delete;
+
+private:
+    sqlite::Database& database_;
+    std::int64_t threads_;
 };
 
 class SqliteTaskStore final : public TaskStore {
@@ -386,22 +431,28 @@ public:
 
     void each_listed(const TaskQuery& query, bool with_notes,
                      const std::function<void(const Task&, std::string_view)>& each) override {
-        std::string sql = std::string(task_columns);
-        if (with_notes) {
-            sql.insert(sql.find(" FROM tasks"),
-                       ", (SELECT body FROM notes WHERE task_id = tasks.id)");
+        const bool whole = lists_much(query);
+        std::optional<SortingThreads> threads;
+        if (whole) {
+            threads.emplace(*database_);
         }
-        sql += " WHERE (" + condition(query) + ") ORDER BY ";
+        std::string sql =
+            std::string(listed_columns) +
+            (with_notes ? "(SELECT body FROM notes WHERE task_id = tasks.id)" : "NULL") +
+            " FROM tasks" + (whole ? " NOT INDEXED" : "") + " WHERE (" + condition(query) +
+            ") ORDER BY ";
         for (const std::string& column : query.order) {
             sql += column + ", ";
         }
         sql += "id";
         sqlite::Statement statement(*database_, sql);
         bind_values(statement, query);
-        constexpr int notes_column = 13;  // after the task's own columns
+        constexpr int notes_column = 12;  // after the task's own columns
+        Task task;
         while (statement.step()) {
-            each(read_task(statement),
-                 with_notes ? statement.text_view(notes_column) : std::string_view());
+            read_listed(statement, task);
+            task.has_notes = !statement.is_null(notes_column);
+            each(task, with_notes ? statement.text_view(notes_column) : std::string_view());
         }
     }
 
@@ -792,6 +843,21 @@ private:
         if (const auto damage = damage_found()) {
             throw StoreError(*damage, StoreError::Cause::damaged);
         }
+    }
+
+    // Whether a query lists much of the file (a sixteenth of its tasks or
+    // more): then reading the table in its own order and sorting what it
+    // lists costs less than a page read for every task along an index.
+    bool lists_much(const TaskQuery& query) {
+        const std::int64_t tasks = database_->integer("SELECT coalesce(max(id), 0) FROM tasks");
+        const int limit = static_cast<int>(query.values.size()) + 1;
+        sqlite::Statement statement(
+            *database_, "SELECT count(*) FROM (SELECT 1 FROM tasks WHERE (" + condition(query) +
+                            ") LIMIT ?" + std::to_string(limit) + ")");
+        bind_values(statement, query);
+        const std::int64_t enough = tasks / 16 + 1;
+        statement.bind(limit, enough);
+        return statement.step() && statement.integer(0) >= enough;
     }
 
     static std::string condition(const TaskQuery& query) {
