@@ -23,6 +23,7 @@
 #include "tracker/store/backups.h"
 #include "tracker/store/deferred_word_indexes.h"
 #include "tracker/store/housekeeping.h"
+#include "tracker/store/read_ahead.h"
 #include "tracker/store/schema.h"
 #include "tracker/store/sqlite.h"
 #include "tracker/store/sqlite_file_settings.h"
@@ -448,12 +449,19 @@ public:
         sqlite::Statement statement(*database_, sql);
         bind_values(statement, query);
         constexpr int notes_column = 12;  // after the task's own columns
-        Task task;
-        while (statement.step()) {
-            read_listed(statement, task);
-            task.has_notes = !statement.is_null(notes_column);
-            each(task, with_notes ? statement.text_view(notes_column) : std::string_view());
-        }
+        each_read_ahead(
+            [&](ReadTask& read) {
+                if (!statement.step()) {
+                    return false;
+                }
+                read_listed(statement, read.task);
+                read.task.has_notes = !statement.is_null(notes_column);
+                if (with_notes) {
+                    read.notes.assign(statement.text_view(notes_column));
+                }
+                return true;
+            },
+            [&](const ReadTask& read) { each(read.task, read.notes); });
     }
 
     Task add(const Task& task) override {
