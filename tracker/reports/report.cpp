@@ -77,11 +77,13 @@ QueryValue day_value(Date day) {
     return to_iso(day);
 }
 // The open tasks that fall on a day from the first to the last: due then,
-// or repeating from a day before the last.
+// or repeating from a day before the last. Each part found on its own index,
+// where the two as one condition read every task due by the last day.
 constexpr const char* open_due_from_to =
-    "finished = 0 AND (due_up BETWEEN CAST(julianday(?1) AS INTEGER) AND"
-    " CAST(julianday(?2) AS INTEGER) OR (repeat <> '' AND due_up <= CAST(julianday(?2) AS "
-    "INTEGER)))";
+    "finished = 0 AND id IN (SELECT id FROM tasks WHERE finished = 0 AND due_up BETWEEN"
+    " CAST(julianday(?1) AS INTEGER) AND CAST(julianday(?2) AS INTEGER) UNION ALL"
+    " SELECT id FROM tasks WHERE finished = 0 AND repeat <> '' AND"
+    " due_up <= CAST(julianday(?2) AS INTEGER))";
 // Not a finished occurrence of a repeating task: the series is counted once,
 // by the repeating task itself.
 constexpr const char* counted_once = "(series IS NULL OR finished = 0)";

@@ -193,6 +193,9 @@ constexpr std::array schema_patches = {
            INSERT INTO note_words (note_words, rowid, body)
                VALUES ('delete', old.task_id, old.body_for_words);
        END;)",
+    // 10: the open repeating tasks by due date, for the reports of the days
+    // ahead, which take each one due by their last day; few tasks repeat.
+    R"(CREATE INDEX tasks_repeating ON tasks (finished, due_up) WHERE repeat <> '';)",
 };
 
 // SQL's nfc(text): the text in NFC, for the patches that bring stored text to it.
