@@ -388,8 +388,8 @@ void make_report(TaskStore& store, const ReportRequest& request, const ReportCon
             }
             break;
         case ReadyReport::notes_digest:
-            selection.each_where("EXISTS (SELECT 1 FROM notes WHERE task_id = tasks.id)", {},
-                                 write);
+            // The tasks with notes as one set, rather than a look-up a task.
+            selection.each_where("id IN (SELECT task_id FROM notes)", {}, write);
             break;
         case ReadyReport::summary:
             break;

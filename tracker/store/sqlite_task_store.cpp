@@ -432,15 +432,15 @@ public:
 
     void each_listed(const TaskQuery& query, bool with_notes,
                      const std::function<void(const Task&, std::string_view)>& each) override {
-        const bool whole = lists_much(query);
+        const bool much = lists_much(query);
         std::optional<SortingThreads> threads;
-        if (whole) {
+        if (much) {
             threads.emplace(*database_);
         }
         std::string sql =
             std::string(listed_columns) +
             (with_notes ? "(SELECT body FROM notes WHERE task_id = tasks.id)" : "NULL") +
-            " FROM tasks" + (whole ? " NOT INDEXED" : "") + " WHERE (" + condition(query) +
+            " FROM tasks" + (much ? " NOT INDEXED" : "") + " WHERE (" + condition(query) +
             ") ORDER BY ";
         for (const std::string& column : query.order) {
             sql += column + ", ";
@@ -854,8 +854,9 @@ private:
     }
 
     // Whether a query lists much of the file (a sixteenth of its tasks or
-    // more): then reading the table in its own order and sorting what it
-    // lists costs less than a page read for every task along an index.
+    // more, the highest id standing for their number, counted no further
+    // than that): then reading the table in its own order and sorting what
+    // it lists costs less than a page read for every task along an index.
     bool lists_much(const TaskQuery& query) {
         const std::int64_t tasks = database_->integer("SELECT coalesce(max(id), 0) FROM tasks");
         const int limit = static_cast<int>(query.values.size()) + 1;
