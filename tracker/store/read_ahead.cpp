@@ -4,6 +4,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -16,6 +17,10 @@ namespace {
 // rather than once a task; each batch's strings keep their room for the next.
 constexpr std::size_t batch_size = 256;
 constexpr std::size_t batch_count = 3;
+// Long notes end a batch early and give their room back once used, so that
+// what is held stays small whatever the notes.
+constexpr std::size_t batch_notes_bytes = 256 * 1024;
+constexpr std::size_t kept_notes_room = 16 * 1024;
 
 struct Batch {
     std::vector<ReadTask> tasks;
@@ -52,9 +57,11 @@ void each_read_ahead(const std::function<bool(ReadTask&)>& read,
             // The tasks read before a failure are handed on, then the failure.
             std::exception_ptr failed;
             batch.count = 0;
+            std::size_t notes_bytes = 0;
             try {
-                while (batch.count < batch.tasks.size() &&
+                while (batch.count < batch.tasks.size() && notes_bytes < batch_notes_bytes &&
                        (more = read(batch.tasks[batch.count]))) {
+                    notes_bytes += batch.tasks[batch.count].notes.size();
                     ++batch.count;
                 }
             } catch (...) {
@@ -85,6 +92,9 @@ void each_read_ahead(const std::function<bool(ReadTask&)>& read,
             }
             for (std::size_t index = 0; index < batch.count; ++index) {
                 use(batch.tasks[index]);
+                if (batch.tasks[index].notes.capacity() > kept_notes_room) {
+                    std::string().swap(batch.tasks[index].notes);
+                }
             }
             {
                 const std::lock_guard lock(mutex);
