@@ -264,9 +264,9 @@ private:
 // as before.
 class SortingThreads {
 public:
-    explicit SortingThreads(sqlite::Database& database)
+    SortingThreads(sqlite::Database& database, int count)
         : database_(database), threads_(database.integer("PRAGMA threads")) {
-        database_.execute("PRAGMA threads = 4");
+        database_.execute(("PRAGMA threads = " + std::to_string(count)).c_str());
     }
     ~SortingThreads() {
         database_.execute(("PRAGMA threads = " + std::to_string(threads_)).c_str());
@@ -437,7 +437,9 @@ public:
         const bool much = lists_much(query);
         std::optional<SortingThreads> threads;
         if (much) {
-            threads.emplace(*database_);
+            // Notes make the sorted runs' tasks long: fewer runs at once
+            // keep the memory as low as without them.
+            threads.emplace(*database_, with_notes ? 2 : 4);
         }
         std::string sql =
             std::string(listed_columns) +
