@@ -920,36 +920,51 @@ private:
     }
 
     // The tasks before a task of a whole list: those of the parts before its
-    // own as counted, then those before it in its own part, counted along the
-    // index from that part's start.
+    // own as counted; of its own part, those of a lower first key, one range
+    // of that key's index counted without a row read; then those of the same
+    // first key before it.
     std::size_t counted_before(const TaskQuery& query, TaskId id) {
-        sqlite::Statement part(*database_, "SELECT finished FROM tasks WHERE id = ?1");
-        part.bind(1, id);
-        if (!part.step()) {
-            return 0;
-        }
-        const auto finished = static_cast<int>(part.integer(0));
         std::string columns;
-        std::string values;
-        int value = 2;
-        for (std::size_t key = 1; key < query.order.size(); ++key) {
-            columns += query.order[key] + ", ";
-            values += "?" + std::to_string(value++) + ", ";
+        for (const std::string& column : query.order) {
+            columns += column + ", ";
         }
-        std::string sql = "SELECT count(*) FROM (SELECT 1 FROM tasks WHERE finished = ?1 AND (" +
-                          columns + "id) < (" + values + "?" + std::to_string(value) +
-                          ") ORDER BY finished";
-        if (query.order.size() > 1) {
-            sql += ", " + query.order[1];
-        }
-        sql += " LIMIT -1)";
-        sqlite::Statement count(*database_, sql);
-        if (!bind_keys(count, query, id, 1)) {
+        sqlite::Statement keys(*database_, "SELECT " + columns + "id FROM tasks WHERE id = ?1");
+        keys.bind(1, id);
+        if (!keys.step()) {
             return 0;
         }
-        const std::size_t parts_before =
+        const auto finished = static_cast<int>(keys.integer(0));
+        std::size_t before =
             finished > query.whole->first ? counted(query.whole->first, finished - 1) : 0;
-        return count.step() ? parts_before + static_cast<std::size_t>(count.integer(0)) : 0;
+        std::string same;  // the tasks of its part and first key
+        if (query.order.size() > 1) {
+            const std::string& first = query.order[1];
+            // Named: the planner may take another index that orders the rest.
+            const std::string index =
+                " INDEXED BY tasks_by_" + first + (first == "priority" ? "_up" : "");
+            sqlite::Statement lower(*database_, "SELECT count(*) FROM tasks" + index +
+                                                    " WHERE finished = ?1 AND " + first + " < ?2");
+            lower.bind_column(1, keys, 0).bind_column(2, keys, 1);
+            before += lower.step() ? static_cast<std::size_t>(lower.integer(0)) : 0;
+            same = "SELECT count(*) FROM tasks" + index + " WHERE finished = ?1 AND " + first +
+                   " = ?2";
+        } else {
+            same = "SELECT count(*) FROM tasks WHERE finished = ?1";
+        }
+        std::string rest;
+        std::string values;
+        int value = 1;
+        for (std::size_t key = 2; key < query.order.size(); ++key) {
+            rest += query.order[key] + ", ";
+            values += "?" + std::to_string(++value + 1) + ", ";
+        }
+        const int last = static_cast<int>(query.order.size()) + 1;
+        sqlite::Statement equal(*database_, same + " AND (" + rest + "id) < (" + values + "?" +
+                                                std::to_string(last) + ")");
+        for (int column = 0; column < last; ++column) {
+            equal.bind_column(column + 1, keys, column);
+        }
+        return before + (equal.step() ? static_cast<std::size_t>(equal.integer(0)) : 0);
     }
 
     static void bind_values(sqlite::Statement& statement, const TaskQuery& query) {
