@@ -10,11 +10,13 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/tracker/task_file_fixture.h"
 #include "tracker/rules/unicode_text.h"
 #include "tracker/screens/view_rows.h"
+#include "tracker/view/list_query.h"
 #include "tracker/view/spec_text.h"
 #include "tracker/view/task_view.h"
 
@@ -149,6 +151,22 @@ protected:
             return std::vector<TaskId>(expected.begin() + static_cast<std::ptrdiff_t>(first),
                                        expected.begin() + static_cast<std::ptrdiff_t>(end));
         };
+        // Read whole, as the command line's list and reports read it: along
+        // an index when it lists few tasks, else by the table's order sorted,
+        // with each task's notes.
+        std::vector<TaskId> listed;
+        store_->each_listed(
+            tracker::list_query(sort, filter, today), true,
+            [&](const Task& task, std::string_view notes) {
+                listed.push_back(task.id);
+                const auto noted =
+                    std::find_if(notes_.begin(), notes_.end(),
+                                 [&](const auto& kept) { return kept.first == task.id; });
+                EXPECT_EQ(notes, noted == notes_.end() ? "" : tracker::in_nfc(noted->second))
+                    << name << ", task " << task.id;
+                EXPECT_EQ(task.has_notes, noted != notes_.end()) << name << ", task " << task.id;
+            });
+        EXPECT_EQ(listed, expected) << name << ", read whole";
         constexpr std::size_t page = 7;
         for (std::size_t first = 0; first < expected.size(); first += page) {
             EXPECT_EQ(ids_of(rows.rows(first, page)), expected_window(first, page))

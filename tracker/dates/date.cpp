@@ -203,6 +203,9 @@ std::optional<Date> parse_weekday(std::string_view word, Date today) {
 }
 
 std::string two_digits(int value) {
+    if (value >= 0 && value <= 99) {  // every day and month: a list prints millions
+        return {static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10)};
+    }
     std::array<char, 16> buffer{};
     std::snprintf(buffer.data(), buffer.size(), "%02d", value);
     return buffer.data();

@@ -77,11 +77,13 @@ QueryValue day_value(Date day) {
     return to_iso(day);
 }
 // The open tasks that fall on a day from the first to the last: due then,
-// or repeating from a day before the last.
+// or repeating from a day before the last. Each part found on its own index,
+// where the two as one condition read every task due by the last day.
 constexpr const char* open_due_from_to =
-    "finished = 0 AND (due_up BETWEEN CAST(julianday(?1) AS INTEGER) AND"
-    " CAST(julianday(?2) AS INTEGER) OR (repeat <> '' AND due_up <= CAST(julianday(?2) AS "
-    "INTEGER)))";
+    "finished = 0 AND id IN (SELECT id FROM tasks WHERE finished = 0 AND due_up BETWEEN"
+    " CAST(julianday(?1) AS INTEGER) AND CAST(julianday(?2) AS INTEGER) UNION ALL"
+    " SELECT id FROM tasks WHERE finished = 0 AND repeat <> '' AND"
+    " due_up <= CAST(julianday(?2) AS INTEGER))";
 // Not a finished occurrence of a repeating task: the series is counted once,
 // by the repeating task itself.
 constexpr const char* counted_once = "(series IS NULL OR finished = 0)";
@@ -386,8 +388,8 @@ void make_report(TaskStore& store, const ReportRequest& request, const ReportCon
             }
             break;
         case ReadyReport::notes_digest:
-            selection.each_where("EXISTS (SELECT 1 FROM notes WHERE task_id = tasks.id)", {},
-                                 write);
+            // The tasks with notes as one set, rather than a look-up a task.
+            selection.each_where("id IN (SELECT task_id FROM notes)", {}, write);
             break;
         case ReadyReport::summary:
             break;

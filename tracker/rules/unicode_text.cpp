@@ -164,6 +164,12 @@ std::size_t code_point_count(std::string_view text) {
 }
 
 std::size_t bytes_within_width(std::string_view text, std::size_t columns) {
+    // Printable ASCII to a byte past the cut: a column a byte, and the byte
+    // after the cut starts a cluster of its own.
+    const std::string_view reach = text.substr(0, columns + 1);
+    if (std::all_of(reach.begin(), reach.end(), [](char c) { return c >= ' ' && c <= '~'; })) {
+        return std::min(text.size(), columns);
+    }
     std::size_t width = 0;
     std::size_t at = 0;
     while (at < text.size()) {

@@ -220,6 +220,9 @@ constexpr std::array schema_patches = {
            INSERT INTO task_counts (finished, due_up, tasks) VALUES (new.finished, new.due_up, 1)
                ON CONFLICT DO UPDATE SET tasks = tasks + 1;
        END;)",
+    // 11: the open repeating tasks by due date, for the reports of the days
+    // ahead, which take each one due by their last day; few tasks repeat.
+    R"(CREATE INDEX tasks_repeating ON tasks (finished, due_up) WHERE repeat <> '';)",
 };
 
 // SQL's nfc(text): the text in NFC, for the patches that bring stored text to it.

@@ -127,7 +127,7 @@ std::unique_ptr<Database> open_readable(const std::filesystem::path& path) {
 
 Database::Database(const std::filesystem::path& path, int flags) : name_(path.filename().string()) {
     leave_memory_uncounted();
-    const int code = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
+    const int code = sqlite3_open_v2(path.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (code != SQLITE_OK) {
         const std::string reason = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
         sqlite3_close(db_);
@@ -140,8 +140,8 @@ Database::Database(const std::filesystem::path& path, int flags) : name_(path.fi
 
 Database::Database(const std::string& uri, const std::string& name) : name_(name) {
     leave_memory_uncounted();
-    const int code =
-        sqlite3_open_v2(uri.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    const int code = sqlite3_open_v2(
+        uri.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
     if (code != SQLITE_OK) {
         const std::string reason = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
         sqlite3_close(db_);

@@ -13,7 +13,8 @@ struct sqlite3_stmt;
 namespace tracker::sqlite {
 
 // One connection, closed with the object. Errors throw StoreError with the
-// file's name and SQLite's own words, one line.
+// file's name and SQLite's own words, one line. A connection is used by one
+// thread at a time, so SQLite takes no lock of its own around each call.
 class Database {
 public:
     // `flags` as sqlite3_open_v2 takes them; never creates a file unless asked.

@@ -24,6 +24,7 @@
 #include "tracker/store/deferred_task_counts.h"
 #include "tracker/store/deferred_word_indexes.h"
 #include "tracker/store/housekeeping.h"
+#include "tracker/store/read_ahead.h"
 #include "tracker/store/schema.h"
 #include "tracker/store/sqlite.h"
 #include "tracker/store/sqlite_file_settings.h"
@@ -214,6 +215,31 @@ void move_version(UndoStep& step, const VersionMove& move) {
         step);
 }
 
+// The columns a listing reads of each task, in read_listed()'s order, then
+// its notes.
+constexpr const char* listed_columns =
+    "SELECT id, text, priority, category, due, done, created, changed, version, repeat,"
+    " repeat_after_done, series, ";
+
+void read_listed(const sqlite::Statement& row, Task& task) {
+    task.id = row.integer(0);
+    task.text.assign(row.text_view(1));
+    task.priority = static_cast<int>(row.integer(2));
+    task.category.assign(row.text_view(3));
+    task.due = date_column(row, 4);
+    task.done = date_column(row, 5);
+    task.created = row.integer(6);
+    task.changed = row.integer(7);
+    task.version = row.integer(8);
+    if (row.is_null(9)) {
+        task.repeat.clear();
+    } else {
+        task.repeat.assign(row.text_view(9));
+    }
+    task.repeat_after_done = row.integer(10) != 0;
+    task.series = row.is_null(11) ? 0 : row.integer(11);
+}
+
 // A page cache of 12 MB (still bounded, whatever the file's size) for the
 // length of a whole-file export or import, then the one set before.
 class LargerPageCache {
@@ -231,6 +257,26 @@ public:
 private:
     sqlite::Database& database_;
     std::int64_t pages_;
+};
+
+// Worker threads for SQLite's sorter while a listing sorts much of the file
+// (their sorted runs in memory are bounded as the sorter's own), then none,
+// as before.
+class SortingThreads {
+public:
+    SortingThreads(sqlite::Database& database, int count)
+        : database_(database), threads_(database.integer("PRAGMA threads")) {
+        database_.execute(("PRAGMA threads = " + std::to_string(count)).c_str());
+    }
+    ~SortingThreads() {
+        database_.execute(("PRAGMA threads = " + std::to_string(threads_)).c_str());
+    }
+    SortingThreads(const SortingThreads&) = delete;
+    SortingThreads& operator=(const SortingThreads&) = delete;
+
+private:
+    sqlite::Database& database_;
+    std::int64_t threads_;
 };
 
 class SqliteTaskStore final : public TaskStore {
@@ -441,23 +487,38 @@ public:
 
     void each_listed(const TaskQuery& query, bool with_notes,
                      const std::function<void(const Task&, std::string_view)>& each) override {
-        std::string sql = std::string(task_columns);
-        if (with_notes) {
-            sql.insert(sql.find(" FROM tasks"),
-                       ", (SELECT body FROM notes WHERE task_id = tasks.id)");
+        const bool much = lists_much(query);
+        std::optional<SortingThreads> threads;
+        if (much) {
+            // Notes make the sorted runs' tasks long: fewer runs at once
+            // keep the memory as low as without them.
+            threads.emplace(*database_, with_notes ? 2 : 4);
         }
-        sql += " WHERE (" + condition(query) + ") ORDER BY ";
+        std::string sql =
+            std::string(listed_columns) +
+            (with_notes ? "(SELECT body FROM notes WHERE task_id = tasks.id)" : "NULL") +
+            " FROM tasks" + (much ? " NOT INDEXED" : "") + " WHERE (" + condition(query) +
+            ") ORDER BY ";
         for (const std::string& column : query.order) {
             sql += column + ", ";
         }
         sql += "id";
         sqlite::Statement statement(*database_, sql);
         bind_values(statement, query);
-        constexpr int notes_column = 13;  // after the task's own columns
-        while (statement.step()) {
-            each(read_task(statement),
-                 with_notes ? statement.text_view(notes_column) : std::string_view());
-        }
+        constexpr int notes_column = 12;  // after the task's own columns
+        each_read_ahead(
+            [&](ReadTask& read) {
+                if (!statement.step()) {
+                    return false;
+                }
+                read_listed(statement, read.task);
+                read.task.has_notes = !statement.is_null(notes_column);
+                if (with_notes) {
+                    read.notes.assign(statement.text_view(notes_column));
+                }
+                return true;
+            },
+            [&](const ReadTask& read) { each(read.task, read.notes); });
     }
 
     Task add(const Task& task) override {
@@ -908,6 +969,22 @@ private:
             std::reverse(result.begin(), result.end());
         }
         return result;
+    }
+
+    // Whether a query lists much of the file (a sixteenth of its tasks or
+    // more, the highest id standing for their number, counted no further
+    // than that): then reading the table in its own order and sorting what
+    // it lists costs less than a page read for every task along an index.
+    bool lists_much(const TaskQuery& query) {
+        const std::int64_t tasks = database_->integer("SELECT coalesce(max(id), 0) FROM tasks");
+        const int limit = static_cast<int>(query.values.size()) + 1;
+        sqlite::Statement statement(
+            *database_, "SELECT count(*) FROM (SELECT 1 FROM tasks WHERE (" + condition(query) +
+                            ") LIMIT ?" + std::to_string(limit) + ")");
+        bind_values(statement, query);
+        const std::int64_t enough = tasks / 16 + 1;
+        statement.bind(limit, enough);
+        return statement.step() && statement.integer(0) >= enough;
     }
 
     // The tasks after (">") or before ("<") a task in the list: its sort

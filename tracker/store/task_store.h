@@ -259,9 +259,12 @@ public:
     };
     virtual QueryPlace query_place(const TaskQuery& query, std::optional<TaskId> task,
                                    std::size_t most_ids) = 0;
-    // Every task the query lists, in its order, read a task at a time along
-    // the list's index, with its notes when asked ("" otherwise); the notes
-    // handed over are valid only during the call.
+    // Every task the query lists, in its order, with its notes when asked
+    // (otherwise "", and has_notes false: a look-up a task is what a long
+    // list cannot afford); the notes handed over are valid only during the
+    // call. A few are read along the order's index, a large part of the file
+    // by the table's own order and sorted, never held whole. The reading goes
+    // on beside `each`, which may not use the store.
     virtual void each_listed(const TaskQuery& query, bool with_notes,
                              const std::function<void(const Task&, std::string_view)>& each) = 0;
 
