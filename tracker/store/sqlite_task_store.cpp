@@ -1144,7 +1144,7 @@ private:
               uid_of_(*store.database_, "SELECT uid, created FROM tasks WHERE id = ?1"),
               add_notes_(*store.database_, "INSERT INTO notes (task_id, body) VALUES (?1, ?2)"),
               time_(now()),
-              // Past this many tasks, building the list's indexes afresh at
+              // Past this many tasks, building the indexes afresh at
               // the end costs less than keeping them in step task by task.
               indexes_kept_for_(std::max<std::int64_t>(
                   5000, store.database_->integer("SELECT coalesce(max(id), 0) FROM tasks") / 20)),
@@ -1158,7 +1158,7 @@ private:
 
         ImportResult apply(const IncomingTask& incoming) override {
             if (++tasks_seen_ == indexes_kept_for_) {
-                set_list_indexes_aside();
+                set_indexes_aside();
             }
             ImportResult result;
             std::int64_t sequence_base = 0;
@@ -1287,8 +1287,8 @@ private:
                     code != SQLITE_OK) {
                     store_.database_->fail(code);
                 }
-                for (const std::string& index : set_aside_) {
-                    store_.database_->execute(index.c_str());
+                for (const auto& [name, sql] : set_aside_) {
+                    store_.database_->execute(sql.c_str());
                 }
             }
             transaction_.commit();
@@ -1296,20 +1296,34 @@ private:
         }
 
     private:
-        // The indexes the list is read through, dropped inside the import's
-        // transaction and made again before it ends.
-        void set_list_indexes_aside() {
-            sqlite::Statement indexes(*store_.database_,
-                                      "SELECT name, sql FROM sqlite_schema WHERE type = 'index'"
-                                      " AND (name GLOB 'tasks_by_*_up' OR"
-                                      " name GLOB 'tasks_by_*_down')");
-            std::vector<std::string> names;
+        // The indexes of the tasks that no step of the import reads through
+        // (the list's, the default order's, the categories'), dropped inside
+        // the import's transaction and made again before it ends: kept in step
+        // task by task, each would be written at a place of its own in the
+        // file for every task, far more pages than the cache holds. The one
+        // by text and day is made again at once when a task without identity
+        // needs it.
+        void set_indexes_aside() {
+            sqlite::Statement indexes(
+                *store_.database_,
+                "SELECT name, sql FROM sqlite_schema WHERE type = 'index'"
+                " AND tbl_name = 'tasks' AND sql IS NOT NULL AND name NOT IN"
+                " ('tasks_by_uid', 'tasks_by_series', 'tasks_without_sort_keys')");
             while (indexes.step()) {
-                names.push_back(indexes.text(0));
-                set_aside_.push_back(indexes.text(1));
+                set_aside_.emplace_back(indexes.text(0), indexes.text(1));
             }
-            for (const std::string& name : names) {
+            for (const auto& [name, sql] : set_aside_) {
                 store_.database_->execute(("DROP INDEX \"" + name + "\"").c_str());
+            }
+        }
+
+        void bring_back(std::string_view name) {
+            const auto index =
+                std::find_if(set_aside_.begin(), set_aside_.end(),
+                             [name](const auto& aside) { return aside.first == name; });
+            if (index != set_aside_.end()) {
+                store_.database_->execute(index->second.c_str());
+                set_aside_.erase(index);
             }
         }
 
@@ -1371,6 +1385,7 @@ private:
                 return std::nullopt;
             }
             if (incoming.text && incoming.created) {
+                bring_back("tasks_by_text_and_created");
                 auto found = first_row(
                     by_text_and_day_.bind(1, stored(*incoming.text)).bind(2, *incoming.created),
                     sequence_base);
@@ -1498,7 +1513,8 @@ private:
         std::size_t exported_part_ = 0;
         std::int64_t indexes_kept_for_;
         std::int64_t tasks_seen_ = 0;
-        std::vector<std::string> set_aside_;  // the statements that make them again
+        // The indexes set aside, by name, and the statements that make them again.
+        std::vector<std::pair<std::string, std::string>> set_aside_;
         DeferredWordIndexes word_indexes_;
     };
 
