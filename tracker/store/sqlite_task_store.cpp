@@ -661,9 +661,7 @@ public:
         sqlite::Statement query(
             *database_,
             "SELECT id, text, priority, category, due, done, created, changed, version,"
-            " repeat, repeat_after_done, series, uid, sequence_base,"
-            " (SELECT uid FROM tasks AS kin WHERE kin.id = tasks.series),"
-            " (SELECT created FROM tasks AS kin WHERE kin.id = tasks.series)," +
+            " repeat, repeat_after_done, series, uid, sequence_base," +
                 originals +
                 " ORDER BY ((done IS NOT NULL) * 16 + priority) * 100000000"
                 " + coalesce(CAST(replace(due, '-', '') AS INTEGER), 99999999), id");
@@ -683,6 +681,9 @@ public:
         sqlite::Statement notes_of(*database_, "SELECT body FROM notes WHERE task_id = ?1");
         sqlite::Statement original_of(*database_,
                                       "SELECT body FROM kept_originals WHERE rowid = ?1");
+        // A finished occurrence's repeating task, looked up for the few that
+        // have one once they come out of the sort.
+        sqlite::Statement series_of(*database_, "SELECT uid, created FROM tasks WHERE id = ?1");
         // One task's strings, their room kept from row to row.
         OutgoingTask outgoing;
         std::string made;
@@ -715,8 +716,12 @@ public:
             outgoing.sequence = task.version - 1 + query.integer(13);
             series_uid.clear();
             if (task.series != 0) {
-                series_uid =
-                    query.is_null(14) ? made_uid(task.series, query.integer(15)) : query.text(14);
+                series_of.bind(1, task.series);
+                const bool found = series_of.step();
+                series_uid = found && !series_of.is_null(0)
+                                 ? series_of.text(0)
+                                 : made_uid(task.series, found ? series_of.integer(1) : 0);
+                series_of.reset();
             }
             outgoing.series_uid = series_uid;
             outgoing.notes = {};
@@ -727,8 +732,8 @@ public:
                 }
             }
             outgoing.original = {};
-            if (!query.is_null(16)) {
-                original_of.bind(1, query.integer(16));
+            if (!query.is_null(14)) {
+                original_of.bind(1, query.integer(14));
                 if (original_of.step()) {
                     outgoing.original = original_of.text_view(0);
                 }
@@ -1144,10 +1149,10 @@ private:
               uid_of_(*store.database_, "SELECT uid, created FROM tasks WHERE id = ?1"),
               add_notes_(*store.database_, "INSERT INTO notes (task_id, body) VALUES (?1, ?2)"),
               time_(now()),
+              last_before_(store.database_->integer("SELECT coalesce(max(id), 0) FROM tasks")),
               // Past this many tasks, building the indexes afresh at
               // the end costs less than keeping them in step task by task.
-              indexes_kept_for_(std::max<std::int64_t>(
-                  5000, store.database_->integer("SELECT coalesce(max(id), 0) FROM tasks") / 20)),
+              indexes_kept_for_(std::max<std::int64_t>(5000, last_before_ / 20)),
               word_indexes_(*store.database_) {}
 
         // A finished occurrence names its repeating task, which may come later.
@@ -1378,7 +1383,8 @@ private:
                 if (auto found = first_row(by_uid_.bind(1, incoming.uid), sequence_base)) {
                     return found;
                 }
-                if (const auto made = made_identity_in(incoming.uid)) {
+                if (const auto made = made_identity_in(incoming.uid);
+                    made && could_be_without_identity(made->id)) {
                     return first_row(by_made_uid_.bind(1, made->id).bind(2, made->created),
                                      sequence_base);
                 }
@@ -1393,6 +1399,14 @@ private:
                 return found;
             }
             return std::nullopt;
+        }
+
+        // Whether the task of this id may be one stored without identity:
+        // a task this import added is one only when it came without, so an
+        // import of identified tasks into a new file looks none up, each of
+        // which would read a page of the file out of its order.
+        bool could_be_without_identity(TaskId id) const {
+            return id <= last_before_ || added_without_identity_;
         }
 
         static std::optional<Task> first_row(sqlite::Statement& query,
@@ -1433,6 +1447,7 @@ private:
                 .bind(11, std::int64_t{incoming.repeat_after_done.value_or(false)});
             insert_.run();
             insert_.reset();
+            added_without_identity_ = added_without_identity_ || incoming.uid.empty();
             const TaskId id = store_.database_->last_insert_id();
             if (incoming.notes && !incoming.notes->empty()) {
                 add_notes_.bind(1, id).bind(2, stored_notes_text(*incoming.notes));
@@ -1511,6 +1526,8 @@ private:
         // The part of the last export's lines asked about last.
         std::optional<std::vector<TaskId>> exported_;
         std::size_t exported_part_ = 0;
+        TaskId last_before_;                   // the last task there was before
+        bool added_without_identity_ = false;  // a task of this import, stored without
         std::int64_t indexes_kept_for_;
         std::int64_t tasks_seen_ = 0;
         // The indexes set aside, by name, and the statements that make them again.
