@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "tests/e2e/terminal_session.h"
+#include "tracker/store/deferred_task_counts.h"
 #include "tracker/store/deferred_word_indexes.h"
 #include "tracker/store/sqlite.h"
 #include "tracker/store/task_store.h"
@@ -147,6 +148,7 @@ void generate(std::size_t total, const fs::path& folder) {
     // full-text indexes filled once at its end, as the import fills them.
     tracker::sqlite::Transaction transaction(database);
     tracker::DeferredWordIndexes word_indexes(database);
+    tracker::DeferredTaskCounts task_counts(database);
     tracker::sqlite::Statement insert(
         database,
         "INSERT INTO tasks (text, priority, category, due, done, created, changed, version)"
@@ -193,6 +195,7 @@ void generate(std::size_t total, const fs::path& folder) {
         calcurse << "[" << task.priority << "] " << task.text << "\n";
     }
     word_indexes.catch_up();
+    task_counts.catch_up();
     transaction.commit();
 }
 
@@ -608,6 +611,7 @@ int main(int argc, char** argv) {
     std::vector<std::size_t> sizes = {10'000, 100'000};
     int runs = 5;
     bool with_peers = false;
+    bool screen_only = false;
     fs::path folder = fs::temp_directory_path() / "tracker-benchmark";
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
@@ -620,6 +624,8 @@ int main(int argc, char** argv) {
             folder = argv[++i];
         } else if (argument == "--taskwright" && has_value) {
             taskwright = argv[++i];
+        } else if (argument == "--screen-only") {
+            screen_only = true;
         } else if (argument == "--peers") {
             with_peers = true;
         } else if (argument == "--install-peers") {
@@ -629,9 +635,10 @@ int main(int argc, char** argv) {
                 return 1;
             }
         } else {
-            std::fprintf(stderr,
-                         "usage: tracker_benchmark [--sizes N,N,...] [--runs N] [--peers]"
-                         " [--install-peers] [--folder DIR] [--taskwright BINARY]\n");
+            std::fprintf(
+                stderr,
+                "usage: tracker_benchmark [--sizes N,N,...] [--runs N] [--screen-only] [--peers]"
+                " [--install-peers] [--folder DIR] [--taskwright BINARY]\n");
             return 2;
         }
     }
@@ -658,7 +665,7 @@ int main(int argc, char** argv) {
                 return 1;
             }
         }
-        if (!measure_commands(place, size, runs, peers, table)) {
+        if (!screen_only && !measure_commands(place, size, runs, peers, table)) {
             return 1;
         }
         std::printf("measured %zu tasks\n", size);

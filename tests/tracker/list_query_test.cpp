@@ -156,6 +156,8 @@ protected:
             const auto row = rows.index_of(task.id);
             if (found == expected.end()) {
                 EXPECT_FALSE(row.has_value()) << name << ", task " << task.id;
+                EXPECT_FALSE(rows.index_near(task.id, page).has_value())
+                    << name << ", task " << task.id;
             } else {
                 EXPECT_EQ(row, static_cast<std::size_t>(found - expected.begin()))
                     << name << ", task " << task.id;
@@ -177,6 +179,25 @@ protected:
                           expected_window(static_cast<std::size_t>(first), page))
                     << name << ", row " << first << " after finding row " << at;
             }
+        }
+        // After a change of sort or filter the window ending at the selected
+        // task is read before the task's row is counted: the same rows, and
+        // the row counted afterwards is its own.
+        for (std::size_t at = 0; at < expected.size(); ++at) {
+            tracker::ViewRows fresh;
+            fresh.compute(*store_, store_->data_version(), sort, filter, today);
+            const auto near = fresh.index_near(expected[at], page);
+            ASSERT_TRUE(near.has_value()) << name;
+            const std::size_t first = *near >= page ? *near - page + 1 : 0;
+            EXPECT_EQ(ids_of(fresh.rows(first, page)),
+                      expected_window(at >= page ? at - page + 1 : 0, page))
+                << name << ", the window ending at row " << at;
+            EXPECT_EQ(static_cast<std::ptrdiff_t>(*near) + fresh.settle(),
+                      static_cast<std::ptrdiff_t>(at))
+                << name;
+            EXPECT_FALSE(fresh.unsettled()) << name;
+            EXPECT_EQ(ids_of(fresh.rows(at, page)), expected_window(at, page))
+                << name << ", from row " << at << " once counted";
         }
     }
 

@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "tests/tracker/list_screen_harness.h"
+#include "tracker/screens/commands.h"
 #include "tracker/screens/list_view.h"
 
 namespace {
@@ -220,6 +221,32 @@ TEST(ListScreen, HelpShowsTheKeysOfTheList) {
     EXPECT_NE(text.find("Alt-F   open another task file"), std::string::npos);
     h.run(keys(key_f2, key_f1));
     EXPECT_NE(h.screen_text().find("Keys of the task form"), std::string::npos);
+}
+
+// Which typed keys run which list command: Alt with a letter and Ctrl with it
+// share the letter's scan code, the keypad brings digits with its arrows.
+TEST(ListScreen, KeysMatchTheirOwnCommandsOnly) {
+    namespace scan = console::scan;
+    const struct {
+        const char* typed;
+        console::Key key;
+        const char* command;  // its key name, or "" for none
+    } cases[] = {
+        {"Alt-E", {scan::e, 0}, "Alt-E"},
+        {"Ctrl-E", {scan::e, 0x05}, ""},
+        {"e", {scan::e, 'e'}, ""},
+        {"Ctrl-F", {scan::f, 0x06}, ""},
+        {"Alt-F", {scan::f, 0}, "Alt-F"},
+        {"u", {0x16, 'u'}, "U"},
+        {"U", {0x16, 'U'}, "U"},
+        {"F2", {scan::f2, 0}, "F2"},
+        {"keypad Down", {scan::down, '2'}, "Down"},
+        {"Enter", {scan::enter, '\r'}, "Enter"},
+    };
+    for (const auto& c : cases) {
+        const tracker::Command* command = tracker::command_for(c.key);
+        EXPECT_EQ(command ? std::string(command->key_name) : std::string(), c.command) << c.typed;
+    }
 }
 
 TEST(ListScreen, TheMenuBarShowsEveryEntryWithItsShortcut) {

@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "tests/tracker/list_screen_harness.h"
 #include "tracker/view/view_settings.h"
 
@@ -221,6 +227,47 @@ TEST(ViewSelection, AnEditedTaskMovesToItsPlaceAndStaysSelected) {
     h.run(keys(key_home, key_f4));  // done: after the open ones
     EXPECT_EQ(selected_text(h), "Finish the library book               (done)") << h.screen_text();
     EXPECT_EQ(h.shown.get_cursor().row, tracker::ListScreen::first_list_row + 4);
+}
+
+// A task far from both ends of the list in its new order is shown on the
+// last row before its place is counted: the keys after it move from there,
+// and the list ends where it does.
+TEST(ViewSelection, FarFromBothEndsItsRowIsCountedBeforeTheNextKey) {
+    const auto item = [](int number) {
+        return std::string(number < 10 ? "Item 0" : "Item ") + std::to_string(number);
+    };
+    constexpr int tasks = 90;
+    std::vector<std::pair<int, int>> by_priority;  // (priority, number): the file's order
+    for (int number = 0; number < tasks; ++number) {
+        by_priority.emplace_back(1 + number * 7 % 9, number);
+    }
+    // The list by priority, the 46th task selected, then sorted by text.
+    const auto sorted_then = [&](const std::vector<console::Key>& after) {
+        auto h = std::make_unique<ListScreenHarness>();
+        for (const auto& [priority, number] : by_priority) {
+            h->add(item(number), priority);
+        }
+        h->run(std::vector<console::Key>(45, key_down) + keys(key_f5, key_left, key_enter) + after);
+        return h;
+    };
+    std::stable_sort(by_priority.begin(), by_priority.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    const int rows = tracker::ListLayout{25}.list_rows();
+    const int chosen = by_priority[45].second;  // its row by text, far from both ends
+    ASSERT_GE(chosen, rows);
+    ASSERT_LT(chosen, tasks - rows);
+    const auto shown = sorted_then({});
+    EXPECT_EQ(selected_text(*shown), item(chosen)) << shown->screen_text();
+    EXPECT_EQ(shown->shown.get_cursor().row, tracker::ListScreen::first_list_row + rows - 1);
+    EXPECT_EQ(listed(*shown).front(), item(chosen - rows + 1)) << shown->screen_text();
+    // Down to the end of the list and one more: the last task stays selected.
+    const auto at_end =
+        sorted_then(std::vector<console::Key>(static_cast<std::size_t>(tasks - chosen), key_down));
+    EXPECT_EQ(selected_text(*at_end), item(tasks - 1)) << at_end->screen_text();
+    EXPECT_EQ(listed(*at_end).back(), item(tasks - 1)) << at_end->screen_text();
+    // Up from it: the tasks before it by text.
+    const auto up = sorted_then(keys(key_up, key_up, key_up));
+    EXPECT_EQ(selected_text(*up), item(chosen - 3)) << up->screen_text();
 }
 
 }  // namespace

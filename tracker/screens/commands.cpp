@@ -107,9 +107,13 @@ bool matches(CommandKey command, console::Key key) {
     if (command.character != 0) {
         return lower_case(key.character) == std::tolower(command.character);
     }
-    // Alt with a letter reports the letter's scan code without its character.
+    // Alt with a letter reports the letter's scan code without its character;
+    // the keypad's keys bring their digit or sign. Ctrl with a letter brings
+    // the same scan code with a control character, and is not Alt's command.
+    const bool brings_letter_or_control =
+        is_letter(key.character) || (key.character != 0 && key.character < 0x20);
     return command.scan_code != 0 && key.scan_code == command.scan_code &&
-           !is_letter(key.character);
+           !brings_letter_or_control;
 }
 
 }  // namespace

@@ -20,7 +20,8 @@ using CommandKey = console::CommandKey;
 
 // One command of the list screen. A key typed matches a command's character
 // in capitals and small letters alike, and its scan code when it brings no
-// letter (Alt with a letter reports the letter's scan code alone).
+// letter and no control character (Alt with a letter reports the letter's
+// scan code alone; Ctrl with it brings a control character).
 using Command = console::Command<void (*)(ListScreen&), Menu>;
 
 std::span<const Command> list_commands();

@@ -67,6 +67,13 @@ void ListScreen::run() {
 }
 
 console::Event ListScreen::next_event() {
+    if (rows_.unsettled()) {
+        // The list goes out to the terminal first; the selection's row is
+        // counted before whatever came meanwhile is acted on.
+        const console::Event shown = console_.read_event_within(std::chrono::milliseconds{0});
+        settle_selection();
+        return shown;
+    }
     // While the day's check and backup run beside, keys are waited for a
     // little at a time, so that damage the check finds is told at once.
     constexpr std::chrono::milliseconds look_again{100};
@@ -146,6 +153,27 @@ void ListScreen::keep_selection(std::optional<TaskId> keep) {
         }
     }
     select_index(selected_);
+}
+
+void ListScreen::show_new_view(std::optional<TaskId> keep) {
+    seen_version_ = store_->data_version();
+    rows_.compute(*store_, seen_version_, view_.sort, view_.filter, today_);
+    count_ = rows_.size();
+    counts_ = rows_.counts();
+    selected_ = 0;
+    top_ = 0;
+    if (keep) {
+        if (const auto index = rows_.index_near(*keep, static_cast<std::size_t>(list_rows()))) {
+            selected_ = *index;
+        }
+    }
+    select_index(selected_);
+}
+
+void ListScreen::settle_selection() {
+    const std::ptrdiff_t shift = rows_.settle();
+    selected_ = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(selected_) + shift);
+    top_ = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(top_) + shift);
 }
 
 ListScreen::FileMark ListScreen::mark_file() {
@@ -251,9 +279,7 @@ void ListScreen::apply_view(const SortSpec& sort, const FilterSpec& filter) {
         rows_.pass(mark.version, version);
         seen_version_ = version;
     }
-    selected_ = 0;
-    top_ = 0;
-    reload(keep);
+    show_new_view(keep);
 }
 
 void ListScreen::keep_saved_filters(const SavedFilters& saved) {

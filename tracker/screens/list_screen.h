@@ -121,6 +121,11 @@ private:
     void reload_if_changed();
     // The selection on the kept task when it is listed, else where it was.
     void keep_selection(std::optional<TaskId> keep);
+    // The list in a new order or under a new filter, from its top, the
+    // selection on the kept task when it is listed: its row counted only
+    // after the list is shown (settle_selection()) unless it is near an end.
+    void show_new_view(std::optional<TaskId> keep);
+    void settle_selection();
     void select_index(std::size_t index);
     void read_view();
 

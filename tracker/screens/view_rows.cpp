@@ -16,6 +16,7 @@ void ViewRows::compute(TaskStore& store, std::int64_t version, const SortSpec& s
     window_.clear();
     window_version_.reset();
     found_.reset();
+    found_index_stands_in_ = false;
 }
 
 void ViewRows::apply(std::int64_t from, std::int64_t to, TaskCounts counts) {
@@ -26,6 +27,7 @@ void ViewRows::apply(std::int64_t from, std::int64_t to, TaskCounts counts) {
     counts_ = counts;
     version_ = to;
     found_.reset();
+    found_index_stands_in_ = false;
 }
 
 void ViewRows::pass(std::int64_t from, std::int64_t to) {
@@ -42,8 +44,44 @@ std::optional<std::size_t> ViewRows::index_of(TaskId id) {
         return std::nullopt;
     }
     found_ = id;
+    found_index_stands_in_ = false;
     found_index_ = store_->query_count(query_, id);
     return found_index_;
+}
+
+std::optional<std::size_t> ViewRows::index_near(TaskId id, std::size_t reach) {
+    if (store_ == nullptr || !store_->query_lists(query_, id)) {
+        return std::nullopt;
+    }
+    found_ = id;
+    found_index_stands_in_ = false;
+    const std::size_t before = store_->query_window(query_, WindowStart{id, true, 0}, reach).size();
+    if (before < reach) {
+        found_index_ = before;
+        return found_index_;
+    }
+    const std::size_t after = store_->query_window(query_, WindowStart{id, false, 0}, reach).size();
+    if (after < reach) {
+        found_index_ = size_ - 1 - after;
+        return found_index_;
+    }
+    // Far from both ends (the list holds at least 2 * reach + 1 rows).
+    found_index_ = std::clamp(size_ / 2, reach, size_ - 1 - reach);
+    found_index_stands_in_ = true;
+    return found_index_;
+}
+
+std::ptrdiff_t ViewRows::settle() {
+    if (!found_index_stands_in_ || store_ == nullptr || !found_) {
+        return 0;
+    }
+    found_index_stands_in_ = false;
+    const std::size_t counted = store_->query_count(query_, *found_);
+    const std::ptrdiff_t shift =
+        static_cast<std::ptrdiff_t>(counted) - static_cast<std::ptrdiff_t>(found_index_);
+    found_index_ = counted;
+    window_first_ = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(window_first_) + shift);
+    return shift;
 }
 
 // A window that starts or ends beside a row of the one last read begins at

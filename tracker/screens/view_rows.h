@@ -36,6 +36,16 @@ public:
     // The task's row in the list (an indexed count of the tasks before it),
     // if the list holds it.
     std::optional<std::size_t> index_of(TaskId id);
+    // The task's row as far as a window of `reach` rows ending at it can
+    // tell: exact within `reach` rows of either end, else a row in the
+    // list's middle that stands for it, so that a window around the task is
+    // read from its place in the index and shown before its row is counted
+    // (settle()).
+    std::optional<std::size_t> index_near(TaskId id, std::size_t reach);
+    // Counts the row index_near() stood in for; how far it and the rows read
+    // around it move.
+    std::ptrdiff_t settle();
+    bool unsettled() const { return found_index_stands_in_; }
     // The tasks from `first` on, at most `count`.
     std::vector<Task> rows(std::size_t first, std::size_t count);
     TaskCounts counts() const { return counts_; }
@@ -58,6 +68,7 @@ private:
     // the index rather than counted off from the top.
     std::optional<TaskId> found_;
     std::size_t found_index_ = 0;
+    bool found_index_stands_in_ = false;  // until settle() counts it
 };
 
 }  // namespace tracker

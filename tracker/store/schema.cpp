@@ -193,6 +193,33 @@ constexpr std::array schema_patches = {
            INSERT INTO note_words (note_words, rowid, body)
                VALUES ('delete', old.task_id, old.body_for_words);
        END;)",
+    // 10: how many tasks there are, open and finished, by due date, kept by
+    // triggers in the transaction of every change, whichever program makes
+    // it: the top row's counts and a whole list's length read without
+    // counting the tasks. A count that falls to nothing stays as a zero.
+    R"(CREATE TABLE task_counts (
+           finished INTEGER NOT NULL,
+           due_up INTEGER NOT NULL,
+           tasks INTEGER NOT NULL,
+           PRIMARY KEY (finished, due_up)
+       ) WITHOUT ROWID;
+       INSERT INTO task_counts (finished, due_up, tasks)
+           SELECT finished, due_up, count(*) FROM tasks GROUP BY finished, due_up;
+       CREATE TRIGGER counts_of_new_task AFTER INSERT ON tasks BEGIN
+           INSERT INTO task_counts (finished, due_up, tasks) VALUES (new.finished, new.due_up, 1)
+               ON CONFLICT DO UPDATE SET tasks = tasks + 1;
+       END;
+       CREATE TRIGGER counts_of_removed_task AFTER DELETE ON tasks BEGIN
+           UPDATE task_counts SET tasks = tasks - 1
+               WHERE finished = old.finished AND due_up = old.due_up;
+       END;
+       CREATE TRIGGER counts_of_changed_task AFTER UPDATE OF due, done ON tasks
+           WHEN old.finished <> new.finished OR old.due_up <> new.due_up BEGIN
+           UPDATE task_counts SET tasks = tasks - 1
+               WHERE finished = old.finished AND due_up = old.due_up;
+           INSERT INTO task_counts (finished, due_up, tasks) VALUES (new.finished, new.due_up, 1)
+               ON CONFLICT DO UPDATE SET tasks = tasks + 1;
+       END;)",
 };
 
 // SQL's nfc(text): the text in NFC, for the patches that bring stored text to it.

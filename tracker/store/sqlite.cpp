@@ -14,6 +14,15 @@ namespace tracker::sqlite {
 
 namespace {
 
+// SQLite's count of the memory it holds takes a lock of the whole process
+// at every allocation: with the day's check running in a thread beside the
+// first screen, each waited on the other (some 20 ms of the first open of the
+// day). Nothing here reads the count. Set before SQLite's first use.
+void leave_memory_uncounted() {
+    static const int once = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    static_cast<void>(once);
+}
+
 StoreError::Cause cause_of(int code) {
     switch (code & 0xFF) {
         case SQLITE_NOTADB:
@@ -117,6 +126,7 @@ std::unique_ptr<Database> open_readable(const std::filesystem::path& path) {
 }
 
 Database::Database(const std::filesystem::path& path, int flags) : name_(path.filename().string()) {
+    leave_memory_uncounted();
     const int code = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
     if (code != SQLITE_OK) {
         const std::string reason = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
@@ -129,6 +139,7 @@ Database::Database(const std::filesystem::path& path, int flags) : name_(path.fi
 }
 
 Database::Database(const std::string& uri, const std::string& name) : name_(name) {
+    leave_memory_uncounted();
     const int code =
         sqlite3_open_v2(uri.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
     if (code != SQLITE_OK) {

@@ -21,6 +21,7 @@
 #include "tracker/rules/task_rules.h"
 #include "tracker/rules/unicode_text.h"
 #include "tracker/store/backups.h"
+#include "tracker/store/deferred_task_counts.h"
 #include "tracker/store/deferred_word_indexes.h"
 #include "tracker/store/housekeeping.h"
 #include "tracker/store/schema.h"
@@ -304,14 +305,11 @@ public:
     }
 
     TaskCounts counts(Date today) override {
-        // Two counts along the index by due date: the open tasks are one
-        // range of it, those due by today the start of that range.
-        sqlite::Statement count(
-            *database_,
-            "SELECT (SELECT count(*) FROM tasks INDEXED BY tasks_by_due_up"
-            " WHERE finished = 0),"
-            " (SELECT count(*) FROM tasks INDEXED BY tasks_by_due_up"
-            " WHERE finished = 0 AND due_up <= CAST(julianday(?1) AS INTEGER))");
+        // The open tasks' counts by due date, as the file keeps them.
+        sqlite::Statement count(*database_,
+                                "SELECT coalesce(sum(tasks), 0), coalesce(sum(tasks) FILTER"
+                                " (WHERE due_up <= CAST(julianday(?1) AS INTEGER)), 0)"
+                                " FROM task_counts WHERE finished = 0");
         count.bind(1, to_iso(today));
         TaskCounts result;
         if (count.step()) {
@@ -353,6 +351,10 @@ public:
     }
 
     std::size_t query_count(const TaskQuery& query, std::optional<TaskId> before) override {
+        if (query.whole) {
+            return before ? counted_before(query, *before)
+                          : counted(query.whole->first, query.whole->second);
+        }
         std::string sql = "SELECT count(*) FROM tasks WHERE (" + condition(query) + ")";
         const int first_key = static_cast<int>(query.values.size()) + 1;
         if (before) {
@@ -835,6 +837,49 @@ private:
         return true;
     }
 
+    // How many tasks are open (0) or finished (1) from `first` to `last`, as
+    // the file keeps them counted.
+    std::size_t counted(int first, int last) {
+        sqlite::Statement count(*database_,
+                                "SELECT coalesce(sum(tasks), 0) FROM task_counts"
+                                " WHERE finished BETWEEN ?1 AND ?2");
+        count.bind(1, std::int64_t{first}).bind(2, std::int64_t{last});
+        return count.step() ? static_cast<std::size_t>(count.integer(0)) : 0;
+    }
+
+    // The tasks before a task of a whole list: those of the parts before its
+    // own as counted, then those before it in its own part, counted along the
+    // index from that part's start.
+    std::size_t counted_before(const TaskQuery& query, TaskId id) {
+        sqlite::Statement part(*database_, "SELECT finished FROM tasks WHERE id = ?1");
+        part.bind(1, id);
+        if (!part.step()) {
+            return 0;
+        }
+        const auto finished = static_cast<int>(part.integer(0));
+        std::string columns;
+        std::string values;
+        int value = 2;
+        for (std::size_t key = 1; key < query.order.size(); ++key) {
+            columns += query.order[key] + ", ";
+            values += "?" + std::to_string(value++) + ", ";
+        }
+        std::string sql = "SELECT count(*) FROM (SELECT 1 FROM tasks WHERE finished = ?1 AND (" +
+                          columns + "id) < (" + values + "?" + std::to_string(value) +
+                          ") ORDER BY finished";
+        if (query.order.size() > 1) {
+            sql += ", " + query.order[1];
+        }
+        sql += " LIMIT -1)";
+        sqlite::Statement count(*database_, sql);
+        if (!bind_keys(count, query, id, 1)) {
+            return 0;
+        }
+        const std::size_t parts_before =
+            finished > query.whole->first ? counted(query.whole->first, finished - 1) : 0;
+        return count.step() ? parts_before + static_cast<std::size_t>(count.integer(0)) : 0;
+    }
+
     static void bind_values(sqlite::Statement& statement, const TaskQuery& query) {
         int index = 1;
         for (const QueryValue& value : query.values) {
@@ -1164,6 +1209,7 @@ private:
         ImportResult apply(const IncomingTask& incoming) override {
             if (++tasks_seen_ == indexes_kept_for_) {
                 set_indexes_aside();
+                task_counts_.emplace(*store_.database_);
             }
             ImportResult result;
             std::int64_t sequence_base = 0;
@@ -1295,6 +1341,9 @@ private:
                 for (const auto& [name, sql] : set_aside_) {
                     store_.database_->execute(sql.c_str());
                 }
+            }
+            if (task_counts_) {
+                task_counts_->catch_up();
             }
             transaction_.commit();
             store_.committed();
@@ -1533,6 +1582,8 @@ private:
         // The indexes set aside, by name, and the statements that make them again.
         std::vector<std::pair<std::string, std::string>> set_aside_;
         DeferredWordIndexes word_indexes_;
+        // Past as many tasks as the indexes, the counts too.
+        std::optional<DeferredTaskCounts> task_counts_;
     };
 
     std::int64_t commits_made() const override { return own_commits_; }
@@ -1572,8 +1623,10 @@ void set_up(sqlite::Database& database) {
     database.execute("PRAGMA foreign_keys = ON");
     bring_schema_up_to_date(database);
     // Tasks another program added or changed have no sort keys yet: worked
-    // out before anything is listed.
-    if (database.integer("SELECT EXISTS (SELECT 1 FROM tasks WHERE text_up IS NULL)") != 0) {
+    // out before anything is listed. Asked of their partial index: the
+    // planner would rather scan a whole index that holds the column.
+    if (database.integer("SELECT EXISTS (SELECT 1 FROM tasks INDEXED BY tasks_without_sort_keys"
+                         " WHERE text_up IS NULL)") != 0) {
         sqlite::Transaction transaction(database);
         transaction.commit();
     }

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -69,6 +70,11 @@ struct TaskQuery {
     std::string where;
     std::vector<std::string> order;
     std::vector<QueryValue> values;
+    // Set when `where` asks nothing but the tasks' status and `order` begins
+    // with the `finished` column: the list holds every task whose `finished`
+    // lies in this range (0 open, 1 finished), so its length and the tasks
+    // before each part of it are read from the counts the file keeps.
+    std::optional<std::pair<int, int>> whole;
 };
 
 // Where a window of a query's list starts: after (or, reading backwards,

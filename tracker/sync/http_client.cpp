@@ -1,10 +1,10 @@
 #include "tracker/sync/http_client.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cctype>
 #include <utility>
+
+#include "tracker/sync/libcurl_functions.h"
 
 namespace tracker {
 
@@ -63,22 +63,19 @@ bool is_loopback(const std::string& url) {
     return host == "localhost" || host.starts_with("127.") || host == "[::1]";
 }
 
-struct GlobalInit {
-    GlobalInit() { curl_global_init(CURL_GLOBAL_DEFAULT); }
-};
-
 }  // namespace
 
 HttpClient::HttpClient(HttpOptions options) : options_(std::move(options)) {
-    static const GlobalInit init;
-    curl_ = curl_easy_init();
+    curl_ = libcurl().easy_init();
     if (curl_ == nullptr) {
         throw SyncError("libcurl could not be started");
     }
 }
 
 HttpClient::~HttpClient() {
-    curl_easy_cleanup(handle(curl_));
+    if (curl_ != nullptr) {
+        libcurl().easy_cleanup(handle(curl_));
+    }
 }
 
 HttpResponse HttpClient::send(const std::string& method, const std::string& url,
@@ -93,56 +90,57 @@ HttpResponse HttpClient::send(const std::string& method, const std::string& url,
         throw SyncError("the password would go unencrypted to " + url_origin(url) +
                         ": use an https:// address");
     }
+    const LibcurlFunctions& lib = libcurl();
     CURL* curl = handle(curl_);
-    curl_easy_reset(curl);
+    lib.easy_reset(curl);
     HttpResponse response;
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    lib.easy_setopt(curl, CURLOPT_URL, url.c_str());
+    lib.easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
+    lib.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    lib.easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    lib.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    lib.easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    lib.easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!options_.ca_file.empty()) {
-        curl_easy_setopt(curl, CURLOPT_CAINFO, options_.ca_file.c_str());
+        lib.easy_setopt(curl, CURLOPT_CAINFO, options_.ca_file.c_str());
     }
     // A server that goes silent fails the request; a slow but steady answer
     // (a large first download) does not.
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(options_.timeout_seconds));
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options_.timeout_seconds));
+    lib.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(options_.timeout_seconds));
+    lib.easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    lib.easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options_.timeout_seconds));
     if (follow) {
-        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+        lib.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+        lib.easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
     }
     if (options_.password) {
-        curl_easy_setopt(curl, CURLOPT_USERNAME, options_.user.c_str());
-        curl_easy_setopt(curl, CURLOPT_PASSWORD, options_.password->c_str());
+        lib.easy_setopt(curl, CURLOPT_USERNAME, options_.user.c_str());
+        lib.easy_setopt(curl, CURLOPT_PASSWORD, options_.password->c_str());
     } else if (options_.netrc_file) {
         // The login for the host comes from the file with its password.
-        curl_easy_setopt(curl, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_REQUIRED));
-        curl_easy_setopt(curl, CURLOPT_NETRC_FILE, options_.netrc_file->c_str());
+        lib.easy_setopt(curl, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_REQUIRED));
+        lib.easy_setopt(curl, CURLOPT_NETRC_FILE, options_.netrc_file->c_str());
     }
     if (has_credentials) {
-        curl_easy_setopt(curl, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+        lib.easy_setopt(curl, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
     }
     curl_slist* list = nullptr;
     for (const auto& header : headers) {
-        list = curl_slist_append(list, header.c_str());
+        list = lib.slist_append(list, header.c_str());
     }
-    list = curl_slist_append(list, "Expect:");  // no wait for a 100 before a body
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
+    list = lib.slist_append(list, "Expect:");  // no wait for a 100 before a body
+    lib.easy_setopt(curl, CURLOPT_HTTPHEADER, list);
     if (!body.empty() || method == "PUT") {
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+        lib.easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
+        lib.easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
     }
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, append_body);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response.body);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, read_header);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &response);
+    lib.easy_setopt(curl, CURLOPT_WRITEFUNCTION, append_body);
+    lib.easy_setopt(curl, CURLOPT_WRITEDATA, &response.body);
+    lib.easy_setopt(curl, CURLOPT_HEADERFUNCTION, read_header);
+    lib.easy_setopt(curl, CURLOPT_HEADERDATA, &response);
     ++requests_;
-    const CURLcode result = curl_easy_perform(curl);
-    curl_slist_free_all(list);
+    const CURLcode result = lib.easy_perform(curl);
+    lib.slist_free_all(list);
     if (result != CURLE_OK) {
         const std::string where = url_origin(url);
         switch (result) {
@@ -156,7 +154,7 @@ HttpResponse HttpClient::send(const std::string& method, const std::string& url,
             case CURLE_PEER_FAILED_VERIFICATION:
             case CURLE_SSL_CACERT_BADFILE:
                 throw SyncError(where + "'s certificate could not be verified (" +
-                                curl_easy_strerror(result) +
+                                lib.easy_strerror(result) +
                                 "); for a private server, name its authority's certificate"
                                 " with --ca-file");
             case CURLE_LOGIN_DENIED:
@@ -164,13 +162,13 @@ HttpResponse HttpClient::send(const std::string& method, const std::string& url,
                 throw SyncError("no password for " + where + " in " +
                                 options_.netrc_file.value_or(""));
             default:
-                throw SyncError(where + ": " + curl_easy_strerror(result));
+                throw SyncError(where + ": " + lib.easy_strerror(result));
         }
     }
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
+    lib.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
     response.had_credentials = has_credentials;
     char* effective = nullptr;
-    curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective);
+    lib.easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective);
     response.url = effective != nullptr ? effective : url;
     return response;
 }

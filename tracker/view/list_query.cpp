@@ -124,6 +124,7 @@ TaskQuery list_query(const SortSpec& sort, const FilterSpec& given, Date today) 
     } else if (filter.status == StatusFilter::finished) {
         conditions.add("done IS NOT NULL");
     }
+    const std::string status_alone = query.where;
     if (filter.priority != PriorityFilter::any) {
         conditions.add(std::string(filter.priority == PriorityFilter::or_higher ? "priority <= "
                                                                                 : "priority >= ") +
@@ -148,6 +149,11 @@ TaskQuery list_query(const SortSpec& sort, const FilterSpec& given, Date today) 
     }
     if (!filter.phrase.empty()) {
         add_phrase(conditions, filter);
+    }
+    if (query.where == status_alone) {
+        query.whole = filter.status == StatusFilter::open       ? std::pair(0, 0)
+                      : filter.status == StatusFilter::finished ? std::pair(1, 1)
+                                                                : std::pair(0, 1);
     }
     return query;
 }
