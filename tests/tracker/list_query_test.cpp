@@ -55,7 +55,8 @@ const std::vector<std::string> words = {"roof",
                                         "\u212aiosk",
                                         "\ufb01ling",
                                         "Call the roofer for an estimate",
-                                        "call the ROOFER"};
+                                        "call the ROOFER",
+                                        "axtax"};
 const std::vector<std::string> categories = {"",          "HOUSE",     "house", "Money",
                                              "\u00c7AFE", "\u00e7afe", "CAR"};
 
@@ -115,12 +116,26 @@ protected:
     }
 
     // The list as the screen reads it: pages forward from the top, then from
-    // the end backwards, then windows here and there.
+    // the end backwards, then windows here and there. A word filter's list
+    // both by the ids its count found and through the file's indexes.
     void expect_same_list(const SortSpec& sort, const FilterSpec& filter) {
-        const std::string name =
-            "sort " + tracker::sort_to_text(sort) + ", filter " + tracker::filter_to_text(filter);
+        expect_same_list(sort, filter, std::nullopt);
+        if (!filter.phrase.empty()) {
+            expect_same_list(sort, filter, 0);
+        }
+    }
+
+    // The list with its own limit on the ids held, or the screen's.
+    static tracker::ViewRows view_rows(std::optional<std::size_t> held) {
+        return held ? tracker::ViewRows(*held) : tracker::ViewRows();
+    }
+
+    void expect_same_list(const SortSpec& sort, const FilterSpec& filter,
+                          std::optional<std::size_t> held) {
+        const std::string name = "sort " + tracker::sort_to_text(sort) + ", filter " +
+                                 tracker::filter_to_text(filter) + (held ? ", no ids held" : "");
         const std::vector<TaskId> expected = plain_list(sort, filter);
-        tracker::ViewRows rows;
+        tracker::ViewRows rows = view_rows(held);
         rows.compute(*store_, store_->data_version(), sort, filter, today);
         ASSERT_EQ(rows.size(), expected.size()) << name;
         const auto ids_of = [](const std::vector<Task>& tasks) {
@@ -154,13 +169,20 @@ protected:
         for (const Task& task : store_->all_tasks()) {
             const auto found = std::find(expected.begin(), expected.end(), task.id);
             const auto row = rows.index_of(task.id);
-            if (found == expected.end()) {
-                EXPECT_FALSE(row.has_value()) << name << ", task " << task.id;
-                EXPECT_FALSE(rows.index_near(task.id, page).has_value())
-                    << name << ", task " << task.id;
-            } else {
+            if (found != expected.end()) {
                 EXPECT_EQ(row, static_cast<std::size_t>(found - expected.begin()))
                     << name << ", task " << task.id;
+                continue;
+            }
+            EXPECT_FALSE(row.has_value()) << name << ", task " << task.id;
+            EXPECT_FALSE(rows.index_near(task.id, page).has_value())
+                << name << ", task " << task.id;
+            if (task.id % 5 == 0) {
+                // Kept while the list is worked out, and not listed.
+                tracker::ViewRows keeping = view_rows(held);
+                keeping.compute(*store_, store_->data_version(), sort, filter, today, task.id);
+                EXPECT_EQ(keeping.size(), expected.size()) << name;
+                EXPECT_FALSE(keeping.index_of(task.id).has_value()) << name << ", task " << task.id;
             }
         }
         // After a change the window is read from the selected task's place:
@@ -172,8 +194,9 @@ protected:
                 if (first < 0 || static_cast<std::size_t>(first) >= expected.size()) {
                     continue;
                 }
-                tracker::ViewRows fresh;
-                fresh.compute(*store_, store_->data_version(), sort, filter, today);
+                tracker::ViewRows fresh = view_rows(held);
+                fresh.compute(*store_, store_->data_version(), sort, filter, today, expected[at]);
+                ASSERT_EQ(fresh.size(), expected.size()) << name;
                 ASSERT_EQ(fresh.index_of(expected[at]), at) << name;
                 EXPECT_EQ(ids_of(fresh.rows(static_cast<std::size_t>(first), page)),
                           expected_window(static_cast<std::size_t>(first), page))
@@ -184,7 +207,7 @@ protected:
         // task is read before the task's row is counted: the same rows, and
         // the row counted afterwards is its own.
         for (std::size_t at = 0; at < expected.size(); ++at) {
-            tracker::ViewRows fresh;
+            tracker::ViewRows fresh = view_rows(held);
             fresh.compute(*store_, store_->data_version(), sort, filter, today);
             const auto near = fresh.index_near(expected[at], page);
             ASSERT_TRUE(near.has_value()) << name;
@@ -198,6 +221,17 @@ protected:
             EXPECT_FALSE(fresh.unsettled()) << name;
             EXPECT_EQ(ids_of(fresh.rows(at, page)), expected_window(at, page))
                 << name << ", from row " << at << " once counted";
+            // Kept while the list is worked out: under a word filter its row
+            // is counted with the list's length, with nothing left to settle.
+            tracker::ViewRows keeping = view_rows(held);
+            keeping.compute(*store_, store_->data_version(), sort, filter, today, expected[at]);
+            const auto kept = keeping.index_near(expected[at], page);
+            if (!filter.phrase.empty()) {
+                EXPECT_EQ(kept, at) << name;
+            }
+            EXPECT_EQ(static_cast<std::ptrdiff_t>(kept.value_or(0)) + keeping.settle(),
+                      static_cast<std::ptrdiff_t>(at))
+                << name;
         }
     }
 
@@ -259,10 +293,15 @@ TEST_F(ListQueryTest, SortsAndFiltersGiveThePlainList) {
         {{}, phrase("FILING", PhrasePlace::text_or_notes, false)},   // through a ligature
         {{}, phrase("ab", PhrasePlace::text, false)},                // too short for the index
         {{}, phrase("x\"y", PhrasePlace::text_or_notes, false)},     // a quote; nothing found
+        // Every three-letter piece is in "axtax", the phrase is not.
+        {{{{SortField::text, false}}}, phrase("TAXTAX", PhrasePlace::text_or_notes, false)},
+        {{}, phrase("tax", PhrasePlace::text_or_notes, true)},  // capitals told apart
     };
     for (const auto& [sort, filter] : cases) {
         expect_same_list(sort, filter);
     }
+    EXPECT_TRUE(plain_list({}, phrase("TAXTAX", PhrasePlace::text, false)).empty());
+    EXPECT_FALSE(plain_list({}, phrase("AXTAX", PhrasePlace::text, false)).empty());
     // The phrases found only through letters that fold apart are there.
     for (const char* folded_apart : {"strasse", "kios", "FILING"}) {
         EXPECT_FALSE(plain_list({}, phrase(folded_apart, PhrasePlace::text, false)).empty())
@@ -300,6 +339,35 @@ TEST_F(ListQueryTest, ManySortsAndFiltersMadeAtRandomGiveThePlainList) {
         }
         expect_same_list(sort, filter);
     }
+}
+
+// Among many tasks a phrase that few of them hold is not looked for along
+// the order's index, task by task, but among those the full-text index
+// finds; a phrase most of them hold is found along the order's index. Both
+// give the plain list.
+TEST_F(ListQueryTest, RareAndCommonPhrasesAmongManyTasksGiveThePlainList) {
+    const auto import = store_->begin_import(false);
+    for (int i = 0; i < 2600; ++i) {
+        tracker::IncomingTask incoming;
+        incoming.text = "plumber " + std::to_string(i) + (i % 650 == 3 ? " gutter" : "");
+        incoming.priority = 1 + i % 9;
+        if (i == 1700) {
+            incoming.notes = "call about the GUTTER";
+        }
+        import->apply(incoming);
+    }
+    import->commit();
+    notes_.clear();
+    for (const auto& [id, body] : store_->all_notes()) {
+        notes_.emplace_back(id, body);
+    }
+    const FilterSpec rare = phrase("Gutter", PhrasePlace::text_or_notes, false);
+    ASSERT_EQ(plain_list({}, rare).size(), 5u);
+    expect_same_list({{{SortField::text, false}}}, rare);
+    expect_same_list({}, phrase("gutter", PhrasePlace::notes, false));
+    FilterSpec open_common = phrase("plumber 25", PhrasePlace::text, false);
+    open_common.status = StatusFilter::open;
+    expect_same_list({{{SortField::text, true}}}, open_common);
 }
 
 // The full-text index follows every change: a text edited, notes written and
@@ -470,6 +538,41 @@ TEST_F(ListQueryTest, ChangedTaskIsFoundAtItsNewRow) {
     ASSERT_NE(found, expected.end());
     EXPECT_EQ(rows.index_of(moved.id), static_cast<std::size_t>(found - expected.begin()));
     EXPECT_EQ(rows.rows(0, 1).front().id, moved.id);
+}
+
+// Under a word filter the list is counted again after a change in the same
+// pass that places the selected task: at its new row, or nowhere once its
+// text no longer holds the word.
+TEST_F(ListQueryTest, ChangedTaskUnderAWordFilterIsPlacedAsThePlainListHasIt) {
+    const SortSpec by_text{{{SortField::text, false}}};
+    const FilterSpec roof = phrase("roof", PhrasePlace::text, false);
+    tracker::ViewRows rows;
+    rows.compute(*store_, store_->data_version(), by_text, roof, today);
+    ASSERT_GT(rows.size(), 8u);
+    const TaskId moved = rows.rows(0, 8)[6].id;
+    const auto place_of = [this, &by_text, &roof](TaskId id) -> std::optional<std::size_t> {
+        const std::vector<TaskId> expected = plain_list(by_text, roof);
+        const auto found = std::find(expected.begin(), expected.end(), id);
+        if (found == expected.end()) {
+            return std::nullopt;
+        }
+        return static_cast<std::size_t>(found - expected.begin());
+    };
+    const struct {
+        const char* text;
+        bool listed;
+    } changes[] = {{"!a roof first", true}, {"no longer listed", false}};
+    for (const auto& [text, listed] : changes) {
+        const Task task = *store_->task(moved);
+        Task renamed = task;
+        renamed.text = text;
+        const std::int64_t before = store_->data_version();
+        ASSERT_EQ(store_->change(task, renamed), tracker::ChangeOutcome::stored);
+        rows.apply(before, store_->data_version(), {}, moved);
+        EXPECT_EQ(rows.size(), plain_list(by_text, roof).size()) << text;
+        ASSERT_EQ(place_of(moved).has_value(), listed) << text;
+        EXPECT_EQ(rows.index_of(moved), place_of(moved)) << text;
+    }
 }
 
 // An arrow key that keeps the window's top reads nothing: the rows held are

@@ -140,7 +140,7 @@ void ListScreen::reload_if_changed() {
 
 void ListScreen::reload(std::optional<TaskId> keep) {
     seen_version_ = store_->data_version();
-    rows_.compute(*store_, seen_version_, view_.sort, view_.filter, today_);
+    rows_.compute(*store_, seen_version_, view_.sort, view_.filter, today_, keep);
     count_ = rows_.size();
     counts_ = rows_.counts();
     keep_selection(keep);
@@ -157,7 +157,7 @@ void ListScreen::keep_selection(std::optional<TaskId> keep) {
 
 void ListScreen::show_new_view(std::optional<TaskId> keep) {
     seen_version_ = store_->data_version();
-    rows_.compute(*store_, seen_version_, view_.sort, view_.filter, today_);
+    rows_.compute(*store_, seen_version_, view_.sort, view_.filter, today_, keep);
     count_ = rows_.size();
     counts_ = rows_.counts();
     selected_ = 0;
@@ -189,7 +189,7 @@ void ListScreen::show_own_change(const FileMark& mark, const std::optional<Task>
         return;
     }
     const std::optional<Task> now = store_->task(id);
-    rows_.apply(mark.version, version, counts_after_change(counts_, was, now, today_));
+    rows_.apply(mark.version, version, counts_after_change(counts_, was, now, today_), keep);
     seen_version_ = version;
     count_ = rows_.size();
     counts_ = rows_.counts();

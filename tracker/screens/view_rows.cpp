@@ -1,33 +1,69 @@
 #include "tracker/screens/view_rows.h"
 
 #include <algorithm>
+#include <string>
 
 #include "tracker/view/list_query.h"
 
 namespace tracker {
 
 void ViewRows::compute(TaskStore& store, std::int64_t version, const SortSpec& sort,
-                       const FilterSpec& filter, Date today) {
+                       const FilterSpec& filter, Date today, std::optional<TaskId> keep) {
     store_ = &store;
     query_ = list_query(sort, filter, today);
-    size_ = store.query_count(query_);
+    count(keep);
     counts_ = store.counts(today);
     version_ = version;
     window_.clear();
     window_version_.reset();
-    found_.reset();
-    found_index_stands_in_ = false;
 }
 
-void ViewRows::apply(std::int64_t from, std::int64_t to, TaskCounts counts) {
+void ViewRows::apply(std::int64_t from, std::int64_t to, TaskCounts counts,
+                     std::optional<TaskId> keep) {
     if (store_ == nullptr || version_ != from) {
         return;
     }
-    size_ = store_->query_count(query_);
+    count(keep);
     counts_ = counts;
     version_ = to;
+}
+
+void ViewRows::count(std::optional<TaskId> keep) {
     found_.reset();
     found_index_stands_in_ = false;
+    placed_.reset();
+    read_query_ = query_;
+    if (!query_.phrase) {
+        size_ = store_->query_count(query_);
+        return;
+    }
+    // Every task the full-text index finds is checked: once for both counts.
+    TaskStore::QueryPlace place = store_->query_place(query_, keep, most_held_ids_);
+    size_ = place.size;
+    if (keep) {
+        placed_ = keep;
+        if (place.before) {
+            found_ = keep;
+            found_index_ = *place.before;
+        }
+    }
+    if (place.ids) {
+        read_query_ = TaskQuery{};
+        read_query_.order = query_.order;
+        std::string ids;
+        for (const TaskId id : *place.ids) {
+            ids += (ids.empty() ? "" : ", ") + std::to_string(id);
+        }
+        read_query_.where = "id IN (" + ids + ")";
+    }
+}
+
+std::optional<std::optional<std::size_t>> ViewRows::placed_index(TaskId id) {
+    if (placed_ != id) {
+        placed_.reset();  // another task is looked for: the one placed is no longer found_
+        return std::nullopt;
+    }
+    return found_ == id ? std::optional(found_index_) : std::nullopt;
 }
 
 void ViewRows::pass(std::int64_t from, std::int64_t to) {
@@ -40,27 +76,35 @@ void ViewRows::pass(std::int64_t from, std::int64_t to) {
 }
 
 std::optional<std::size_t> ViewRows::index_of(TaskId id) {
-    if (store_ == nullptr || !store_->query_lists(query_, id)) {
+    if (const auto placed = placed_index(id)) {
+        return *placed;
+    }
+    if (store_ == nullptr || !store_->query_lists(read_query_, id)) {
         return std::nullopt;
     }
     found_ = id;
     found_index_stands_in_ = false;
-    found_index_ = store_->query_count(query_, id);
+    found_index_ = store_->query_count(read_query_, id);
     return found_index_;
 }
 
 std::optional<std::size_t> ViewRows::index_near(TaskId id, std::size_t reach) {
-    if (store_ == nullptr || !store_->query_lists(query_, id)) {
+    if (const auto placed = placed_index(id)) {
+        return *placed;
+    }
+    if (store_ == nullptr || !store_->query_lists(read_query_, id)) {
         return std::nullopt;
     }
     found_ = id;
     found_index_stands_in_ = false;
-    const std::size_t before = store_->query_window(query_, WindowStart{id, true, 0}, reach).size();
+    const std::size_t before =
+        store_->query_window(read_query_, WindowStart{id, true, 0}, reach).size();
     if (before < reach) {
         found_index_ = before;
         return found_index_;
     }
-    const std::size_t after = store_->query_window(query_, WindowStart{id, false, 0}, reach).size();
+    const std::size_t after =
+        store_->query_window(read_query_, WindowStart{id, false, 0}, reach).size();
     if (after < reach) {
         found_index_ = size_ - 1 - after;
         return found_index_;
@@ -76,7 +120,7 @@ std::ptrdiff_t ViewRows::settle() {
         return 0;
     }
     found_index_stands_in_ = false;
-    const std::size_t counted = store_->query_count(query_, *found_);
+    const std::size_t counted = store_->query_count(read_query_, *found_);
     const std::ptrdiff_t shift =
         static_cast<std::ptrdiff_t>(counted) - static_cast<std::ptrdiff_t>(found_index_);
     found_index_ = counted;
@@ -113,14 +157,16 @@ std::vector<Task> ViewRows::read_around_found(std::size_t first, std::size_t cou
     const std::size_t end = first + count;
     std::vector<Task> result;
     if (found_index_ >= end) {
-        result = store_->query_window(query_, WindowStart{found_, true, found_index_ - end}, count);
+        result =
+            store_->query_window(read_query_, WindowStart{found_, true, found_index_ - end}, count);
     } else if (found_index_ < first) {
-        result = store_->query_window(query_, WindowStart{found_, false, first - found_index_ - 1},
-                                      count);
+        result = store_->query_window(read_query_,
+                                      WindowStart{found_, false, first - found_index_ - 1}, count);
     } else {
-        result = store_->query_window(query_, WindowStart{found_, true, 0}, found_index_ - first);
-        const std::vector<Task> from_found =
-            store_->query_window(query_, WindowStart{found_, false, 0}, end - found_index_ - 1);
+        result =
+            store_->query_window(read_query_, WindowStart{found_, true, 0}, found_index_ - first);
+        const std::vector<Task> from_found = store_->query_window(
+            read_query_, WindowStart{found_, false, 0}, end - found_index_ - 1);
         if (const auto task = store_->task(*found_)) {
             result.push_back(*task);
         }
@@ -152,7 +198,7 @@ std::vector<Task> ViewRows::rows(std::size_t first, std::size_t count) {
     } else {
         start = WindowStart{std::nullopt, false, first};
     }
-    window_ = store_->query_window(query_, start, count);
+    window_ = store_->query_window(read_query_, start, count);
     window_first_ = first;
     window_version_ = version_;
     return window_;

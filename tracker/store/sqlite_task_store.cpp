@@ -321,6 +321,11 @@ public:
 
     std::vector<Task> query_window(const TaskQuery& query, const WindowStart& start,
                                    std::size_t count) override {
+        if (query.phrase) {
+            if (auto walked = phrase_window_walked(query, start, count)) {
+                return std::move(*walked);
+            }
+        }
         std::string sql = std::string(task_columns) + " WHERE (" + condition(query) + ")";
         const int first_key = static_cast<int>(query.values.size()) + 1;
         const int limit = first_key + static_cast<int>(query.order.size()) + 1;
@@ -378,12 +383,60 @@ public:
 
     bool query_lists(const TaskQuery& query, TaskId id) override {
         const int id_index = static_cast<int>(query.values.size()) + 1;
-        sqlite::Statement statement(*database_, "SELECT 1 FROM tasks WHERE id = ?" +
-                                                    std::to_string(id_index) + " AND (" +
-                                                    condition(query) + ")");
+        // The phrase checked on the one task, without the full-text index's
+        // whole set of tasks.
+        const std::string where =
+            query.phrase ? "(" + condition(query.phrase->others) + ") AND " + query.phrase->check
+                         : condition(query);
+        sqlite::Statement statement(
+            *database_,
+            "SELECT 1 FROM tasks WHERE id = ?" + std::to_string(id_index) + " AND (" + where + ")");
         bind_values(statement, query);
         statement.bind(id_index, id);
         return statement.step();
+    }
+
+    QueryPlace query_place(const TaskQuery& query, std::optional<TaskId> task,
+                           std::size_t most_ids) override {
+        const int first_key = static_cast<int>(query.values.size()) + 1;
+        std::string sql = "SELECT id";
+        if (task) {
+            sql += ", " + beside(query, first_key, "<");
+        }
+        sqlite::Statement statement(*database_,
+                                    sql + " FROM tasks WHERE (" + condition(query) + ")");
+        bind_values(statement, query);
+        if (task && !bind_keys(statement, query, *task, first_key)) {
+            return query_place(query, std::nullopt, most_ids);  // the task is gone
+        }
+        QueryPlace place;
+        std::vector<TaskId> ids;
+        bool all_ids = true;
+        std::size_t before = 0;
+        bool listed = false;
+        while (statement.step()) {
+            const TaskId id = statement.integer(0);
+            ++place.size;
+            if (task) {
+                if (statement.integer(1) != 0) {
+                    ++before;
+                }
+                listed = listed || id == *task;
+            }
+            if (all_ids && ids.size() < most_ids) {
+                ids.push_back(id);
+            } else if (all_ids) {
+                all_ids = false;
+                ids = {};
+            }
+        }
+        if (listed) {
+            place.before = before;
+        }
+        if (all_ids) {
+            place.ids = std::move(ids);
+        }
+        return place;
     }
 
     void each_listed(const TaskQuery& query, bool with_notes,
@@ -801,8 +854,65 @@ private:
         }
     }
 
-    static std::string condition(const TaskQuery& query) {
-        return query.where.empty() ? "1" : query.where;
+    static std::string condition(const TaskQuery& query) { return condition(query.where); }
+    static std::string condition(const std::string& where) { return where.empty() ? "1" : where; }
+
+    // A window of a list filtered by a word or phrase, read along the order's
+    // index with each task checked, while that finds it among the first tasks
+    // read: a phrase that many tasks hold is found at once that way, where
+    // the full-text index's set of them would be read whole. None when the
+    // window lies further on than that; the full-text index finds it then.
+    std::optional<std::vector<Task>> phrase_window_walked(const TaskQuery& query,
+                                                          const WindowStart& start,
+                                                          std::size_t count) {
+        constexpr std::size_t farthest = 1024;  // tasks listed before the window's end
+        const std::size_t wanted = start.skip + count;
+        if (wanted > farthest) {
+            return std::nullopt;
+        }
+        const std::size_t readable = farthest + 8 * wanted;
+        std::string sql = std::string(task_columns);
+        sql.insert(sql.find(" FROM tasks"), ", " + query.phrase->check);
+        sql += " WHERE (" + condition(query.phrase->others) + ")";
+        const int first_key = static_cast<int>(query.values.size()) + 1;
+        const int limit = first_key + static_cast<int>(query.order.size()) + 1;
+        if (start.anchor) {
+            sql += " AND " + beside(query, first_key, start.backwards ? "<" : ">");
+        }
+        sql += " ORDER BY ";
+        for (const std::string& column : query.order) {
+            sql += column + (start.backwards ? " DESC, " : ", ");
+        }
+        sql += start.backwards ? "id DESC" : "id";
+        sql += " LIMIT ?" + std::to_string(limit);
+        sqlite::Statement statement(*database_, sql);
+        bind_values(statement, query);
+        if (start.anchor && !bind_keys(statement, query, *start.anchor, first_key)) {
+            return std::vector<Task>();
+        }
+        statement.bind(limit, static_cast<std::int64_t>(readable));
+        constexpr int check_column = 13;  // after the task's own columns
+        std::vector<Task> result;
+        std::size_t read = 0;
+        std::size_t skip = start.skip;
+        while (result.size() < count && statement.step()) {
+            ++read;
+            if (statement.integer(check_column) == 0) {
+                continue;
+            }
+            if (skip > 0) {
+                --skip;
+            } else {
+                result.push_back(read_task(statement));
+            }
+        }
+        if (result.size() < count && read == readable) {
+            return std::nullopt;
+        }
+        if (start.backwards) {
+            std::reverse(result.begin(), result.end());
+        }
+        return result;
     }
 
     // The tasks after (">") or before ("<") a task in the list: its sort
@@ -848,36 +958,51 @@ private:
     }
 
     // The tasks before a task of a whole list: those of the parts before its
-    // own as counted, then those before it in its own part, counted along the
-    // index from that part's start.
+    // own as counted; of its own part, those of a lower first key, one range
+    // of that key's index counted without a row read; then those of the same
+    // first key before it.
     std::size_t counted_before(const TaskQuery& query, TaskId id) {
-        sqlite::Statement part(*database_, "SELECT finished FROM tasks WHERE id = ?1");
-        part.bind(1, id);
-        if (!part.step()) {
-            return 0;
-        }
-        const auto finished = static_cast<int>(part.integer(0));
         std::string columns;
-        std::string values;
-        int value = 2;
-        for (std::size_t key = 1; key < query.order.size(); ++key) {
-            columns += query.order[key] + ", ";
-            values += "?" + std::to_string(value++) + ", ";
+        for (const std::string& column : query.order) {
+            columns += column + ", ";
         }
-        std::string sql = "SELECT count(*) FROM (SELECT 1 FROM tasks WHERE finished = ?1 AND (" +
-                          columns + "id) < (" + values + "?" + std::to_string(value) +
-                          ") ORDER BY finished";
-        if (query.order.size() > 1) {
-            sql += ", " + query.order[1];
-        }
-        sql += " LIMIT -1)";
-        sqlite::Statement count(*database_, sql);
-        if (!bind_keys(count, query, id, 1)) {
+        sqlite::Statement keys(*database_, "SELECT " + columns + "id FROM tasks WHERE id = ?1");
+        keys.bind(1, id);
+        if (!keys.step()) {
             return 0;
         }
-        const std::size_t parts_before =
+        const auto finished = static_cast<int>(keys.integer(0));
+        std::size_t before =
             finished > query.whole->first ? counted(query.whole->first, finished - 1) : 0;
-        return count.step() ? parts_before + static_cast<std::size_t>(count.integer(0)) : 0;
+        std::string same;  // the tasks of its part and first key
+        if (query.order.size() > 1) {
+            const std::string& first = query.order[1];
+            // Named: the planner may take another index that orders the rest.
+            const std::string index =
+                " INDEXED BY tasks_by_" + first + (first == "priority" ? "_up" : "");
+            sqlite::Statement lower(*database_, "SELECT count(*) FROM tasks" + index +
+                                                    " WHERE finished = ?1 AND " + first + " < ?2");
+            lower.bind_column(1, keys, 0).bind_column(2, keys, 1);
+            before += lower.step() ? static_cast<std::size_t>(lower.integer(0)) : 0;
+            same = "SELECT count(*) FROM tasks" + index + " WHERE finished = ?1 AND " + first +
+                   " = ?2";
+        } else {
+            same = "SELECT count(*) FROM tasks WHERE finished = ?1";
+        }
+        std::string rest;
+        std::string values;
+        int value = 1;
+        for (std::size_t key = 2; key < query.order.size(); ++key) {
+            rest += query.order[key] + ", ";
+            values += "?" + std::to_string(++value + 1) + ", ";
+        }
+        const int last = static_cast<int>(query.order.size()) + 1;
+        sqlite::Statement equal(*database_, same + " AND (" + rest + "id) < (" + values + "?" +
+                                                std::to_string(last) + ")");
+        for (int column = 0; column < last; ++column) {
+            equal.bind_column(column + 1, keys, column);
+        }
+        return before + (equal.step() ? static_cast<std::size_t>(equal.integer(0)) : 0);
     }
 
     static void bind_values(sqlite::Statement& statement, const TaskQuery& query) {

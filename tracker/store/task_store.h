@@ -70,6 +70,17 @@ struct TaskQuery {
     std::string where;
     std::vector<std::string> order;
     std::vector<QueryValue> values;
+    // A word or phrase filter's parts, when there is one: `where` is
+    // `others`, `found` and `check` together. `found` narrows to the tasks a
+    // full-text index finds ("" where it cannot), a set that holds every
+    // task the phrase is in; `check` is exact. Every statement made of them
+    // names the last value.
+    struct Phrase {
+        std::string others;  // the rest of the filter ("" for none)
+        std::string found;
+        std::string check;
+    };
+    std::optional<Phrase> phrase;
     // Set when `where` asks nothing but the tasks' status and `order` begins
     // with the `finished` column: the list holds every task whose `finished`
     // lies in this range (0 open, 1 finished), so its length and the tasks
@@ -237,6 +248,17 @@ public:
                                     std::optional<TaskId> before = std::nullopt) = 0;
     // True when the query lists the task.
     virtual bool query_lists(const TaskQuery& query, TaskId id) = 0;
+    // How many tasks the query lists, if it lists `task` how many come
+    // before it, and the tasks themselves by id when there are no more than
+    // `most_ids` of them: found in one pass over the tasks, for a list whose
+    // every task must be checked (a word or phrase filter).
+    struct QueryPlace {
+        std::size_t size = 0;
+        std::optional<std::size_t> before;
+        std::optional<std::vector<TaskId>> ids;  // in the order of the ids
+    };
+    virtual QueryPlace query_place(const TaskQuery& query, std::optional<TaskId> task,
+                                   std::size_t most_ids) = 0;
     // Every task the query lists, in its order, read a task at a time along
     // the list's index, with its notes when asked ("" otherwise); the notes
     // handed over are valid only during the call.

@@ -81,9 +81,13 @@ std::string full_text_pieces(const std::string& phrase) {
     return query;
 }
 
-void add_phrase(Conditions& conditions, const FilterSpec& filter) {
-    const std::string phrase = conditions.value(filter.phrase);
-    const std::string match_case = conditions.value(std::int64_t{filter.match_case ? 1 : 0});
+// The phrase as a condition of its own beside the rest of the filter, so
+// that the file can be read either way round: along the order's index with
+// each task checked, or from the tasks the full-text index finds. The
+// pieces are bound before the phrase, so that a statement that leaves the
+// index out still names the last value.
+TaskQuery::Phrase phrase_condition(Conditions& conditions, const FilterSpec& filter) {
+    TaskQuery::Phrase result;
     const bool in_text = filter.phrase_place != PhrasePlace::notes;
     const bool in_notes = filter.phrase_place != PhrasePlace::text;
     if (full_text_answers(filter.phrase)) {
@@ -93,20 +97,24 @@ void add_phrase(Conditions& conditions, const FilterSpec& filter) {
             found += "SELECT rowid FROM text_words WHERE text_words MATCH " + pieces;
         }
         if (in_notes) {
-            found += std::string(found.empty() ? "" : " UNION ") +
+            // An IN list holds each task once: no UNION's own set to make.
+            found += std::string(found.empty() ? "" : " UNION ALL ") +
                      "SELECT rowid FROM note_words WHERE note_words MATCH " + pieces;
         }
-        conditions.add("id IN (" + found + ")");
+        result.found = "id IN (" + found + ")";
     }
+    const std::string phrase = conditions.value(filter.phrase);
+    const std::string match_case = conditions.value(std::int64_t{filter.match_case ? 1 : 0});
     const std::string text_holds = "holds_phrase(text, " + phrase + ", " + match_case + ")";
     const std::string notes_hold =
         "holds_phrase(coalesce((SELECT body FROM notes WHERE task_id = tasks.id), ''), " + phrase +
         ", " + match_case + ")";
     if (in_text && in_notes) {
-        conditions.add("(" + text_holds + " OR " + notes_hold + ")");
+        result.check = "(" + text_holds + " OR " + notes_hold + ")";
     } else {
-        conditions.add(in_text ? text_holds : notes_hold);
+        result.check = in_text ? text_holds : notes_hold;
     }
+    return result;
 }
 
 }  // namespace
@@ -148,7 +156,13 @@ TaskQuery list_query(const SortSpec& sort, const FilterSpec& given, Date today) 
         conditions.add("category_up IN (" + list + ")");
     }
     if (!filter.phrase.empty()) {
-        add_phrase(conditions, filter);
+        TaskQuery::Phrase phrase = phrase_condition(conditions, filter);
+        phrase.others = query.where;
+        if (!phrase.found.empty()) {
+            conditions.add(phrase.found);
+        }
+        conditions.add(phrase.check);
+        query.phrase = std::move(phrase);
     }
     if (query.where == status_alone) {
         query.whole = filter.status == StatusFilter::open       ? std::pair(0, 0)
