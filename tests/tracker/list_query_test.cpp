@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 #include <optional>
 #include <random>
 #include <string>
@@ -437,24 +438,38 @@ TEST_F(ListQueryTest, TasksWrittenByAPlainSQLiteProgramTakeTheirPlaces) {
     EXPECT_EQ(plain_list({}, last).size(), 1u);
 }
 
-// A large import builds the list's indexes afresh at its end: they are all
-// there again, and the list read through them is the plain one.
-TEST_F(ListQueryTest, ALargeImportLeavesTheListsIndexesWhole) {
+// A large import sets the indexes it does not read through aside and builds
+// them afresh at its end: they are all there again as they were, the one by
+// text and day comes back at once for a task without identity, which finds
+// its task through it, and the list read through them is the plain one.
+TEST_F(ListQueryTest, ALargeImportLeavesTheFilesIndexesWhole) {
     const std::string indexes =
-        "SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name GLOB 'tasks_by_*_*'";
+        "SELECT group_concat(name || ': ' || sql, ';') FROM (SELECT name, sql FROM sqlite_schema"
+        " WHERE type = 'index' AND sql IS NOT NULL ORDER BY name)";
     const std::string before = tracker_test::RawDatabase(file_).value(indexes);
     const auto import = store_->begin_import(false);
+    const auto text_of = [](int i) {
+        return words[static_cast<std::size_t>(i) % words.size()] + " " + std::to_string(i);
+    };
     for (int i = 0; i < 6000; ++i) {
         tracker::IncomingTask incoming;
-        incoming.text = words[static_cast<std::size_t>(i) % words.size()] + " " + std::to_string(i);
+        incoming.text = text_of(i);
         incoming.priority = 1 + i % 9;
         incoming.category = categories[static_cast<std::size_t>(i) % categories.size()];
         import->apply(incoming);
     }
+    tracker::IncomingTask again;
+    again.text = text_of(10);
+    again.created = std::time(nullptr);
+    again.priority = 9;
+    const tracker::ImportResult found = import->apply(again);
+    EXPECT_TRUE(found.matched_by_text);
+    EXPECT_EQ(found.action, tracker::ImportAction::updated);
     import->commit();
     EXPECT_EQ(tracker_test::RawDatabase(file_).value(indexes), before);
     for (const SortSpec& sort :
-         {SortSpec{{{SortField::text, true}}}, SortSpec{{{SortField::category, false}}}}) {
+         {SortSpec{{{SortField::text, true}}}, SortSpec{{{SortField::category, false}}},
+          SortSpec{{{SortField::priority, false}}}}) {
         const std::vector<TaskId> expected = plain_list(sort, {});
         tracker::ViewRows rows;
         rows.compute(*store_, store_->data_version(), sort, {}, today);

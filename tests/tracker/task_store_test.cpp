@@ -8,6 +8,7 @@
 #include "tests/tracker/task_file_fixture.h"
 #include "tracker/store/backups.h"
 #include "tracker/store/schema.h"
+#include "tracker/store/task_identity.h"
 
 namespace tracker_test {
 namespace {
@@ -111,6 +112,36 @@ INSTANTIATE_TEST_SUITE_P(Texts, StoredVerbatimTest,
                          [](const ::testing::TestParamInfo<std::string>& text_case) {
                              return "text" + std::to_string(text_case.index);
                          });
+
+// A task stored without identity is found by the one an export gives it
+// (its id and day made), whether it was there before the import or the
+// import itself added it; an identity of that form for no such task adds one.
+TEST_F(TaskStoreTest, AnImportFindsTasksWithoutIdentityByTheIdentityAnExportGivesThem) {
+    auto store = open_store();
+    const Task before = store->add(make_task("Call the bank"));
+    const auto import = store->begin_import(false);
+    tracker::IncomingTask roof;
+    roof.text = "Fix the roof";
+    roof.created = 1'772'000'000;
+    ASSERT_EQ(import->apply(roof).action, tracker::ImportAction::added);
+    const tracker::TaskId roof_id = before.id + 1;
+    const auto identified = [](tracker::TaskId id, std::int64_t created, const char* text) {
+        tracker::IncomingTask incoming;
+        incoming.uid = tracker::made_uid(id, created);
+        incoming.text = text;
+        return incoming;
+    };
+    EXPECT_EQ(import->apply(identified(roof_id, *roof.created, "Fix the roof today")).action,
+              tracker::ImportAction::updated);
+    EXPECT_EQ(import->apply(identified(before.id, before.created, "Call the bank now")).action,
+              tracker::ImportAction::updated);
+    EXPECT_EQ(import->apply(identified(roof_id + 5, *roof.created, "Plant roses")).action,
+              tracker::ImportAction::added);
+    import->commit();
+    EXPECT_EQ(store->task_count(), 3u);
+    EXPECT_EQ(store->task(roof_id)->text, "Fix the roof today");
+    EXPECT_EQ(store->task(before.id)->text, "Call the bank now");
+}
 
 TEST_F(TaskStoreTest, TextIsStoredInItsComposedForm) {
     open_store()->add(make_task("cafe\u0301 \u00a3"));  // café £, the accent typed apart

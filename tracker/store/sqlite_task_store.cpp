@@ -777,9 +777,7 @@ public:
         sqlite::Statement query(
             *database_,
             "SELECT id, text, priority, category, due, done, created, changed, version,"
-            " repeat, repeat_after_done, series, uid, sequence_base,"
-            " (SELECT uid FROM tasks AS kin WHERE kin.id = tasks.series),"
-            " (SELECT created FROM tasks AS kin WHERE kin.id = tasks.series)," +
+            " repeat, repeat_after_done, series, uid, sequence_base," +
                 originals +
                 " ORDER BY ((done IS NOT NULL) * 16 + priority) * 100000000"
                 " + coalesce(CAST(replace(due, '-', '') AS INTEGER), 99999999), id");
@@ -799,6 +797,9 @@ public:
         sqlite::Statement notes_of(*database_, "SELECT body FROM notes WHERE task_id = ?1");
         sqlite::Statement original_of(*database_,
                                       "SELECT body FROM kept_originals WHERE rowid = ?1");
+        // A finished occurrence's repeating task, looked up for the few that
+        // have one once they come out of the sort.
+        sqlite::Statement series_of(*database_, "SELECT uid, created FROM tasks WHERE id = ?1");
         // One task's strings, their room kept from row to row.
         OutgoingTask outgoing;
         std::string made;
@@ -831,8 +832,12 @@ public:
             outgoing.sequence = task.version - 1 + query.integer(13);
             series_uid.clear();
             if (task.series != 0) {
-                series_uid =
-                    query.is_null(14) ? made_uid(task.series, query.integer(15)) : query.text(14);
+                series_of.bind(1, task.series);
+                const bool found = series_of.step();
+                series_uid = found && !series_of.is_null(0)
+                                 ? series_of.text(0)
+                                 : made_uid(task.series, found ? series_of.integer(1) : 0);
+                series_of.reset();
             }
             outgoing.series_uid = series_uid;
             outgoing.notes = {};
@@ -843,8 +848,8 @@ public:
                 }
             }
             outgoing.original = {};
-            if (!query.is_null(16)) {
-                original_of.bind(1, query.integer(16));
+            if (!query.is_null(14)) {
+                original_of.bind(1, query.integer(14));
                 if (original_of.step()) {
                     outgoing.original = original_of.text_view(0);
                 }
@@ -1391,10 +1396,10 @@ private:
               uid_of_(*store.database_, "SELECT uid, created FROM tasks WHERE id = ?1"),
               add_notes_(*store.database_, "INSERT INTO notes (task_id, body) VALUES (?1, ?2)"),
               time_(now()),
-              // Past this many tasks, building the list's indexes afresh at
+              last_before_(store.database_->integer("SELECT coalesce(max(id), 0) FROM tasks")),
+              // Past this many tasks, building the indexes afresh at
               // the end costs less than keeping them in step task by task.
-              indexes_kept_for_(std::max<std::int64_t>(
-                  5000, store.database_->integer("SELECT coalesce(max(id), 0) FROM tasks") / 20)),
+              indexes_kept_for_(std::max<std::int64_t>(5000, last_before_ / 20)),
               word_indexes_(*store.database_) {}
 
         // A finished occurrence names its repeating task, which may come later.
@@ -1405,7 +1410,7 @@ private:
 
         ImportResult apply(const IncomingTask& incoming) override {
             if (++tasks_seen_ == indexes_kept_for_) {
-                set_list_indexes_aside();
+                set_indexes_aside();
                 task_counts_.emplace(*store_.database_);
             }
             ImportResult result;
@@ -1535,8 +1540,8 @@ private:
                     code != SQLITE_OK) {
                     store_.database_->fail(code);
                 }
-                for (const std::string& index : set_aside_) {
-                    store_.database_->execute(index.c_str());
+                for (const auto& [name, sql] : set_aside_) {
+                    store_.database_->execute(sql.c_str());
                 }
             }
             if (task_counts_) {
@@ -1547,20 +1552,34 @@ private:
         }
 
     private:
-        // The indexes the list is read through, dropped inside the import's
-        // transaction and made again before it ends.
-        void set_list_indexes_aside() {
-            sqlite::Statement indexes(*store_.database_,
-                                      "SELECT name, sql FROM sqlite_schema WHERE type = 'index'"
-                                      " AND (name GLOB 'tasks_by_*_up' OR"
-                                      " name GLOB 'tasks_by_*_down')");
-            std::vector<std::string> names;
+        // The indexes of the tasks that no step of the import reads through
+        // (the list's, the default order's, the categories'), dropped inside
+        // the import's transaction and made again before it ends: kept in step
+        // task by task, each would be written at a place of its own in the
+        // file for every task, far more pages than the cache holds. The one
+        // by text and day is made again at once when a task without identity
+        // needs it.
+        void set_indexes_aside() {
+            sqlite::Statement indexes(
+                *store_.database_,
+                "SELECT name, sql FROM sqlite_schema WHERE type = 'index'"
+                " AND tbl_name = 'tasks' AND sql IS NOT NULL AND name NOT IN"
+                " ('tasks_by_uid', 'tasks_by_series', 'tasks_without_sort_keys')");
             while (indexes.step()) {
-                names.push_back(indexes.text(0));
-                set_aside_.push_back(indexes.text(1));
+                set_aside_.emplace_back(indexes.text(0), indexes.text(1));
             }
-            for (const std::string& name : names) {
+            for (const auto& [name, sql] : set_aside_) {
                 store_.database_->execute(("DROP INDEX \"" + name + "\"").c_str());
+            }
+        }
+
+        void bring_back(std::string_view name) {
+            const auto index =
+                std::find_if(set_aside_.begin(), set_aside_.end(),
+                             [name](const auto& aside) { return aside.first == name; });
+            if (index != set_aside_.end()) {
+                store_.database_->execute(index->second.c_str());
+                set_aside_.erase(index);
             }
         }
 
@@ -1615,13 +1634,15 @@ private:
                 if (auto found = first_row(by_uid_.bind(1, incoming.uid), sequence_base)) {
                     return found;
                 }
-                if (const auto made = made_identity_in(incoming.uid)) {
+                if (const auto made = made_identity_in(incoming.uid);
+                    made && could_be_without_identity(made->id)) {
                     return first_row(by_made_uid_.bind(1, made->id).bind(2, made->created),
                                      sequence_base);
                 }
                 return std::nullopt;
             }
             if (incoming.text && incoming.created) {
+                bring_back("tasks_by_text_and_created");
                 auto found = first_row(
                     by_text_and_day_.bind(1, stored(*incoming.text)).bind(2, *incoming.created),
                     sequence_base);
@@ -1629,6 +1650,14 @@ private:
                 return found;
             }
             return std::nullopt;
+        }
+
+        // Whether the task of this id may be one stored without identity:
+        // a task this import added is one only when it came without, so an
+        // import of identified tasks into a new file looks none up, each of
+        // which would read a page of the file out of its order.
+        bool could_be_without_identity(TaskId id) const {
+            return id <= last_before_ || added_without_identity_;
         }
 
         static std::optional<Task> first_row(sqlite::Statement& query,
@@ -1669,6 +1698,7 @@ private:
                 .bind(11, std::int64_t{incoming.repeat_after_done.value_or(false)});
             insert_.run();
             insert_.reset();
+            added_without_identity_ = added_without_identity_ || incoming.uid.empty();
             const TaskId id = store_.database_->last_insert_id();
             if (incoming.notes && !incoming.notes->empty()) {
                 add_notes_.bind(1, id).bind(2, stored_notes_text(*incoming.notes));
@@ -1747,9 +1777,12 @@ private:
         // The part of the last export's lines asked about last.
         std::optional<std::vector<TaskId>> exported_;
         std::size_t exported_part_ = 0;
+        TaskId last_before_;                   // the last task there was before
+        bool added_without_identity_ = false;  // a task of this import, stored without
         std::int64_t indexes_kept_for_;
         std::int64_t tasks_seen_ = 0;
-        std::vector<std::string> set_aside_;  // the statements that make them again
+        // The indexes set aside, by name, and the statements that make them again.
+        std::vector<std::pair<std::string, std::string>> set_aside_;
         DeferredWordIndexes word_indexes_;
         // Past as many tasks as the indexes, the counts too.
         std::optional<DeferredTaskCounts> task_counts_;
