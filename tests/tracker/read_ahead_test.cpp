@@ -13,7 +13,7 @@
 
 namespace {
 
-using tracker::ReadTask;
+using tracker::ReadAheadTask;
 using tracker::TaskId;
 
 // Reads tasks 1 to `last`, failing at `failing` (0: never).
@@ -22,7 +22,7 @@ struct Reader {
     TaskId failing = 0;
     TaskId read = 0;
 
-    bool operator()(ReadTask& task) {
+    bool operator()(ReadAheadTask& task) {
         if (read == last) {
             return false;
         }
@@ -39,7 +39,7 @@ TEST(ReadAhead, HandsOnEveryTaskInOrder) {
     for (const TaskId last : {TaskId{0}, TaskId{1}, TaskId{256}, TaskId{2000}}) {
         Reader reader{last};
         std::vector<TaskId> used;
-        tracker::each_read_ahead(std::ref(reader), [&](const ReadTask& task) {
+        tracker::each_read_ahead(std::ref(reader), [&](const ReadAheadTask& task) {
             EXPECT_EQ(task.notes, "notes of " + std::to_string(task.task.id));
             used.push_back(task.task.id);
         });
@@ -53,9 +53,10 @@ TEST(ReadAhead, HandsOnEveryTaskInOrder) {
 TEST(ReadAhead, AFailedReadIsThrownAfterTheTasksBeforeIt) {
     Reader reader{2000, 700};
     std::vector<TaskId> used;
-    EXPECT_THROW(tracker::each_read_ahead(
-                     std::ref(reader), [&](const ReadTask& task) { used.push_back(task.task.id); }),
-                 std::runtime_error);
+    EXPECT_THROW(
+        tracker::each_read_ahead(std::ref(reader),
+                                 [&](const ReadAheadTask& task) { used.push_back(task.task.id); }),
+        std::runtime_error);
     ASSERT_EQ(used.size(), 699u);
     EXPECT_EQ(used.back(), 699);
 }
@@ -63,7 +64,7 @@ TEST(ReadAhead, AFailedReadIsThrownAfterTheTasksBeforeIt) {
 TEST(ReadAhead, AFailedUseStopsTheReadingSoon) {
     Reader reader{100000};
     EXPECT_THROW(tracker::each_read_ahead(std::ref(reader),
-                                          [](const ReadTask& task) {
+                                          [](const ReadAheadTask& task) {
                                               if (task.task.id == 10) {
                                                   throw std::runtime_error("use failed");
                                               }

@@ -23,19 +23,19 @@ constexpr std::size_t batch_notes_bytes = 256 * 1024;
 constexpr std::size_t kept_notes_room = 16 * 1024;
 
 struct Batch {
-    std::vector<ReadTask> tasks;
+    std::vector<ReadAheadTask> tasks;
     std::size_t count = 0;
 };
 
 }  // namespace
 
-void each_read_ahead(const std::function<bool(ReadTask&)>& read,
-                     const std::function<void(const ReadTask&)>& use) {
+void each_read_ahead(const std::function<bool(ReadAheadTask&)>& read,
+                     const std::function<void(const ReadAheadTask&)>& use) {
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<Batch> free;
     for (std::size_t made = 0; made < batch_count; ++made) {
-        free.push_back(Batch{std::vector<ReadTask>(batch_size), 0});
+        free.push_back(Batch{std::vector<ReadAheadTask>(batch_size), 0});
     }
     std::deque<Batch> full;
     bool ended = false;    // the reader has handed on its last batch

@@ -8,7 +8,7 @@
 namespace tracker {
 
 // A task as a listing hands it on, with its notes when they were read.
-struct ReadTask {
+struct ReadAheadTask {
     Task task;
     std::string notes;
 };
@@ -18,7 +18,7 @@ struct ReadTask {
 // a long listing reads the file and writes its lines side by side. `read`
 // fills in the next task and returns true, or returns false at the end. What
 // either throws ends both and is thrown here, once the reading has stopped.
-void each_read_ahead(const std::function<bool(ReadTask&)>& read,
-                     const std::function<void(const ReadTask&)>& use);
+void each_read_ahead(const std::function<bool(ReadAheadTask&)>& read,
+                     const std::function<void(const ReadAheadTask&)>& use);
 
 }  // namespace tracker

@@ -507,7 +507,7 @@ public:
         bind_values(statement, query);
         constexpr int notes_column = 12;  // after the task's own columns
         each_read_ahead(
-            [&](ReadTask& read) {
+            [&](ReadAheadTask& read) {
                 if (!statement.step()) {
                     return false;
                 }
@@ -518,7 +518,7 @@ public:
                 }
                 return true;
             },
-            [&](const ReadTask& read) { each(read.task, read.notes); });
+            [&](const ReadAheadTask& read) { each(read.task, read.notes); });
     }
 
     Task add(const Task& task) override {
