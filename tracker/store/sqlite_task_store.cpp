@@ -375,14 +375,7 @@ public:
         std::string sql = std::string(task_columns) + " WHERE (" + condition(query) + ")";
         const int first_key = static_cast<int>(query.values.size()) + 1;
         const int limit = first_key + static_cast<int>(query.order.size()) + 1;
-        if (start.anchor) {
-            sql += " AND " + beside(query, first_key, start.backwards ? "<" : ">");
-        }
-        sql += " ORDER BY ";
-        for (const std::string& column : query.order) {
-            sql += column + (start.backwards ? " DESC, " : ", ");
-        }
-        sql += start.backwards ? "id DESC" : "id";
+        sql += window_order(query, start, first_key);
         sql += " LIMIT ?" + std::to_string(limit) + " OFFSET ?" + std::to_string(limit + 1);
         sqlite::Statement statement(*database_, sql);
         bind_values(statement, query);
@@ -937,14 +930,7 @@ private:
         sql += " WHERE (" + condition(query.phrase->others) + ")";
         const int first_key = static_cast<int>(query.values.size()) + 1;
         const int limit = first_key + static_cast<int>(query.order.size()) + 1;
-        if (start.anchor) {
-            sql += " AND " + beside(query, first_key, start.backwards ? "<" : ">");
-        }
-        sql += " ORDER BY ";
-        for (const std::string& column : query.order) {
-            sql += column + (start.backwards ? " DESC, " : ", ");
-        }
-        sql += start.backwards ? "id DESC" : "id";
+        sql += window_order(query, start, first_key);
         sql += " LIMIT ?" + std::to_string(limit);
         sqlite::Statement statement(*database_, sql);
         bind_values(statement, query);
@@ -990,6 +976,22 @@ private:
         const std::int64_t enough = tasks / 16 + 1;
         statement.bind(limit, enough);
         return statement.step() && statement.integer(0) >= enough;
+    }
+
+    // A window's place and order in the list: after (or before, reading
+    // backwards) its anchor, whose keys are bound from ?first_key on, in the
+    // list's order or against it.
+    static std::string window_order(const TaskQuery& query, const WindowStart& start,
+                                    int first_key) {
+        std::string sql;
+        if (start.anchor) {
+            sql += " AND " + beside(query, first_key, start.backwards ? "<" : ">");
+        }
+        sql += " ORDER BY ";
+        for (const std::string& column : query.order) {
+            sql += column + (start.backwards ? " DESC, " : ", ");
+        }
+        return sql + (start.backwards ? "id DESC" : "id");
     }
 
     // The tasks after (">") or before ("<") a task in the list: its sort
