@@ -587,6 +587,7 @@ TEST_F(ListQueryTest, ChangedTaskUnderAWordFilterIsPlacedAsThePlainListHasIt) {
         const std::int64_t before = store_->data_version();
         ASSERT_EQ(store_->change(task, renamed), tracker::ChangeOutcome::stored);
         rows.apply(before, store_->data_version(), {}, moved);
+        rows.settle();
         EXPECT_EQ(rows.size(), plain_list(by_text, roof).size()) << text;
         ASSERT_EQ(place_of(moved).has_value(), listed) << text;
         EXPECT_EQ(rows.index_of(moved), place_of(moved)) << text;
