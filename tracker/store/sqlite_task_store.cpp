@@ -1002,7 +1002,7 @@ private:
                         ids.reset();
                     }
                 }
-                part->reset();
+                part->rewind();  // no read left open between the parts
             }
             next_id_ = end + 1;
             if (next_id_ > last_id_ && ids) {
