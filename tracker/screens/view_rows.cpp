@@ -166,28 +166,31 @@ void ViewRows::pass(std::int64_t from, std::int64_t to) {
     }
 }
 
+std::optional<std::optional<std::size_t>> ViewRows::known_index(TaskId id) {
+    if (const auto placed = placed_index(id)) {
+        return placed;
+    }
+    if (store_ == nullptr || !store_->query_lists(read_query_, id)) {
+        return std::optional<std::size_t>();
+    }
+    found_ = id;
+    return std::nullopt;
+}
+
 std::optional<std::size_t> ViewRows::index_of(TaskId id) {
     while (!count_on(whole_count_ids)) {
     }
-    if (const auto placed = placed_index(id)) {
-        return *placed;
+    if (const auto known = known_index(id)) {
+        return *known;
     }
-    if (store_ == nullptr || !store_->query_lists(read_query_, id)) {
-        return std::nullopt;
-    }
-    found_ = id;
     found_index_ = store_->query_count(read_query_, id);
     return found_index_;
 }
 
 std::optional<std::size_t> ViewRows::index_near(TaskId id, std::size_t reach) {
-    if (const auto placed = placed_index(id)) {
-        return *placed;
+    if (const auto known = known_index(id)) {
+        return *known;
     }
-    if (store_ == nullptr || !store_->query_lists(read_query_, id)) {
-        return std::nullopt;
-    }
-    found_ = id;
     window_version_.reset();  // the rows are numbered afresh
     numbering_ = Numbering::from_top;
     if (!size_counted_) {

@@ -96,6 +96,9 @@ private:
     void renumber(std::ptrdiff_t shift);
     // The row of the task the count placed, when `id` is that task.
     std::optional<std::optional<std::size_t>> placed_index(TaskId id);
+    // The task's row when the count placed it, or that the list does not
+    // hold it; nothing when it is listed at a row still to find (found_ then).
+    std::optional<std::optional<std::size_t>> known_index(TaskId id);
     std::optional<WindowStart> start_near_window(std::size_t first, std::size_t count) const;
     std::vector<Task> read_around_found(std::size_t first, std::size_t count);
     // What a window read tells of where the list begins or ends.
