@@ -927,21 +927,19 @@ private:
     // A list counted a part at a time, each part a range of ids, so that
     // no read stays open between the parts: a word or phrase filter's list
     // as the tasks of each full-text set (or of the whole table, where the
-    // index cannot answer) checked in turn; any other list counted through
-    // its indexes at once, and the tasks before the one asked about a range
-    // at a time.
+    // index cannot answer) checked in turn; any other list's length counted
+    // through its indexes at once, and the tasks before the one asked about
+    // a range at a time.
     class PartCount final : public ListCount {
     public:
         PartCount(SqliteTaskStore& store, const TaskQuery& query, std::optional<TaskId> task,
                   std::size_t most_ids)
             : query_(query), most_ids_(most_ids) {
-            if (task && !store.query_lists(query_, *task)) {
-                task.reset();
-            }
-            listed = task.has_value();
+            listed = task && store.query_lists(query_, *task);
+            const TaskId placed = listed ? *task : 0;
             const int first_key = static_cast<int>(query_.values.size()) + 1;
             range_ = first_key + static_cast<int>(query_.order.size()) + 1;
-            const std::string place = task ? ", " + beside(query_, first_key, "<") : "";
+            const std::string place = listed ? ", " + beside(query_, first_key, "<") : "";
             const std::string range =
                 " BETWEEN ?" + std::to_string(range_) + " AND ?" + std::to_string(range_ + 1);
             std::vector<std::string> parts;
@@ -960,9 +958,7 @@ private:
                 }
             } else {
                 size = store.query_count(query_, std::nullopt);
-                if (task && query_.whole) {
-                    before = store.query_count(query_, task);
-                } else if (task) {
+                if (listed) {
                     parts.push_back("SELECT 1 FROM tasks NOT INDEXED WHERE id" + range + " AND (" +
                                     condition(query_) + ") AND " + beside(query_, first_key, "<"));
                 }
@@ -970,7 +966,7 @@ private:
             for (const std::string& sql : parts) {
                 parts_.push_back(std::make_unique<sqlite::Statement>(*store.database_, sql));
                 bind_values(*parts_.back(), query_);
-                if (task && !store.bind_keys(*parts_.back(), query_, *task, first_key)) {
+                if (listed && !store.bind_keys(*parts_.back(), query_, placed, first_key)) {
                     listed = false;  // gone meanwhile
                 }
             }
