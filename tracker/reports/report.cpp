@@ -163,8 +163,9 @@ std::vector<ReportColumn> with_ids(std::vector<ReportColumn> columns,
     if (!columns.empty() && columns.back().width > 20 + id_width + 2) {
         columns.back().width -= id_width + 2;
     }
-    columns.insert(columns.begin(), ReportColumn{ReportField::id, id_width});
-    return columns;
+    std::vector<ReportColumn> with_id{{ReportField::id, id_width}};
+    with_id.insert(with_id.end(), columns.begin(), columns.end());
+    return with_id;
 }
 
 std::string counted(std::size_t count, std::string_view one, std::string_view many) {
