@@ -1423,7 +1423,6 @@ private:
         Import(SqliteTaskStore& store, bool older_wins)
             : store_(store),
               older_wins_(older_wins),
-              cache_(*store.database_),
               transaction_(*store.database_),
               by_uid_(*store.database_, std::string(import_columns) + " WHERE uid = ?1"),
               by_made_uid_(*store.database_, std::string(import_columns) +
@@ -1461,7 +1460,11 @@ private:
                                     ? 1
                                     : std::max<std::int64_t>(5000, last_before_ / 20)),
               identities_checked_at_end_(store.identities_checked_at_end_),
-              word_indexes_(*store.database_) {}
+              word_indexes_(*store.database_) {
+            if (!identities_checked_at_end_) {
+                cache_.emplace(*store.database_);
+            }
+        }
 
         // A finished occurrence names its repeating task, which may come later.
         struct SeriesLink {
@@ -1843,8 +1846,9 @@ private:
         SqliteTaskStore& store_;
         bool older_wins_;
         // A transaction that outgrows the cache writes its pages out again
-        // and again.
-        LargerPageCache cache_;
+        // and again; not one that builds every index at its end, which adds
+        // to each table and index in order.
+        std::optional<LargerPageCache> cache_;
         sqlite::Transaction transaction_;
         sqlite::Statement by_uid_;
         sqlite::Statement by_made_uid_;
