@@ -255,7 +255,7 @@ protected:
         return ids;
     }
 
-    // The list shown before it is counted, then counted two ids at a time
+    // The list shown before it is counted, then counted two tasks at a time
     // with windows read between the parts, as keys would read them: from
     // the top, from the end, around a kept task far down. Each window is the
     // plain list's, and once counted the list's length and every row read
@@ -264,7 +264,7 @@ protected:
                                  std::optional<std::size_t> held,
                                  const std::vector<TaskId>& expected, const std::string& name) {
         constexpr std::size_t page = 7;
-        constexpr std::size_t ids_a_part = 2;
+        constexpr std::size_t tasks_a_part = 2;
         const auto expected_window = [&](std::size_t first, std::size_t count) {
             first = std::min(first, expected.size());
             const std::size_t end = std::min(expected.size(), first + count);
@@ -278,8 +278,11 @@ protected:
         EXPECT_EQ(ids_of(ended.rows(0, page)), expected_window(0, page)) << name << ", counting";
         std::size_t parts = 0;
         std::size_t end_first = 0;
-        while (!ended.count_on(ids_a_part)) {
+        while (!ended.count_on(tasks_a_part)) {
             EXPECT_LE(ended.known_size(), expected.size()) << name;
+            if (parts % 2 == 0) {
+                ended.pause_count();  // as a key does: the count goes on where it stood
+            }
             if (++parts == 2) {
                 EXPECT_FALSE(ended.size_counted()) << name;
                 end_first = ended.size() - std::min(page, ended.size());
@@ -309,7 +312,8 @@ protected:
         for (std::size_t first = 0; first < expected.size() + page; first += page) {
             EXPECT_EQ(ids_of(paged.rows(first, page)), expected_window(first, page))
                 << name << ", paging from row " << first;
-            paged.count_on(ids_a_part);
+            paged.count_on(tasks_a_part);
+            paged.pause_count();
         }
         EXPECT_EQ(paged.settle(), 0) << name;
         EXPECT_EQ(paged.size(), expected.size()) << name;
@@ -330,13 +334,13 @@ protected:
             first = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(first) + shift);
         };
         EXPECT_EQ(ids_of(kept.rows(first, page)), expected_window(at - page + 1, page)) << name;
-        kept.count_on(ids_a_part);
+        kept.count_on(tasks_a_part);
         renumbered(kept.renumbered());
         first -= 2;
         EXPECT_EQ(ids_of(kept.rows(first, page)), expected_window(at - page - 1, page))
             << name << ", up while counting";
         renumbered(kept.renumbered());
-        kept.count_on(ids_a_part);
+        kept.count_on(tasks_a_part);
         renumbered(kept.renumbered());
         first += 5;
         EXPECT_EQ(ids_of(kept.rows(first, page)), expected_window(at - page + 4, page))

@@ -147,7 +147,7 @@ public:
     std::string path;
     test_support::MemoryFiles files;
     tracker::Settings settings;
-    std::size_t count_slice = 0;  // ids counted between looks for a key; 0: the screen's own
+    std::size_t count_slice = 0;  // tasks counted between looks for a key; 0: the screen's own
     console::Screen shown;
     bool terminated = false;
 

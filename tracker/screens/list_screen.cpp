@@ -76,6 +76,7 @@ console::Event ListScreen::next_event() {
         while (std::chrono::steady_clock::now() - shown < show_again) {
             const console::Event event = console_.read_event_within(std::chrono::milliseconds{0});
             if (event.kind != console::Event::Kind::time_out || console_.input_ended()) {
+                rows_.pause_count();
                 return event;
             }
             if (rows_.count_on(count_slice_)) {

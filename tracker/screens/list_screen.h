@@ -149,7 +149,7 @@ private:
     ViewRows rows_;
     std::size_t count_ =
         0;  // the list's length, or while it is counted a length past any row shown
-    std::size_t count_slice_ = 8192;  // ids counted through between looks for a key
+    std::size_t count_slice_ = 1024;  // tasks counted between looks for a key
     TaskCounts counts_;
     std::size_t selected_ = 0;
     std::size_t top_ = 0;  // the first task shown

@@ -14,9 +14,8 @@ namespace {
 // count ends, and the length at twice that leaves as much room below.
 constexpr std::size_t standing_row = std::size_t{1} << 30;
 constexpr std::size_t uncounted_size = std::size_t{1} << 31;
-// Ids counted through at a time where the whole list is counted before an
-// answer.
-constexpr std::size_t whole_count_ids = 1 << 16;
+// Tasks counted at a time where the whole list is counted before an answer.
+constexpr std::size_t whole_count_steps = 1 << 16;
 
 }  // namespace
 
@@ -68,11 +67,11 @@ void ViewRows::count(std::optional<TaskId> task) {
     counted_task_ = task;
 }
 
-bool ViewRows::count_on(std::size_t ids) {
+bool ViewRows::count_on(std::size_t steps) {
     if (!count_) {
         return true;
     }
-    if (!count_->count_on(ids)) {
+    if (!count_->count_on(steps)) {
         return false;
     }
     end_count();
@@ -127,7 +126,7 @@ void ViewRows::renumber(std::ptrdiff_t shift) {
 }
 
 std::ptrdiff_t ViewRows::settle() {
-    while (!count_on(whole_count_ids)) {
+    while (!count_on(whole_count_steps)) {
     }
     return renumbered();
 }
@@ -178,7 +177,7 @@ std::optional<std::optional<std::size_t>> ViewRows::known_index(TaskId id) {
 }
 
 std::optional<std::size_t> ViewRows::index_of(TaskId id) {
-    while (!count_on(whole_count_ids)) {
+    while (!count_on(whole_count_steps)) {
     }
     if (const auto known = known_index(id)) {
         return *known;

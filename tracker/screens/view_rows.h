@@ -68,9 +68,16 @@ public:
     // task is read from its place in the index and shown before its row is
     // counted.
     std::optional<std::size_t> index_near(TaskId id, std::size_t reach);
-    // Counts on through the tasks of the next `ids` ids; true once nothing
-    // is left to count.
-    bool count_on(std::size_t ids);
+    // Counts on through at most `steps` tasks; true once nothing is left to
+    // count.
+    bool count_on(std::size_t steps);
+    // Lets go of the read the count holds between its parts (before a key
+    // is acted on, which may write the file).
+    void pause_count() {
+        if (count_) {
+            count_->let_go();
+        }
+    }
     // Counts what is left; how far the rows' numbering moved since last asked
     // (the rows read and the list's length move with it).
     std::ptrdiff_t settle();

@@ -926,12 +926,15 @@ private:
         return result;
     }
 
-    // A list counted a part at a time, each part a range of ids, so that
-    // no read stays open between the parts: a word or phrase filter's list
-    // as the tasks of each full-text set (or of the whole table, where the
-    // index cannot answer) checked in turn; any other list's length counted
-    // through its indexes at once, and the tasks before the one asked about
-    // a range at a time.
+    // A list counted a part at a time: each part a statement that hands over
+    // one task a step, in the order of the ids, with whether it is listed
+    // (and comes before the task asked about), so that a step costs a task
+    // whatever the filter. A word or phrase filter's list is counted as the
+    // tasks of each full-text set (or of the whole table, where the index
+    // cannot answer) in turn; any other list's length through its indexes
+    // at once, and the tasks before the one asked about from the table. The
+    // statement under way holds its read until let go, then goes on from
+    // the id after the last it counted.
     class PartCount final : public ListCount {
     public:
         PartCount(SqliteTaskStore& store, const TaskQuery& query, std::optional<TaskId> task,
@@ -941,72 +944,90 @@ private:
             const TaskId placed = listed ? *task : 0;
             const int first_key = static_cast<int>(query_.values.size()) + 1;
             range_ = first_key + static_cast<int>(query_.order.size()) + 1;
-            const std::string place = listed ? ", " + beside(query_, first_key, "<") : "";
+            const std::string place = listed ? beside(query_, first_key, "<") : "0";
             const std::string range =
                 " BETWEEN ?" + std::to_string(range_) + " AND ?" + std::to_string(range_ + 1);
             std::vector<std::string> parts;
             if (query_.phrase) {
                 ids.emplace();
+                const std::string others = "(" + condition(query_.phrase->others) + ")";
                 for (const TaskQuery::Phrase::Source& source : query_.phrase->sources) {
-                    parts.push_back("SELECT tasks.id" + place + " FROM (" + source.found_ids +
+                    parts.push_back("SELECT tasks.id, " + others + " AND " + source.check + ", " +
+                                    place + " FROM (" + source.found_ids +
                                     ") AS found CROSS JOIN tasks ON tasks.id = found.found_id"
                                     " WHERE found.found_id" +
-                                    range + " AND (" + condition(query_.phrase->others) + ") AND " +
-                                    source.check);
+                                    range);
                 }
                 if (parts.empty()) {
-                    parts.push_back("SELECT id" + place + " FROM tasks NOT INDEXED WHERE id" +
-                                    range + " AND (" + condition(query_) + ")");
+                    parts.push_back("SELECT id, " + others + " AND " + query_.phrase->check + ", " +
+                                    place + " FROM tasks NOT INDEXED WHERE id" + range);
                 }
             } else {
                 size = store.query_count(query_, std::nullopt);
                 if (listed) {
-                    parts.push_back("SELECT 1 FROM tasks NOT INDEXED WHERE id" + range + " AND (" +
-                                    condition(query_) + ") AND " + beside(query_, first_key, "<"));
+                    parts.push_back("SELECT id, (" + condition(query_) + ") AND " + place +
+                                    ", 0 FROM tasks NOT INDEXED WHERE id" + range);
                 }
             }
+            const std::int64_t last_id =
+                parts.empty() ? 0
+                              : store.database_->integer("SELECT coalesce(max(id), 0) FROM tasks");
             for (const std::string& sql : parts) {
                 parts_.push_back(std::make_unique<sqlite::Statement>(*store.database_, sql));
                 bind_values(*parts_.back(), query_);
                 if (listed && !store.bind_keys(*parts_.back(), query_, placed, first_key)) {
                     listed = false;  // gone meanwhile
                 }
+                parts_.back()->bind(range_ + 1, last_id);
             }
-            last_id_ = parts_.empty()
-                           ? 0
-                           : store.database_->integer("SELECT coalesce(max(id), 0) FROM tasks");
         }
 
         bool count_on(std::size_t steps) override {
-            if (next_id_ > last_id_) {
-                return true;
-            }
-            const std::int64_t end =
-                next_id_ + static_cast<std::int64_t>(std::max<std::size_t>(steps, 1)) - 1;
-            for (const auto& part : parts_) {
-                part->bind(range_, next_id_).bind(range_ + 1, end);
-                while (part->step()) {
-                    if (!query_.phrase) {
-                        ++before;
-                        continue;
+            for (; steps > 0; --steps) {
+                if (part_ == parts_.size()) {
+                    if (ids) {
+                        std::sort(ids->begin(), ids->end());
                     }
-                    ++size;
-                    if (listed && part->integer(1) != 0) {
-                        ++before;
-                    }
-                    if (ids && ids->size() < most_ids_) {
-                        ids->push_back(part->integer(0));
-                    } else {
-                        ids.reset();
-                    }
+                    return true;
                 }
-                part->rewind();  // no read left open between the parts
+                sqlite::Statement& part = *parts_[part_];
+                if (!reading_) {
+                    part.bind(range_, next_id_);
+                    reading_ = true;
+                }
+                if (!part.step()) {
+                    part.rewind();
+                    reading_ = false;
+                    ++part_;
+                    next_id_ = 1;
+                    continue;
+                }
+                next_id_ = part.integer(0) + 1;
+                if (part.integer(1) == 0) {
+                    continue;
+                }
+                if (!query_.phrase) {
+                    ++before;  // the list's length is known: the place alone is counted
+                    continue;
+                }
+                ++size;
+                if (part.integer(2) != 0) {
+                    ++before;
+                }
+                if (ids && ids->size() < most_ids_) {
+                    ids->push_back(part.integer(0));
+                } else {
+                    ids.reset();
+                }
             }
-            next_id_ = end + 1;
-            if (next_id_ > last_id_ && ids) {
-                std::sort(ids->begin(), ids->end());
+            return part_ == parts_.size();
+        }
+
+        void let_go() override {
+            if (reading_) {
+                parts_[part_]->rewind();
+                reading_ = false;
             }
-            return next_id_ > last_id_;
         }
 
     private:
@@ -1014,8 +1035,9 @@ private:
         std::size_t most_ids_;
         int range_ = 0;  // the ids' range is bound to ?range_ and the next
         std::vector<std::unique_ptr<sqlite::Statement>> parts_;
-        std::int64_t next_id_ = 1;
-        std::int64_t last_id_ = 0;
+        std::size_t part_ = 0;      // the part under way
+        bool reading_ = false;      // its statement holds a read
+        std::int64_t next_id_ = 1;  // where it goes on
     };
 
     // Whether a query lists much of the file (a sixteenth of its tasks or

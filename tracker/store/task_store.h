@@ -276,15 +276,18 @@ public:
     // A count of a query's list made a part at a time, so that the screen
     // can act on keys between the parts: how many tasks the list holds,
     // whether it holds the task asked about and how many come before it,
-    // and the tasks themselves by id when there are few. Each part is a
-    // range of ids read on its own, no read left open between parts: a
-    // change made meanwhile may be counted in part, so a caller that sees
+    // and the tasks themselves by id when there are few. Between parts the
+    // count holds a read of the file as it stood, until let go; after that
+    // a change made meanwhile may be counted in part, so a caller that sees
     // the file's version move counts again.
     class ListCount {
     public:
         virtual ~ListCount() = default;
-        // Counts the tasks of the next `ids` ids; true once every task is counted.
-        virtual bool count_on(std::size_t ids) = 0;
+        // Counts at most `steps` more tasks; true once every task is counted.
+        virtual bool count_on(std::size_t steps) = 0;
+        // Lets go of the read held, before the file is written or while
+        // another program may want it; the count goes on where it stood.
+        virtual void let_go() = 0;
 
         std::size_t size = 0;                    // of the tasks counted so far
         bool listed = false;                     // the task asked about
