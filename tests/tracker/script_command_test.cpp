@@ -140,6 +140,11 @@ const Invocation invocations[] = {
      1,
      "",
      "taskwright: /no such folder/out.csv: No such file or directory\n"},
+    {"ListToAMissingFolder",
+     {"--file", "FILE", "list", "--output", "/no such folder/report.txt"},
+     1,
+     "",
+     "taskwright: /no such folder/report.txt: No such file or directory\n"},
     {"ImportsCsv",
      {"--file", "FILE", "import", "--format", "csv", "IMPORT"},
      0,
@@ -270,6 +275,45 @@ TEST(PrintedReport, ReachesTheSpoolerWithItsPitch) {
     EXPECT_EQ(first_line.size(), 96u);
     EXPECT_TRUE(first_line.ends_with("Page 1"));
     EXPECT_EQ(std::count(job.begin(), job.end(), '\f'), 2);
+}
+
+// A report written to a file is laid out on pages as its lines come: the
+// same pages, page breaks and all, as the printer is handed.
+TEST(ReportFile, HoldsThePagesThePrinterIsHanded) {
+    test_support::TemporaryDirectory folder;
+    const std::string file = folder / "JOBS.TSK";
+    {
+        auto store = tracker::TaskStore::open(file, tracker_test::report_today);
+        tracker_test::fill_report_fixture(*store);
+    }
+    const std::string spooler = folder / "lp";
+    std::ofstream(spooler) << "#!/bin/sh\ncat > " << folder.path() << "/job\n";
+    ::chmod(spooler.c_str(), 0755);
+    const char* old_path = std::getenv("PATH");
+    const std::string kept_path = old_path != nullptr ? old_path : "/usr/bin:/bin";
+    ::setenv("PATH", (folder.path() + ":" + kept_path).c_str(), 1);
+    const std::string report = folder / "report.txt";
+    for (const std::string_view to : {"--print", "--output"}) {
+        std::vector<std::string_view> arguments = {"--file",   file,      "list",
+                                                   "category", "--notes", to};
+        if (to == "--output") {
+            arguments.push_back(report);
+        }
+        std::ostringstream out;
+        std::ostringstream err;
+        tracker::CommandEnvironment environment;
+        environment.today = tracker_test::report_today;
+        environment.printer_pitch = 10;
+        EXPECT_EQ(tracker::run_command_line(arguments, out, err, environment), 0) << err.str();
+    }
+    ::setenv("PATH", kept_path.c_str(), 1);
+    std::stringstream job;
+    job << std::ifstream(folder / "job").rdbuf();
+    const std::string printed = job.str();
+    std::stringstream written;
+    written << std::ifstream(report).rdbuf();
+    EXPECT_EQ(std::count(printed.begin(), printed.end(), '\f'), 2);
+    EXPECT_EQ(written.str(), printed);
 }
 
 // The day's first add and done go on beside the day's backup: each is
