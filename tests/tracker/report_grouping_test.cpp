@@ -3,12 +3,15 @@
 // the same sort and filter grouped in memory, each task with the lines the
 // list gives it, for categories spelt two ways, with letters beyond ASCII,
 // none, the same texts in several of them, and finished occurrences of a
-// repeating task (counted once, by the task itself).
+// repeating task (counted once, by the task itself). The summary's counts,
+// made by the file, against the same tasks counted in memory.
 
+#include <array>
 #include <functional>
 #include <map>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -60,6 +63,12 @@ protected:
                 task.done = tracker::add_days(today, number(-20, 0));
             }
             store->add(task);
+        }
+        // Open tasks due on the day and the day before: overdue starts there.
+        for (const int days : {0, -1}) {
+            Task due = tracker_test::make_task("Pay", 3, "CAR");
+            due.due = tracker::add_days(today, days);
+            store->add(due);
         }
         store.reset();
         // As an older file or another program spells them: one category in
@@ -173,6 +182,42 @@ protected:
             expected.emplace_back();
         }
         EXPECT_EQ(report(ReadyReport::by_priority, sort, filter).lines, expected) << name;
+
+        // The summary, counted by the file: each spelling of a category on a
+        // row of its own, in the order of their bytes.
+        std::map<std::string, std::array<std::size_t, 3>> counts;  // open, finished, overdue
+        std::array<std::size_t, 3> totals{};
+        for (const std::size_t position : tracker::compute_view(tasks_, sort, filter, today)) {
+            const Task& task = tasks_[position];
+            if (task.series != 0 && task.is_done()) {
+                continue;
+            }
+            for (auto* row : {&counts[task.category], &totals}) {
+                ++(*row)[task.is_done() ? 1 : 0];
+                (*row)[2] += !task.is_done() && task.due && *task.due < today ? 1u : 0u;
+            }
+        }
+        const auto words = [](const std::string& label, const std::array<std::size_t, 3>& row) {
+            return label + " " + std::to_string(row[0]) + " " + std::to_string(row[1]) + " " +
+                   std::to_string(row[2]);
+        };
+        expected.clear();
+        for (const auto& [category, row] : counts) {
+            expected.push_back(words(category.empty() ? "(none)" : category, row));
+        }
+        expected.push_back(std::string(37, '-'));
+        expected.push_back(words("Total", totals));
+        std::vector<std::string> summary;
+        for (const std::string& line : report(ReadyReport::summary, sort, filter).lines) {
+            std::istringstream parts(line);
+            std::string word;
+            std::string joined;
+            while (parts >> word) {
+                joined += (joined.empty() ? "" : " ") + word;
+            }
+            summary.push_back(joined);
+        }
+        EXPECT_EQ(summary, expected) << name;
     }
 
     std::unique_ptr<tracker::TaskStore> store_;

@@ -142,6 +142,11 @@ const Invocation invocations[] = {
      1,
      "",
      "taskwright: /no such folder/out.csv: No such file or directory\n"},
+    {"ListToAMissingFolder",
+     {"--file", "FILE", "list", "--output", "/no such folder/report.txt"},
+     1,
+     "",
+     "taskwright: /no such folder/report.txt: No such file or directory\n"},
     {"ImportsCsv",
      {"--file", "FILE", "import", "--format", "csv", "IMPORT"},
      0,
@@ -310,44 +315,75 @@ INSTANTIATE_TEST_SUITE_P(Inputs, NewFileImports, testing::ValuesIn(new_file_impo
                              return std::string(input.param.name);
                          });
 
-// A stand-in for the system's spooler, first on the PATH: it keeps its
-// arguments and the job it was handed.
-TEST(PrintedReport, ReachesTheSpoolerWithItsPitch) {
+// A task file of the reports' tasks, and while this lives a stand-in for the
+// system's spooler first on the PATH, which keeps its arguments and the job
+// it was handed.
+class SpoolerStandIn {
+public:
+    SpoolerStandIn() {
+        {
+            auto store = tracker::TaskStore::open(file, tracker_test::report_today);
+            tracker_test::fill_report_fixture(*store);
+        }
+        const std::string spooler = folder / "lp";
+        std::ofstream(spooler) << "#!/bin/sh\necho \"$@\" > " << folder.path()
+                               << "/arguments\ncat > " << folder.path() << "/job\n";
+        ::chmod(spooler.c_str(), 0755);
+        const char* old_path = std::getenv("PATH");
+        kept_path_ = old_path != nullptr ? old_path : "/usr/bin:/bin";
+        ::setenv("PATH", (folder.path() + ":" + kept_path_).c_str(), 1);
+    }
+    ~SpoolerStandIn() { ::setenv("PATH", kept_path_.c_str(), 1); }
+    SpoolerStandIn(const SpoolerStandIn&) = delete;
+    SpoolerStandIn& operator=(const SpoolerStandIn&) = delete;
+
+    // Runs the command line on the reports' day, the printer at `pitch`,
+    // and expects it to succeed.
+    void run(const std::vector<std::string_view>& arguments, int pitch) const {
+        std::ostringstream out;
+        std::ostringstream err;
+        tracker::CommandEnvironment environment;
+        environment.today = tracker_test::report_today;
+        environment.printer_pitch = pitch;
+        EXPECT_EQ(tracker::run_command_line(arguments, out, err, environment), 0) << err.str();
+    }
+
+    // A file of the folder, as it stands.
+    std::string contents(const std::string& name) const {
+        std::stringstream read;
+        read << std::ifstream(folder / name).rdbuf();
+        return read.str();
+    }
+
     test_support::TemporaryDirectory folder;
     const std::string file = folder / "JOBS.TSK";
-    {
-        auto store = tracker::TaskStore::open(file, tracker_test::report_today);
-        tracker_test::fill_report_fixture(*store);
-    }
-    const std::string spooler = folder / "lp";
-    std::ofstream(spooler) << "#!/bin/sh\necho \"$@\" > " << folder.path() << "/arguments\ncat > "
-                           << folder.path() << "/job\n";
-    ::chmod(spooler.c_str(), 0755);
-    const char* old_path = std::getenv("PATH");
-    const std::string kept_path = old_path != nullptr ? old_path : "/usr/bin:/bin";
-    ::setenv("PATH", (folder.path() + ":" + kept_path).c_str(), 1);
 
-    const std::vector<std::string_view> arguments = {"--file", file, "list", "--notes", "--print"};
-    std::ostringstream out;
-    std::ostringstream err;
-    tracker::CommandEnvironment environment;
-    environment.today = tracker_test::report_today;
-    environment.printer_pitch = 12;
-    const int status = tracker::run_command_line(arguments, out, err, environment);
-    ::setenv("PATH", kept_path.c_str(), 1);
+private:
+    std::string kept_path_;
+};
 
-    EXPECT_EQ(status, 0) << err.str();
-    std::stringstream arguments_seen;
-    arguments_seen << std::ifstream(folder / "arguments").rdbuf();
-    EXPECT_EQ(arguments_seen.str(), "-o cpi=12\n");
-    std::stringstream read;
-    read << std::ifstream(folder / "job").rdbuf();
-    const std::string job = read.str();
+TEST(PrintedReport, ReachesTheSpoolerWithItsPitch) {
+    const SpoolerStandIn printer;
+    printer.run({"--file", printer.file, "list", "--notes", "--print"}, 12);
+    EXPECT_EQ(printer.contents("arguments"), "-o cpi=12\n");
+    const std::string job = printer.contents("job");
     // Twelve to the inch: lines of 96, two pages.
     const std::string first_line = job.substr(0, job.find('\n'));
     EXPECT_EQ(first_line.size(), 96u);
     EXPECT_TRUE(first_line.ends_with("Page 1"));
     EXPECT_EQ(std::count(job.begin(), job.end(), '\f'), 2);
+}
+
+// A report written to a file is laid out on pages as its lines come: the
+// same pages, page breaks and all, as the printer is handed.
+TEST(ReportFile, HoldsThePagesThePrinterIsHanded) {
+    const SpoolerStandIn printer;
+    const std::string report = printer.folder / "REPORT.TXT";
+    printer.run({"--file", printer.file, "list", "category", "--notes", "--print"}, 10);
+    printer.run({"--file", printer.file, "list", "category", "--notes", "--output", report}, 10);
+    const std::string printed = printer.contents("job");
+    EXPECT_EQ(std::count(printed.begin(), printed.end(), '\f'), 2);
+    EXPECT_EQ(printer.contents("REPORT.TXT"), printed);
 }
 
 // The day's first add and done go on beside the day's backup: each is

@@ -434,14 +434,28 @@ private:
             make_report(*store_, request, context, stream);
             return std::nullopt;
         }
-        const ReportBody body = make_report(*store_, request, context);
         const PageHeading heading{store_->path().filename().string(), environment_.today,
                                   environment_.format, request.width};
-        const std::string pages = paged_report(body, heading);
+        if (!printing) {
+            // Laid out on pages as the lines come, never held whole.
+            const std::string path(*option("--output"));
+            console::OutputFile file(path, report_file_mode);
+            if (file.error() != 0) {
+                return refused(console::failure_at(path, file.error()));
+            }
+            console::OutputStream stream(file);
+            PagedReportStream pages(stream, heading);
+            make_report(*store_, request, context, pages);
+            pages.finish();
+            stream.flush();
+            if (const int error = file.error() != 0 ? file.error() : file.finish()) {
+                return refused(console::failure_at(path, error));
+            }
+            return std::nullopt;
+        }
+        const std::string pages = paged_report(make_report(*store_, request, context), heading);
         WaitToTheEnd watch;
-        const auto failure = printing ? print_report(pages, environment_.printer_pitch, watch)
-                                      : save_report(std::string(*option("--output")), pages);
-        if (failure) {
+        if (const auto failure = print_report(pages, environment_.printer_pitch, watch)) {
             return refused(*failure);
         }
         return std::nullopt;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -64,11 +63,9 @@ public:
         grouped.order.insert(grouped.order.begin(), group);
         store_.each_listed(grouped, needs_notes_, each);
     }
-    // Those the condition holds for in no order: what is only counted.
-    void each_unordered(const std::string& condition, const Each& each) const {
-        TaskQuery unordered = narrowed(condition, {});
-        unordered.order.clear();
-        store_.each_listed(unordered, needs_notes_, each);
+    // Those the condition holds for, counted by category.
+    std::vector<CategoryCounts> counts_by_category(const std::string& condition, Date today) const {
+        return store_.counts_by_category(narrowed(condition, {}), today);
     }
 
 private:
@@ -177,38 +174,25 @@ std::string padded_left(std::string text, std::size_t width) {
     return columns >= width ? text : std::string(width - columns, ' ') + text;
 }
 
-bool is_overdue(const Task& task, Date today) {
-    return !task.is_done() && task.due && *task.due < today;
-}
-
 // Monday of the week the day falls in.
 Date week_start(Date day) {
     return add_days(day, -weekday(day));
 }
 
 void summary(const Selection& selection, const ReportContext& context, ReportLines& lines) {
-    struct Counts {
-        std::size_t open = 0;
-        std::size_t finished = 0;
-        std::size_t overdue = 0;
-    };
-    std::map<std::string, Counts> by_category;
-    Counts total;
-    selection.each_unordered(counted_once, [&](const Task& task, std::string_view) {
-        for (Counts* counts : {&by_category[task.category], &total}) {
-            ++(task.is_done() ? counts->finished : counts->open);
-            counts->overdue += is_overdue(task, context.today) ? 1u : 0u;
-        }
-    });
-    const auto row = [](std::string name, const Counts& counts) {
+    const auto row = [](std::string name, const CategoryCounts& counts) {
         name.append(max_category_length - std::min(max_category_length, text_width(name)), ' ');
         return name + padded_left(std::to_string(counts.open), 8) +
                padded_left(std::to_string(counts.finished), 10) +
                padded_left(std::to_string(counts.overdue), 9);
     };
     lines.start("Summary", "Category      Open  Finished  Overdue");
-    for (const auto& [category, counts] : by_category) {
-        lines.line(row(category.empty() ? "(none)" : category, counts));
+    CategoryCounts total;
+    for (const CategoryCounts& counts : selection.counts_by_category(counted_once, context.today)) {
+        lines.line(row(counts.category.empty() ? "(none)" : counts.category, counts));
+        total.open += counts.open;
+        total.finished += counts.finished;
+        total.overdue += counts.overdue;
     }
     lines.line(std::string(37, '-'));
     lines.line(row("Total", total));

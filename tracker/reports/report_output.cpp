@@ -38,8 +38,7 @@ void PlainReportStream::flush() {
 }
 
 std::optional<std::string> save_report(const std::string& path, std::string_view report) {
-    // A report may hold notes: private, as the task file is.
-    return console::write_output(path, report, 0600);
+    return console::write_output(path, report, report_file_mode);
 }
 
 std::optional<std::string> print_report(std::string_view report, int pitch,

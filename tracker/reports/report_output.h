@@ -33,6 +33,9 @@ private:
     std::string pending_;
 };
 
+// A report may hold notes: a file of one is private, as the task file is.
+inline constexpr unsigned report_file_mode = 0600;
+
 // Writes the report as the file at `path`, whole or not at all. Nothing on
 // success, else why not.
 std::optional<std::string> save_report(const std::string& path, std::string_view report);

@@ -1,4 +1,7 @@
 #include "tracker/reports/report_pages.h"
+
+#include <sstream>
+
 #include "tracker/release.h"
 
 #include "tracker/rules/unicode_text.h"
@@ -21,29 +24,56 @@ std::string rule_under(const std::string& heads) {
 }  // namespace
 
 std::string paged_report(const ReportBody& body, const PageHeading& heading) {
-    const bool has_heads = !body.heads.empty();
-    const std::size_t heading_lines = 3 + (has_heads ? 2 : 0);
-    const std::size_t per_page = page_lines - heading_lines - foot_lines;
-    std::string out;
-    std::size_t page = 1;
-    std::size_t next = 0;
-    do {
-        out += spread(std::string(release_name) + "  " + body.title, "Page " + std::to_string(page),
-                      heading.width) +
-               "\n";
-        out += spread(heading.file_name, format_day_and_date(heading.today, heading.format),
-                      heading.width) +
-               "\n\n";
-        if (has_heads) {
-            out += body.heads + "\n" + rule_under(body.heads) + "\n";
-        }
-        for (std::size_t count = 0; count < per_page && next < body.lines.size(); ++count) {
-            out += body.lines[next++] + "\n";
-        }
-        out += '\f';
-        ++page;
-    } while (next < body.lines.size());
-    return out;
+    std::ostringstream out;
+    PagedReportStream pages(out, heading);
+    pages.start(body.title, body.heads);
+    for (const std::string& line : body.lines) {
+        pages.line(line);
+    }
+    pages.finish();
+    return std::move(out).str();
+}
+
+void PagedReportStream::start(std::string_view title, std::string_view heads) {
+    title_ = title;
+    heads_ = heads;
+}
+
+void PagedReportStream::start_page() {
+    ++page_;
+    out_ << spread(std::string(release_name) + "  " + title_, "Page " + std::to_string(page_),
+                   heading_.width)
+         << "\n"
+         << spread(heading_.file_name, format_day_and_date(heading_.today, heading_.format),
+                   heading_.width)
+         << "\n\n";
+    const bool has_heads = !heads_.empty();
+    if (has_heads) {
+        out_ << heads_ << "\n" << rule_under(heads_) << "\n";
+    }
+    left_on_page_ = page_lines - (3 + (has_heads ? 2 : 0)) - foot_lines;
+    page_open_ = true;
+}
+
+void PagedReportStream::line(std::string_view text) {
+    if (!page_open_) {
+        start_page();
+    }
+    out_ << text << "\n";
+    if (--left_on_page_ == 0) {
+        out_ << '\f';
+        page_open_ = false;
+    }
+}
+
+void PagedReportStream::finish() {
+    if (page_ == 0) {
+        start_page();
+    }
+    if (page_open_) {
+        out_ << '\f';
+        page_open_ = false;
+    }
 }
 
 std::string plain_report(const ReportBody& body) {

@@ -476,6 +476,39 @@ public:
             [&](const ReadAheadTask& read) { each(read.task, read.notes); });
     }
 
+    std::vector<CategoryCounts> counts_by_category(const TaskQuery& query, Date today) override {
+        const int day = static_cast<int>(query.values.size()) + 1;
+        // Much of the file is read in its own order (along the index by
+        // category every task would be a look-up) and counted here rather
+        // than grouped by the sorter: there are few categories.
+        sqlite::Statement statement(*database_,
+                                    "SELECT category, finished, due_up < CAST(julianday(?" +
+                                        std::to_string(day) + ") AS INTEGER) FROM tasks" +
+                                        (lists_much(query) ? " NOT INDEXED" : "") + " WHERE (" +
+                                        condition(query) + ")");
+        bind_values(statement, query);
+        statement.bind(day, to_iso(today));
+        std::map<std::string, CategoryCounts, std::less<>> by_category;
+        while (statement.step()) {
+            const std::string_view category = statement.text_view(0);
+            auto counts = by_category.find(category);
+            if (counts == by_category.end()) {
+                counts = by_category.emplace(category, CategoryCounts{std::string(category)}).first;
+            }
+            if (statement.integer(1) != 0) {
+                ++counts->second.finished;
+            } else {
+                ++counts->second.open;
+                counts->second.overdue += statement.integer(2);
+            }
+        }
+        std::vector<CategoryCounts> result;
+        for (auto& [category, counts] : by_category) {
+            result.push_back(std::move(counts));
+        }
+        return result;
+    }
+
     Task add(const Task& task) override {
         refuse_if_damaged();
         check_rules(task);

@@ -52,6 +52,15 @@ struct TaskCounts {
     std::int64_t due = 0;
 };
 
+// How many of a list's tasks hold one category, spelt as stored: open,
+// finished, and open and due before a day.
+struct CategoryCounts {
+    std::string category;
+    std::int64_t open = 0;
+    std::int64_t finished = 0;
+    std::int64_t overdue = 0;
+};
+
 // What scan_tasks() hands over of each task.
 struct TaskFields {
     TaskId id = 0;
@@ -307,6 +316,10 @@ public:
     // on beside `each`, which may not use the store.
     virtual void each_listed(const TaskQuery& query, bool with_notes,
                              const std::function<void(const Task&, std::string_view)>& each) = 0;
+    // The tasks the query lists counted by category (each spelling on its
+    // own, in the order of their bytes), overdue before `today`: counted by
+    // the file, no task read.
+    virtual std::vector<CategoryCounts> counts_by_category(const TaskQuery& query, Date today) = 0;
 
     // Adds a task; returns it as stored (id, dates, version filled in).
     virtual Task add(const Task& task) = 0;
