@@ -17,14 +17,17 @@ namespace {
 
 void append_escaped(std::string& out, std::string_view text) {
     static constexpr char hex[] = "0123456789ABCDEF";
-    for (const char byte : text) {
-        if (byte == ' ' || byte == '%' || byte == '\n' || byte == '\r' || byte == '\t') {
-            out += '%';
-            out += hex[static_cast<unsigned char>(byte) >> 4];
-            out += hex[static_cast<unsigned char>(byte) & 0xF];
-        } else {
-            out += byte;
+    for (;;) {
+        const std::size_t special = text.find_first_of(" %\n\r\t");
+        out.append(text.substr(0, special));
+        if (special == std::string_view::npos) {
+            return;
         }
+        const auto byte = static_cast<unsigned char>(text[special]);
+        out += '%';
+        out += hex[byte >> 4];
+        out += hex[byte & 0xF];
+        text.remove_prefix(special + 1);
     }
 }
 

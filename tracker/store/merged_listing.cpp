@@ -1,6 +1,7 @@
 #include "tracker/store/merged_listing.h"
 
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <variant>
@@ -104,7 +106,7 @@ struct Runs {
     std::mutex mutex;
     std::condition_variable changed;
     bool stopped = false;  // the merging side gave up
-    std::vector<Run> runs;
+    std::deque<Run> runs;  // never moved: their threads use them
 };
 
 void bind_values(sqlite::Statement& statement, const std::vector<QueryValue>& values) {
@@ -224,9 +226,19 @@ bool start_reading(const std::filesystem::path& path, sqlite::Database& main, Ru
 bool each_merged(const std::filesystem::path& path, sqlite::Database& main,
                  const MergedQuery& query, const RowReaderMaker& make_reader,
                  const std::function<void(const ListedRow&)>& use) {
+    // Each thread takes addresses of its own for its allocations, which a
+    // limit on the process's address space counts as memory (and, refused
+    // them, the allocator asks again at every allocation): under a limit,
+    // one connection reads.
+    rlimit addresses{};
+    if (::getrlimit(RLIMIT_AS, &addresses) == 0 && addresses.rlim_cur != RLIM_INFINITY) {
+        return false;
+    }
     const unsigned count = std::clamp(std::thread::hardware_concurrency(), 2u, most_connections);
     Runs runs;
-    runs.runs.resize(count);
+    for (unsigned made = 0; made < count; ++made) {
+        runs.runs.emplace_back();
+    }
     if (!start_reading(path, main, runs)) {
         return false;
     }
@@ -255,9 +267,25 @@ bool each_merged(const std::filesystem::path& path, sqlite::Database& main,
                 Batch{std::vector<ListedRow>(batch_size), std::vector<std::string>(batch_size), 0});
         }
     }
-    for (Run& run : runs.runs) {
-        run.thread = std::thread(read_run, std::ref(runs), std::ref(run), std::cref(query),
-                                 std::cref(make_reader));
+    const auto stop = [&] {
+        {
+            const std::lock_guard lock(runs.mutex);
+            runs.stopped = true;
+        }
+        runs.changed.notify_all();
+        for (Run& run : runs.runs) {
+            if (run.thread.joinable()) {
+                run.thread.join();
+            }
+        }
+    };
+    try {
+        for (Run& run : runs.runs) {
+            run.thread = std::thread([&] { read_run(runs, run, query, make_reader); });
+        }
+    } catch (const std::system_error&) {
+        stop();  // nothing handed on yet: one connection reads
+        return false;
     }
 
     // Each run's batch in hand and the row of it next, or none once the run
@@ -294,16 +322,6 @@ bool each_merged(const std::filesystem::path& path, sqlite::Database& main,
             }
             run.free.push_back(std::move(batch));
             runs.changed.notify_all();
-        }
-    };
-    const auto stop = [&] {
-        {
-            const std::lock_guard lock(runs.mutex);
-            runs.stopped = true;
-        }
-        runs.changed.notify_all();
-        for (Run& run : runs.runs) {
-            run.thread.join();
         }
     };
     try {
