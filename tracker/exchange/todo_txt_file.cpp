@@ -17,18 +17,18 @@ namespace {
 
 void append_escaped(std::string& out, std::string_view text) {
     static constexpr char hex[] = "0123456789ABCDEF";
-    for (;;) {
-        const std::size_t special = text.find_first_of(" %\n\r\t");
-        out.append(text.substr(0, special));
-        if (special == std::string_view::npos) {
-            return;
+    std::size_t plain_from = 0;  // the bytes from here on go in as they are
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char byte = text[at];
+        if (byte == ' ' || byte == '%' || byte == '\n' || byte == '\r' || byte == '\t') {
+            out.append(text.substr(plain_from, at - plain_from));
+            out += '%';
+            out += hex[static_cast<unsigned char>(byte) >> 4];
+            out += hex[static_cast<unsigned char>(byte) & 0xF];
+            plain_from = at + 1;
         }
-        const auto byte = static_cast<unsigned char>(text[special]);
-        out += '%';
-        out += hex[byte >> 4];
-        out += hex[byte & 0xF];
-        text.remove_prefix(special + 1);
     }
+    out.append(text.substr(plain_from));
 }
 
 int hex_value(char digit) {

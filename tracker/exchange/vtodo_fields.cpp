@@ -1,6 +1,7 @@
 #include "tracker/exchange/vtodo_fields.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <ctime>
 
@@ -480,9 +481,15 @@ public:
 private:
     // An ASCII byte that goes in as it is.
     static bool plain(char byte, bool text) {
+        static constexpr auto escaped_in_text = [] {
+            std::array<bool, 128> escaped{};
+            for (const char special : {'\\', ';', ',', '\n'}) {
+                escaped[static_cast<std::size_t>(special)] = true;
+            }
+            return escaped;
+        }();
         const auto value = static_cast<unsigned char>(byte);
-        return value < 0x80 &&
-               (!text || (byte != '\\' && byte != ';' && byte != ',' && byte != '\n'));
+        return value < 0x80 && !(text && escaped_in_text[value]);
     }
 
     void put(char byte) {
