@@ -131,6 +131,42 @@ INSTANTIATE_TEST_SUITE_P(
                                {}}),
     [](const testing::TestParamInfo<FilterCase>& param) { return param.param.name; });
 
+// F1 in each form shows its keys; the form is still open as it stood when
+// they are put away, and Enter then takes it.
+TEST(FormKeys, HelpLeavesTheFormAsItStood) {
+    struct Step {
+        std::vector<console::Key> keys;  // the last one F1
+        const char* help;                // the title of the keys then shown
+    };
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+        std::vector<std::string> listed;  // after Esc and Enter
+    } cases[] = {
+        {"sort by due date",
+         {{keys(key_f5, key_right, key_f1), "Keys of the sort form"}},
+         {"Pay the plumber", "Quarterly tax payments", "Call the Roofer", "Renew the insurance",
+          "Finish the library book"}},
+        {"filter by the first category",
+         {{keys(key_f6, key_space, key_f1), "Keys of the categories"},
+          {keys(key_escape, key_space, key_enter, key_f1), "Keys of the filter form"}},
+         {"Call the Roofer", "Pay the plumber"}},
+    };
+    for (const auto& form : cases) {
+        ListScreenHarness h;
+        add_tasks(h);
+        std::vector<console::Key> typed_so_far;
+        for (const Step& step : form.steps) {
+            typed_so_far = typed_so_far + step.keys;
+            h.run(typed_so_far);
+            EXPECT_NE(h.screen_text().find(step.help), std::string::npos) << form.name << "\n"
+                                                                          << h.screen_text();
+        }
+        h.run(typed_so_far + keys(key_escape, key_enter));
+        EXPECT_EQ(listed(h), form.listed) << form.name << "\n" << h.screen_text();
+    }
+}
+
 TEST(FilterFormTest, AWrongDateIsToldAndNothingChanges) {
     ListScreenHarness h;
     add_tasks(h);

@@ -4,11 +4,13 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "tracker/repeat/occurrences.h"
 #include "tracker/repeat/series.h"
+#include "tracker/rules/task_rules.h"
 #include "tracker/rules/unicode_text.h"
 #include "tracker/view/list_query.h"
 #include "tracker/view/view_settings.h"
@@ -64,10 +66,26 @@ public:
                          const std::function<void(std::string_view)>& write) const {
         store_.each_listed_text(narrowed(condition, values), needs_notes_, format, write);
     }
+    // The same in one reading, grouped by the column `group` first: each
+    // group's tasks together, the groups in the column's order, and each
+    // group in the order asked for.
+    void each_grouped(const std::string& group, const std::string& condition,
+                      const std::vector<QueryValue>& values, const Each& each) const {
+        TaskQuery grouped = narrowed(condition, values);
+        grouped.order.insert(grouped.order.begin(), group);
+        store_.each_listed(grouped, needs_notes_, each);
+    }
+    // Those the condition holds for in no order: what is only counted.
+    void each_unordered(const std::string& condition, const Each& each) const {
+        TaskQuery unordered = narrowed(condition, {});
+        unordered.order.clear();
+        store_.each_listed(unordered, needs_notes_, each);
+    }
 
 private:
     TaskQuery narrowed(const std::string& condition, const std::vector<QueryValue>& values) const {
         TaskQuery narrowed = query_;
+        narrowed.whole.reset();
         narrowed.values.insert(narrowed.values.end(), values.begin(), values.end());
         std::string numbered;
         for (std::size_t at = 0; at < condition.size(); ++at) {
@@ -93,9 +111,11 @@ QueryValue day_value(Date day) {
 }
 // The open tasks that fall on a day from the first to the last: due then,
 // or repeating from a day before the last. Each part found on its own index,
-// where the two as one condition read every task due by the last day.
+// where the two as one condition read every task due by the last day; the
+// few found then taken by their ids ("+" keeps `finished` off the indexes,
+// which would otherwise be walked for their order through every open task).
 constexpr const char* open_due_from_to =
-    "finished = 0 AND id IN (SELECT id FROM tasks WHERE finished = 0 AND due_up BETWEEN"
+    "+finished = 0 AND id IN (SELECT id FROM tasks WHERE finished = 0 AND due_up BETWEEN"
     " CAST(julianday(?1) AS INTEGER) AND CAST(julianday(?2) AS INTEGER) UNION ALL"
     " SELECT id FROM tasks WHERE finished = 0 AND repeat <> '' AND"
     " due_up <= CAST(julianday(?2) AS INTEGER))";
@@ -168,8 +188,9 @@ std::vector<ReportColumn> with_ids(std::vector<ReportColumn> columns,
     if (!columns.empty() && columns.back().width > 20 + id_width + 2) {
         columns.back().width -= id_width + 2;
     }
-    columns.insert(columns.begin(), ReportColumn{ReportField::id, id_width});
-    return columns;
+    std::vector<ReportColumn> with_id{{ReportField::id, id_width}};
+    with_id.insert(with_id.end(), columns.begin(), columns.end());
+    return with_id;
 }
 
 std::string counted(std::size_t count, std::string_view one, std::string_view many) {
@@ -198,7 +219,7 @@ void summary(const Selection& selection, const ReportContext& context, ReportLin
     };
     std::map<std::string, Counts> by_category;
     Counts total;
-    selection.each_where(counted_once, {}, [&](const Task& task, std::string_view) {
+    selection.each_unordered(counted_once, [&](const Task& task, std::string_view) {
         for (Counts* counts : {&by_category[task.category], &total}) {
             ++(task.is_done() ? counts->finished : counts->open);
             counts->overdue += is_overdue(task, context.today) ? 1u : 0u;
@@ -370,27 +391,16 @@ void make_report(TaskStore& store, const ReportRequest& request, const ReportCon
         }
         case ReadyReport::by_category: {
             // A group for each category, in the order of their names (none
-            // last), each read on its own in the order asked for. A category
-            // spelt two ways (an older file) is one group, named as its first
-            // task spells it.
-            std::vector<std::string> names = store.categories();
-            names.emplace_back();
+            // last), each in the order asked for. A category spelt two ways
+            // (an older file) is one group, named as its first task spells it.
+            std::optional<std::string> group;
+            std::size_t count = 0;
+            std::size_t open = 0;
             std::size_t total = 0;
             std::size_t total_open = 0;
-            for (const std::string& category : names) {
-                std::size_t count = 0;
-                std::size_t open = 0;
-                selection.each_where(
-                    std::string("category_up = sort_key_up(?1) AND ") + counted_once, {category},
-                    [&](const Task& task, std::string_view notes) {
-                        if (count++ == 0) {
-                            writer.line(task.category.empty() ? "(no category)" : task.category);
-                        }
-                        writer.task(task, notes);
-                        open += task.is_done() ? 0u : 1u;
-                    });
+            const auto end_group = [&] {
                 if (count == 0) {
-                    continue;
+                    return;
                 }
                 writer.line("     " + counted(count, "task", "tasks") + ": " +
                             std::to_string(open) + " open, " + std::to_string(count - open) +
@@ -398,28 +408,49 @@ void make_report(TaskStore& store, const ReportRequest& request, const ReportCon
                 writer.line("");
                 total += count;
                 total_open += open;
-            }
+                count = 0;
+                open = 0;
+            };
+            selection.each_grouped(
+                "category_up", counted_once, {}, [&](const Task& task, std::string_view notes) {
+                    if (std::string key = category_key(task.category); key != group) {
+                        end_group();
+                        group = std::move(key);
+                        writer.line(task.category.empty() ? "(no category)" : task.category);
+                    }
+                    writer.task(task, notes);
+                    ++count;
+                    open += task.is_done() ? 0u : 1u;
+                });
+            end_group();
             writer.line("All categories: " + counted(total, "task", "tasks") + ": " +
                         std::to_string(total_open) + " open, " +
                         std::to_string(total - total_open) + " finished");
             break;
         }
-        case ReadyReport::by_priority:
-            for (int priority = highest_priority; priority <= lowest_priority; ++priority) {
-                std::size_t count = 0;
-                selection.each_where("finished = 0 AND priority = ?1", {std::int64_t{priority}},
-                                     [&](const Task& task, std::string_view notes) {
-                                         if (count++ == 0) {
-                                             writer.line("Priority " + std::to_string(priority));
-                                         }
-                                         writer.task(task, notes);
-                                     });
+        case ReadyReport::by_priority: {
+            std::optional<int> group;
+            std::size_t count = 0;
+            const auto end_group = [&] {
                 if (count > 0) {
                     writer.line("     " + counted(count, "task", "tasks"));
                     writer.line("");
                 }
-            }
+                count = 0;
+            };
+            selection.each_grouped("priority", "finished = 0", {},
+                                   [&](const Task& task, std::string_view notes) {
+                                       if (task.priority != group) {
+                                           end_group();
+                                           group = task.priority;
+                                           writer.line("Priority " + std::to_string(task.priority));
+                                       }
+                                       writer.task(task, notes);
+                                       ++count;
+                                   });
+            end_group();
             break;
+        }
         case ReadyReport::notes_digest:
             // The tasks with notes as one set, rather than a look-up a task.
             selection.each_text_where("id IN (SELECT task_id FROM notes)", {}, format, write);

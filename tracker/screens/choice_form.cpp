@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "console/modal_loop.h"
-#include "tracker/screens/questions.h"
+#include "tracker/screens/form_keys.h"
 #include "tracker/screens/screen_writer.h"
 
 namespace tracker {
@@ -31,20 +31,13 @@ public:
             if (console_.input_ended() || key.character == console::character::escape) {
                 return console::Modal::close;
             }
-            if (key.character == console::character::enter) {
-                taken = true;
-                return console::Modal::close;
-            }
-            if (key.character == 0 && key.scan_code == console::scan::f1) {
-                show_lines(
-                    console_, palette_, "Keys of this window",
-                    {"Up, Down, Tab, Shift+Tab  the row above or below",
-                     "Space, Right             the next choice of the row",
-                     "Left                     the choice before", "Enter  go on", "Esc    leave"});
-            } else {
-                act_on(key);
-            }
-            return console::Modal::stay;
+            return on_form_key(
+                console_, palette_, key, {"Keys of this window", help_lines},
+                [&] {
+                    taken = true;
+                    return true;
+                },
+                [this](console::Key other) { act_on(other); });
         };
         console::run_modal_on_keys(
             console_,
@@ -57,6 +50,12 @@ public:
     }
 
 private:
+    static std::vector<std::string> help_lines() {
+        return {"Up, Down, Tab, Shift+Tab  the row above or below",
+                "Space, Right             the next choice of the row",
+                "Left                     the choice before", "Enter  go on", "Esc    leave"};
+    }
+
     void act_on(console::Key key) {
         const bool plain = key.character == 0;
         const std::size_t count = rows_.size();

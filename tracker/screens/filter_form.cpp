@@ -7,7 +7,7 @@
 #include "console/modal_loop.h"
 #include "tracker/rules/task_rules.h"
 #include "tracker/rules/unicode_text.h"
-#include "tracker/screens/questions.h"
+#include "tracker/screens/form_keys.h"
 #include "tracker/screens/screen_writer.h"
 
 namespace tracker {
@@ -134,33 +134,37 @@ std::vector<std::string> pick_categories(console::Console& console, const Palett
         }
         console.set_cursor(top + 1 + static_cast<int>(current - first), left + 3);
     };
+    const FormHelp help{"Keys of the categories", [] {
+                            return std::vector<std::string>{
+                                "Up, Down   the category above or below",
+                                "Space      tick or untick it",
+                                "Enter      filter by the ticked categories",
+                                "Esc        leave the choice as it was"};
+                        }};
+    const auto take = [&] {
+        result.clear();
+        for (std::size_t i = 0; i < offered.size(); ++i) {
+            if (ticked[i]) {
+                result.push_back(offered[i]);
+            }
+        }
+        return true;
+    };
     const auto handle = [&](console::Key key) {
         if (console.input_ended() || key.character == console::character::escape) {
             return console::Modal::close;
         }
-        if (key.character == console::character::enter) {
-            result.clear();
-            for (std::size_t i = 0; i < offered.size(); ++i) {
-                if (ticked[i]) {
-                    result.push_back(offered[i]);
-                }
+        return on_form_key(console, palette, key, help, take, [&](console::Key other) {
+            if (other.character == ' ') {
+                ticked[current] = !ticked[current];
+            } else if (other.character == 0 && other.scan_code == console::scan::up &&
+                       current > 0) {
+                --current;
+            } else if (other.character == 0 && other.scan_code == console::scan::down &&
+                       current + 1 < offered.size()) {
+                ++current;
             }
-            return console::Modal::close;
-        }
-        if (key.character == 0 && key.scan_code == console::scan::f1) {
-            show_lines(console, palette, "Keys of the categories",
-                       {"Up, Down   the category above or below", "Space      tick or untick it",
-                        "Enter      filter by the ticked categories",
-                        "Esc        leave the choice as it was"});
-        } else if (key.character == ' ') {
-            ticked[current] = !ticked[current];
-        } else if (key.character == 0 && key.scan_code == console::scan::up && current > 0) {
-            --current;
-        } else if (key.character == 0 && key.scan_code == console::scan::down &&
-                   current + 1 < offered.size()) {
-            ++current;
-        }
-        return console::Modal::stay;
+        });
     };
     console::run_modal_on_keys(console, paint, handle, console::Box{top, left, bottom, right});
     return result;
@@ -195,16 +199,13 @@ public:
                 }
             }
             first_key = false;
-            if (key.character == console::character::enter) {
-                taken = checked();
-                return taken ? console::Modal::close : console::Modal::stay;
-            }
-            if (key.scan_code == console::scan::f1 && key.character == 0) {
-                show_lines(console_, palette_, "Keys of the filter form", help_lines());
-            } else {
-                act_on(key);
-            }
-            return console::Modal::stay;
+            return on_form_key(
+                console_, palette_, key, {"Keys of the filter form", help_lines},
+                [&] {
+                    taken = checked();
+                    return taken.has_value();
+                },
+                [this](console::Key other) { act_on(other); });
         };
         console::run_modal_on_keys(
             console_,

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "console/modal_loop.h"
-#include "tracker/screens/questions.h"
+#include "tracker/screens/form_keys.h"
 #include "tracker/screens/screen_writer.h"
 
 namespace tracker {
@@ -43,16 +43,13 @@ public:
             if (console_.input_ended() || key.character == console::character::escape) {
                 return console::Modal::close;
             }
-            if (key.character == console::character::enter) {
-                sort = chosen();
-                return console::Modal::close;
-            }
-            if (key.scan_code == console::scan::f1 && key.character == 0) {
-                show_lines(console_, palette_, "Keys of the sort form", help_lines());
-            } else {
-                act_on(key);
-            }
-            return console::Modal::stay;
+            return on_form_key(
+                console_, palette_, key, {"Keys of the sort form", help_lines},
+                [&] {
+                    sort = chosen();
+                    return true;
+                },
+                [this](console::Key other) { act_on(other); });
         };
         console::run_modal_on_keys(
             console_,
