@@ -346,8 +346,17 @@ bool measure_screen(const fs::path& file, std::size_t size, Table& table) {
         return false;
     }
     program.send("plumber");
-    if (!program.wait_idle() ||
-        !add("screen: filter change (a word), ms", timed_key(program, "Enter")) ||
+    if (!program.wait_idle()) {
+        return false;
+    }
+    // The filtered rows come first, the top row marking the count as going
+    // on; the exact count replaces the mark once made.
+    const auto filtered = Clock::now();
+    program.press("Enter");
+    if (!program.wait_for_text(0, "shown by") ||
+        !add("screen: filter change (a word), ms", since(program, filtered)) ||
+        !program.wait_idle() ||
+        !add("screen: filter change, exact count shown, ms", since(program, filtered)) ||
         !add("screen: clear the filter, ms", timed_key(program, "Alt+a"))) {
         return false;
     }
@@ -564,6 +573,8 @@ void print_goals(const Table& table, const std::vector<std::size_t>& sizes) {
          median_of(table, "screen: sort change, ms", size), screen_limit);
     goal("filter change, ms <= " + std::to_string(int(screen_limit)),
          median_of(table, "screen: filter change (a word), ms", size), screen_limit);
+    std::printf("  [--] %-58s %.1f\n", "filter change, until the exact count is shown, ms",
+                median_of(table, "screen: filter change, exact count shown, ms", size));
     goal("clear the filter, ms <= " + std::to_string(large ? 50 : 50),
          median_of(table, "screen: clear the filter, ms", size), 50);
     for (const char* key : {"Down", "PgDn", "End"}) {

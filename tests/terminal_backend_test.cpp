@@ -149,6 +149,15 @@ TEST(TerminalBackend, ATimedReadGivesUpWithoutAKeyAndShowsTheScreenFirst) {
     EXPECT_EQ(read_key_within(backend, screen, std::chrono::milliseconds(1)), std::nullopt);
     EXPECT_EQ(read_key_within(backend, screen, std::chrono::milliseconds(1000)),
               console::escape_key);
+    // Reads that wait no time still take a key that has come, once the
+    // terminal hands it on.
+    terminal.type("y");
+    std::optional<Key> taken;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!taken && std::chrono::steady_clock::now() < deadline) {
+        taken = read_key_within(backend, screen, std::chrono::milliseconds(0));
+    }
+    EXPECT_EQ(taken, (Key{0x15, 'y'}));
     backend.terminate(screen);
 }
 

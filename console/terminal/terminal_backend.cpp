@@ -79,6 +79,7 @@ Event TerminalBackend::read_event(Screen& screen, std::optional<std::chrono::mil
     if (wait) {
         deadline = std::chrono::steady_clock::now() + *wait;
     }
+    bool looked = false;  // at the terminal's input
     for (;;) {
         if (input_ended_) {
             return Event::of(escape_key);
@@ -112,11 +113,13 @@ Event TerminalBackend::read_event(Screen& screen, std::optional<std::chrono::mil
             // Rounded up: a wait cut to whole milliseconds must not end early.
             const auto left = std::chrono::ceil<KeyDecoder::Duration>(
                 *deadline - std::chrono::steady_clock::now());
-            if (left <= KeyDecoder::Duration{0}) {
+            if (left <= KeyDecoder::Duration{0} && looked) {
                 return Event::timed_out();
             }
-            at_most = left;
+            // Even a wait of no time takes what has come meanwhile.
+            at_most = std::max(left, KeyDecoder::Duration{0});
         }
+        looked = true;
         wait_for_input(at_most);
     }
 }

@@ -142,13 +142,6 @@ protected:
         tracker::ViewRows rows = view_rows(held);
         rows.compute(*store_, store_->data_version(), sort, filter, today);
         ASSERT_EQ(rows.size(), expected.size()) << name;
-        const auto ids_of = [](const std::vector<Task>& tasks) {
-            std::vector<TaskId> ids;
-            for (const Task& task : tasks) {
-                ids.push_back(task.id);
-            }
-            return ids;
-        };
         const auto expected_window = [&](std::size_t first, std::size_t count) {
             const std::size_t end = std::min(expected.size(), first + count);
             return std::vector<TaskId>(expected.begin() + static_cast<std::ptrdiff_t>(first),
@@ -270,6 +263,106 @@ protected:
                       static_cast<std::ptrdiff_t>(at))
                 << name;
         }
+        expect_counted_in_parts(sort, filter, held, expected, name);
+    }
+
+    static std::vector<TaskId> ids_of(const std::vector<Task>& tasks) {
+        std::vector<TaskId> ids;
+        for (const Task& task : tasks) {
+            ids.push_back(task.id);
+        }
+        return ids;
+    }
+
+    // The list shown before it is counted, then counted two ids at a time
+    // with windows read between the parts, as keys would read them: from
+    // the top, from the end, around a kept task far down. Each window is the
+    // plain list's, and once counted the list's length and every row read
+    // stand at their own rows.
+    void expect_counted_in_parts(const SortSpec& sort, const FilterSpec& filter,
+                                 std::optional<std::size_t> held,
+                                 const std::vector<TaskId>& expected, const std::string& name) {
+        constexpr std::size_t page = 7;
+        constexpr std::size_t ids_a_part = 2;
+        const auto expected_window = [&](std::size_t first, std::size_t count) {
+            first = std::min(first, expected.size());
+            const std::size_t end = std::min(expected.size(), first + count);
+            return std::vector<TaskId>(expected.begin() + static_cast<std::ptrdiff_t>(first),
+                                       expected.begin() + static_cast<std::ptrdiff_t>(end));
+        };
+        const std::size_t last_page = expected.size() > page ? expected.size() - page : 0;
+        // The top at once, then the end (End) before the length is counted.
+        tracker::ViewRows ended = view_rows(held);
+        ended.start(*store_, store_->data_version(), sort, filter, today);
+        EXPECT_EQ(ids_of(ended.rows(0, page)), expected_window(0, page)) << name << ", counting";
+        std::size_t parts = 0;
+        std::size_t end_first = 0;
+        while (!ended.count_on(ids_a_part)) {
+            EXPECT_LE(ended.known_size(), expected.size()) << name;
+            if (++parts == 2) {
+                EXPECT_FALSE(ended.size_counted()) << name;
+                end_first = ended.size() - std::min(page, ended.size());
+                EXPECT_EQ(ids_of(ended.rows(end_first, page)), expected_window(last_page, page))
+                    << name << ", the end while counting";
+                end_first = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(end_first) +
+                                                     ended.renumbered());
+            }
+        }
+        if (!filter.phrase.empty() && expected.size() > page) {
+            EXPECT_GE(parts, 2u) << name << ": counted in parts";
+        }
+        const std::ptrdiff_t moved = ended.settle();
+        EXPECT_TRUE(ended.size_counted()) << name;
+        EXPECT_EQ(ended.size(), expected.size()) << name;
+        EXPECT_EQ(ended.known_size(), expected.size()) << name;
+        if (parts >= 2) {
+            EXPECT_EQ(static_cast<std::ptrdiff_t>(end_first) + moved,
+                      static_cast<std::ptrdiff_t>(last_page))
+                << name << ", the end numbered once counted";
+        }
+        EXPECT_EQ(ids_of(ended.rows(last_page, page)), expected_window(last_page, page)) << name;
+
+        // Paged down to the end while counting: the end met tells the length.
+        tracker::ViewRows paged = view_rows(held);
+        paged.start(*store_, store_->data_version(), sort, filter, today);
+        for (std::size_t first = 0; first < expected.size() + page; first += page) {
+            EXPECT_EQ(ids_of(paged.rows(first, page)), expected_window(first, page))
+                << name << ", paging from row " << first;
+            paged.count_on(ids_a_part);
+        }
+        EXPECT_EQ(paged.settle(), 0) << name;
+        EXPECT_EQ(paged.size(), expected.size()) << name;
+
+        // A task kept far down: the window ending at it shown before its row
+        // is counted, Up and Down from it, then its row once counted.
+        if (expected.size() < 3 * page) {
+            return;
+        }
+        const std::size_t at = expected.size() / 2 + 1;
+        tracker::ViewRows kept = view_rows(held);
+        kept.start(*store_, store_->data_version(), sort, filter, today, expected[at]);
+        const auto near = kept.index_near(expected[at], page);
+        ASSERT_TRUE(near.has_value()) << name;
+        // The rows as the screen numbers them, moved as the count moves them.
+        std::size_t first = *near - page + 1;
+        const auto renumbered = [&first](std::ptrdiff_t shift) {
+            first = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(first) + shift);
+        };
+        EXPECT_EQ(ids_of(kept.rows(first, page)), expected_window(at - page + 1, page)) << name;
+        kept.count_on(ids_a_part);
+        renumbered(kept.renumbered());
+        first -= 2;
+        EXPECT_EQ(ids_of(kept.rows(first, page)), expected_window(at - page - 1, page))
+            << name << ", up while counting";
+        renumbered(kept.renumbered());
+        kept.count_on(ids_a_part);
+        renumbered(kept.renumbered());
+        first += 5;
+        EXPECT_EQ(ids_of(kept.rows(first, page)), expected_window(at - page + 4, page))
+            << name << ", down while counting";
+        renumbered(kept.settle());
+        EXPECT_EQ(first, at - page + 4) << name << ", the kept task's rows once counted";
+        EXPECT_EQ(ids_of(kept.rows(first, page)), expected_window(first, page)) << name;
     }
 
     std::unique_ptr<tracker::TaskStore> store_;
@@ -655,6 +748,7 @@ TEST_F(ListQueryTest, ChangedTaskUnderAWordFilterIsPlacedAsThePlainListHasIt) {
         const std::int64_t before = store_->data_version();
         ASSERT_EQ(store_->change(task, renamed), tracker::ChangeOutcome::stored);
         rows.apply(before, store_->data_version(), {}, moved);
+        rows.settle();
         EXPECT_EQ(rows.size(), plain_list(by_text, roof).size()) << text;
         ASSERT_EQ(place_of(moved).has_value(), listed) << text;
         EXPECT_EQ(rows.index_of(moved), place_of(moved)) << text;

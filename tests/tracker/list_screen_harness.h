@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +51,9 @@ public:
 
     console::Event read_event(console::Screen& screen,
                               std::optional<std::chrono::milliseconds> wait) override {
+        if (before_read) {
+            before_read(reads_++);
+        }
         const int before = reads_past_script();
         const console::Event event = ScriptedBackend::read_event(screen, wait);
         if (before == 0 && reads_past_script() == 1) {
@@ -63,6 +67,12 @@ public:
         return console::run_child(run);
     }
     console::Screen first_end;
+    // Called before each read with its number (from 0), as another program
+    // would act meanwhile.
+    std::function<void(int)> before_read;
+
+private:
+    int reads_ = 0;
 };
 
 // The task list on a task file in a fresh folder, an in-memory screen and
@@ -89,12 +99,25 @@ public:
 
     // Runs the list with these keys; the screen as it stood when the keys ran out.
     void run(const std::vector<console::Key>& keys) {
-        FirstEndBackend backend;
+        std::vector<console::Event> events;
         for (const console::Key key : keys) {
-            backend.add(key);
+            events.push_back(console::Event::of(key));
         }
+        run_events(events);
+    }
+    // The same with any events: a time-out lets a count go on by a slice.
+    void run_events(const std::vector<console::Event>& events,
+                    const std::function<void(int)>& before_read = {}) {
+        FirstEndBackend backend;
+        for (const console::Event& event : events) {
+            backend.add(event);
+        }
+        backend.before_read = before_read;
         console::Console console(backend, files);
         tracker::ListScreen screen(console, tracker::TaskStore::open(path, today), today, settings);
+        if (count_slice != 0) {
+            screen.count_in_slices_of(count_slice);
+        }
         screen.run();
         shown = backend.first_end;
         terminated = backend.terminated();
@@ -124,6 +147,7 @@ public:
     std::string path;
     test_support::MemoryFiles files;
     tracker::Settings settings;
+    std::size_t count_slice = 0;  // ids counted between looks for a key; 0: the screen's own
     console::Screen shown;
     bool terminated = false;
 

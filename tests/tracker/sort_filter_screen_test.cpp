@@ -307,3 +307,133 @@ TEST(ViewSelection, FarFromBothEndsItsRowIsCountedBeforeTheNextKey) {
 }
 
 }  // namespace
+
+// A word filter's list is shown before it is counted; the count goes on a
+// few ids at a time while no key waits (each time-out here a slice of it),
+// keys acting at once meanwhile.
+class WordFilterCount : public ::testing::Test {
+protected:
+    static constexpr int job_count = 60;
+
+    void SetUp() override {
+        h.count_slice = 3;
+        for (int number = 1; number <= job_count; ++number) {
+            const tracker::Task task = h.add(job(number));
+            if (number % 7 == 1) {
+                ASSERT_EQ(h.store().set_notes(task, "ask the Plumber first"),
+                          tracker::ChangeOutcome::stored);
+            }
+        }
+    }
+
+    // The jobs whose text or notes hold "plumber", in the list's order.
+    static std::vector<int> plumber_jobs() {
+        std::vector<int> jobs;
+        for (int number = 1; number <= job_count; ++number) {
+            if (number % 3 == 0 || number % 7 == 1) {
+                jobs.push_back(number);
+            }
+        }
+        return jobs;
+    }
+    static std::string job(int number) {
+        return "Job " + std::string(number < 10 ? "0" : "") + std::to_string(number) +
+               (number % 3 == 0 ? " for the plumber" : " in the garden");
+    }
+
+    static std::vector<console::Event> events(const std::vector<console::Key>& keys) {
+        std::vector<console::Event> result;
+        for (const console::Key key : keys) {
+            result.push_back(console::Event::of(key));
+        }
+        return result;
+    }
+    // Time enough for a count many times over.
+    static std::vector<console::Event> idle(std::size_t slices = 100) {
+        return std::vector<console::Event>(slices, console::Event::timed_out());
+    }
+    static std::vector<console::Event> filter(const std::string& phrase) {
+        return events(keys(key_f6, key_up, key_up, key_up) + typed(phrase) + keys(key_enter));
+    }
+
+    ListScreenHarness h;
+};
+
+std::vector<console::Event> operator+(std::vector<console::Event> a,
+                                      const std::vector<console::Event>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST_F(WordFilterCount, TheTopRowMarksTheCountSoFarThenShowsTheCount) {
+    const std::size_t listed_jobs = plumber_jobs().size();
+    ASSERT_GT(listed_jobs, 20u);
+    h.run_events(filter("plumber"));
+    // Before any slice: the rows shown are known, and marked as so far.
+    EXPECT_EQ(h.row(0),
+              "Taskwright 2.0  HOME.TSK  20+ shown by \"plumber\"    Thu 03/13/86  60 open, 0 due");
+    EXPECT_EQ(selected_text(h), job(plumber_jobs().front()));
+    h.run_events(events(keys(key_alt_a)) + filter("plumber") + idle());
+    EXPECT_EQ(h.row(0), "Taskwright 2.0  HOME.TSK  " + std::to_string(listed_jobs) +
+                            " shown by \"plumber\"     Thu 03/13/86  60 open, 0 due");
+}
+
+TEST_F(WordFilterCount, KeysActAtOnceWhileCountingAndTheCountEndsRight) {
+    const std::vector<int> jobs = plumber_jobs();
+    const auto counting = [this] { return h.row(0).find("+ shown by") != std::string::npos; };
+    // End before the count has gone far: the last task at once.
+    h.run_events(filter("plumber") + idle(1) + events(keys(key_end)));
+    EXPECT_TRUE(counting()) << h.row(0);
+    EXPECT_EQ(selected_text(h), job(jobs.back())) << h.screen_text();
+    EXPECT_EQ(listed(h).back(), job(jobs.back()));
+    const struct {
+        std::vector<console::Key> keys;
+        std::size_t selected;
+    } cases[] = {
+        {keys(key_end, key_up, key_up), jobs.size() - 3},
+        {keys(key_end, key_home, key_down), 1},
+        {keys(key_page_down, key_down, key_down), 22},
+        {keys(key_down, key_end, key_up, key_page_down, key_up), jobs.size() - 2},
+    };
+    for (const auto& [moves, selected] : cases) {
+        std::vector<console::Event> script = events(keys(key_alt_a)) + filter("plumber");
+        for (const console::Key key : moves) {
+            script = script + idle(1) + events({key});
+        }
+        // Read as the count stood at the last key, then once it ended.
+        h.run_events(script);
+        EXPECT_TRUE(counting()) << h.row(0);
+        EXPECT_EQ(selected_text(h), job(jobs[selected])) << h.screen_text();
+        h.run_events(script + idle());
+        EXPECT_FALSE(counting()) << h.row(0);
+        EXPECT_NE(h.row(0).find(std::to_string(jobs.size()) + " shown by"), std::string::npos)
+            << h.row(0);
+        EXPECT_EQ(selected_text(h), job(jobs[selected])) << h.screen_text();
+    }
+}
+
+TEST_F(WordFilterCount, AnotherFilterDuringTheCountIsCountedInstead) {
+    h.run_events(filter("plumber") + idle(2) + events(keys(key_alt_a)) + filter("garden") + idle());
+    EXPECT_NE(h.row(0).find("40 shown by \"garden\""), std::string::npos) << h.row(0);
+}
+
+TEST_F(WordFilterCount, AChangeToTheFileDuringTheCountIsCounted) {
+    const std::vector<console::Event> script = filter("plumber") + idle();
+    const auto changed = script.size() - 95;  // a few slices into the count
+    h.run_events(script, [this, changed](int read) {
+        if (read == static_cast<int>(changed)) {
+            // Another program adds two of the filter's tasks and takes one away.
+            h.add("Job 61 for the plumber");
+            h.add("Job 62 for the plumber");
+            const tracker::Task third = h.tasks()[2];
+            ASSERT_EQ(third.text, job(3));
+            tracker::Task renamed = third;
+            renamed.text = "Job 03 elsewhere";
+            ASSERT_EQ(h.store().change(third, renamed), tracker::ChangeOutcome::stored);
+        }
+    });
+    EXPECT_NE(h.row(0).find(std::to_string(plumber_jobs().size() + 1) + " shown by"),
+              std::string::npos)
+        << h.row(0);
+    EXPECT_EQ(listed(h)[1], job(6)) << h.screen_text();
+}

@@ -15,11 +15,12 @@ const std::string gap(2, ' ');
 }  // namespace
 
 std::string filtered_top_row(const std::string& file_name, Date today, DateFormat format,
-                             TaskCounts counts, std::size_t shown, const FilterSpec& filter,
+                             TaskCounts counts, ShownCount shown, const FilterSpec& filter,
                              const SavedFilters& saved, std::size_t row_width) {
     const std::string name =
         std::string(release_name) + gap + std::string(within_columns(file_name, longest_name));
-    const std::string label = std::to_string(shown) + " shown by ";
+    const std::string label =
+        std::to_string(shown.tasks) + (shown.counted ? "" : "+") + " shown by ";
     const std::string right = format_day_and_date(today, format) + gap +
                               std::to_string(counts.open) + " open, " + std::to_string(counts.due) +
                               " due";

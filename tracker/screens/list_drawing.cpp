@@ -56,7 +56,8 @@ void draw_list(console::Console& console, const ListPicture& picture) {
         is_empty(picture.view.filter)
             ? top_row(picture.file_name, picture.today, picture.format, picture.counts, width)
             : filtered_top_row(picture.file_name, picture.today, picture.format, picture.counts,
-                               picture.listed, picture.view.filter, picture.view.saved,
+                               ShownCount{picture.listed, picture.listed_counted},
+                               picture.view.filter, picture.view.saved,
                                static_cast<std::size_t>(width)),
         palette.top_row);
     for (const int row : {1, layout.message_row()}) {

@@ -38,7 +38,8 @@ struct ListPicture {
     const Palette& palette;
     const ViewSettings& view;
     TaskCounts counts;
-    std::size_t listed = 0;  // how many tasks the list holds
+    std::size_t listed = 0;      // how many tasks the list holds
+    bool listed_counted = true;  // else how many are known so far
     const std::vector<Task>& shown;
     std::size_t top = 0;
     std::size_t selected = 0;

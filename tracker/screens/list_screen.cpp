@@ -68,11 +68,22 @@ void ListScreen::run() {
 
 console::Event ListScreen::next_event() {
     if (rows_.unsettled()) {
-        // The list goes out to the terminal first; the selection's row is
-        // counted before whatever came meanwhile is acted on.
-        const console::Event shown = console_.read_event_within(std::chrono::milliseconds{0});
-        settle_selection();
-        return shown;
+        // What must be counted is counted a slice at a time while no key
+        // waits, the list shown meanwhile and now and then with the count so
+        // far; a key is acted on at once, the count going on after it.
+        constexpr auto show_again = std::chrono::milliseconds{100};
+        const auto shown = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - shown < show_again) {
+            const console::Event event = console_.read_event_within(std::chrono::milliseconds{0});
+            if (event.kind != console::Event::Kind::time_out || console_.input_ended()) {
+                return event;
+            }
+            if (rows_.count_on(count_slice_)) {
+                settle_selection();
+                break;
+            }
+        }
+        return console::Event::timed_out();
     }
     // While the day's check and backup run beside, keys are waited for a
     // little at a time, so that damage the check finds is told at once.
@@ -122,7 +133,8 @@ void ListScreen::perform(const Command& command) {
 void ListScreen::repaint() {
     draw_list(console_,
               ListPicture{store_->path().filename().string(), today_, settings_.date_format,
-                          palette_, view_, counts_, count_, window_, top_, selected_, message_});
+                          palette_, view_, counts_, rows_.known_size(), rows_.size_counted(),
+                          window_, top_, selected_, message_});
 }
 
 bool ListScreen::ask(const std::string& question) {
@@ -140,16 +152,34 @@ void ListScreen::reload_if_changed() {
 
 void ListScreen::reload(std::optional<TaskId> keep) {
     seen_version_ = store_->data_version();
-    rows_.compute(*store_, seen_version_, view_.sort, view_.filter, today_, keep);
+    rows_.start(*store_, seen_version_, view_.sort, view_.filter, today_, keep);
     count_ = rows_.size();
     counts_ = rows_.counts();
     keep_selection(keep);
 }
 
 void ListScreen::keep_selection(std::optional<TaskId> keep) {
+    // The kept task, else the nearest of the tasks shown after the selection,
+    // then before it, that is still listed: the window is read from its place
+    // in the index, however far down the list.
+    std::vector<TaskId> candidates;
     if (keep) {
-        if (const auto index = rows_.index_of(*keep)) {
+        candidates.push_back(*keep);
+    }
+    const std::size_t place = selected_ - top_;
+    if (place < window_.size()) {
+        for (std::size_t after = place + 1; after < window_.size(); ++after) {
+            candidates.push_back(window_[after].id);
+        }
+        for (std::size_t before = place; before-- > 0;) {
+            candidates.push_back(window_[before].id);
+        }
+    }
+    const auto reach = static_cast<std::size_t>(list_rows());
+    for (const TaskId candidate : candidates) {
+        if (const auto index = rows_.index_near(candidate, reach)) {
             selected_ = *index;
+            break;
         }
     }
     select_index(selected_);
@@ -157,7 +187,7 @@ void ListScreen::keep_selection(std::optional<TaskId> keep) {
 
 void ListScreen::show_new_view(std::optional<TaskId> keep) {
     seen_version_ = store_->data_version();
-    rows_.compute(*store_, seen_version_, view_.sort, view_.filter, today_, keep);
+    rows_.start(*store_, seen_version_, view_.sort, view_.filter, today_, keep);
     count_ = rows_.size();
     counts_ = rows_.counts();
     selected_ = 0;
@@ -171,7 +201,11 @@ void ListScreen::show_new_view(std::optional<TaskId> keep) {
 }
 
 void ListScreen::settle_selection() {
-    const std::ptrdiff_t shift = rows_.settle();
+    take_renumbering(rows_.settle());
+    select_index(selected_);
+}
+
+void ListScreen::take_renumbering(std::ptrdiff_t shift) {
     selected_ = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(selected_) + shift);
     top_ = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(top_) + shift);
 }
@@ -197,16 +231,29 @@ void ListScreen::show_own_change(const FileMark& mark, const std::optional<Task>
 }
 
 void ListScreen::select_index(std::size_t index) {
-    selected_ = count_ == 0 ? 0 : std::min(index, count_ - 1);
     const auto rows = static_cast<std::size_t>(list_rows());
-    if (selected_ < top_) {
-        top_ = selected_;
-    } else if (selected_ >= top_ + rows) {
-        top_ = selected_ - rows + 1;
-    }
-    top_ = count_ <= rows ? 0 : std::min(top_, count_ - rows);
     window_rows_ = list_rows();
-    window_ = rows_.rows(top_, rows);
+    // While the list is counted, a window read may meet the list's end or
+    // top and number the rows afresh: the selection is placed again then.
+    for (int placing = 0; placing < 3; ++placing) {
+        count_ = rows_.size();
+        selected_ = count_ == 0 ? 0 : std::min(index, count_ - 1);
+        if (selected_ < top_) {
+            top_ = selected_;
+        } else if (selected_ >= top_ + rows) {
+            top_ = selected_ - rows + 1;
+        }
+        top_ = count_ <= rows ? 0 : std::min(top_, count_ - rows);
+        window_ = rows_.rows(top_, rows);
+        const std::size_t placed_size = count_;
+        const std::ptrdiff_t shift = rows_.renumbered();
+        count_ = rows_.size();
+        if (shift == 0 && count_ == placed_size) {
+            return;
+        }
+        take_renumbering(shift);
+        index = selected_;
+    }
 }
 
 std::optional<TaskId> ListScreen::selected_id() const {
@@ -248,10 +295,10 @@ void ListScreen::tell_conflict(const Task& before) {
 }
 
 void ListScreen::use_file(std::unique_ptr<TaskStore> store) {
+    rows_ = ViewRows();  // its count reads the store it was made on
     store_ = std::move(store);
     selected_ = 0;
     top_ = 0;
-    rows_ = ViewRows();
     housekeeping_told_ = false;
     read_view();
     reload(std::nullopt);

@@ -108,6 +108,10 @@ public:
     SyncSettings sync_settings();
     void synced() { last_sync_ = std::chrono::steady_clock::now(); }
     void quit() { quitting_ = true; }
+    // How many tasks are counted between looks for a key while a count
+    // runs after the list is shown (a test sets few, so that keys come
+    // between the parts of a small count).
+    void count_in_slices_of(std::size_t tasks) { count_slice_ = tasks; }
 
 private:
     // The next key, or the end of a wait: the timed sync is run when due,
@@ -125,7 +129,9 @@ private:
     // selection on the kept task when it is listed: its row counted only
     // after the list is shown (settle_selection()) unless it is near an end.
     void show_new_view(std::optional<TaskId> keep);
+    // Counted: the rows numbered afresh, the selection on its task.
     void settle_selection();
+    void take_renumbering(std::ptrdiff_t shift);
     void select_index(std::size_t index);
     void read_view();
 
@@ -141,7 +147,9 @@ private:
     ViewSettings view_;
     // The list in the view's order, a window of it read at a time.
     ViewRows rows_;
-    std::size_t count_ = 0;
+    std::size_t count_ =
+        0;  // the list's length, or while it is counted a length past any row shown
+    std::size_t count_slice_ = 8192;  // ids counted through between looks for a key
     TaskCounts counts_;
     std::size_t selected_ = 0;
     std::size_t top_ = 0;  // the first task shown

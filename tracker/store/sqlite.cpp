@@ -281,6 +281,10 @@ void Statement::reset() {
     sqlite3_clear_bindings(statement_);
 }
 
+void Statement::rewind() {
+    sqlite3_reset(statement_);
+}
+
 bool Statement::is_null(int column) const {
     return sqlite3_column_type(statement_, column) == SQLITE_NULL;
 }

@@ -81,6 +81,8 @@ public:
     void run();
     // Ready to run again with new values.
     void reset();
+    // Ready to run again, the values bound kept (any may be bound anew).
+    void rewind();
 
     bool is_null(int column) const;
     std::int64_t integer(int column) const;

@@ -440,47 +440,9 @@ public:
         return statement.step();
     }
 
-    QueryPlace query_place(const TaskQuery& query, std::optional<TaskId> task,
-                           std::size_t most_ids) override {
-        const int first_key = static_cast<int>(query.values.size()) + 1;
-        std::string sql = "SELECT id";
-        if (task) {
-            sql += ", " + beside(query, first_key, "<");
-        }
-        sqlite::Statement statement(*database_,
-                                    sql + " FROM tasks WHERE (" + condition(query) + ")");
-        bind_values(statement, query);
-        if (task && !bind_keys(statement, query, *task, first_key)) {
-            return query_place(query, std::nullopt, most_ids);  // the task is gone
-        }
-        QueryPlace place;
-        std::vector<TaskId> ids;
-        bool all_ids = true;
-        std::size_t before = 0;
-        bool listed = false;
-        while (statement.step()) {
-            const TaskId id = statement.integer(0);
-            ++place.size;
-            if (task) {
-                if (statement.integer(1) != 0) {
-                    ++before;
-                }
-                listed = listed || id == *task;
-            }
-            if (all_ids && ids.size() < most_ids) {
-                ids.push_back(id);
-            } else if (all_ids) {
-                all_ids = false;
-                ids = {};
-            }
-        }
-        if (listed) {
-            place.before = before;
-        }
-        if (all_ids) {
-            place.ids = std::move(ids);
-        }
-        return place;
+    std::unique_ptr<ListCount> count_list(const TaskQuery& query, std::optional<TaskId> task,
+                                          std::size_t most_ids) override {
+        return std::make_unique<PartCount>(*this, query, task, most_ids);
     }
 
     void each_listed(const TaskQuery& query, bool with_notes,
@@ -1028,6 +990,98 @@ private:
             },
             use);
     }
+
+    // A list counted a part at a time, each part a range of ids, so that
+    // no read stays open between the parts: a word or phrase filter's list
+    // as the tasks of each full-text set (or of the whole table, where the
+    // index cannot answer) checked in turn; any other list's length counted
+    // through its indexes at once, and the tasks before the one asked about
+    // a range at a time.
+    class PartCount final : public ListCount {
+    public:
+        PartCount(SqliteTaskStore& store, const TaskQuery& query, std::optional<TaskId> task,
+                  std::size_t most_ids)
+            : query_(query), most_ids_(most_ids) {
+            listed = task && store.query_lists(query_, *task);
+            const TaskId placed = listed ? *task : 0;
+            const int first_key = static_cast<int>(query_.values.size()) + 1;
+            range_ = first_key + static_cast<int>(query_.order.size()) + 1;
+            const std::string place = listed ? ", " + beside(query_, first_key, "<") : "";
+            const std::string range =
+                " BETWEEN ?" + std::to_string(range_) + " AND ?" + std::to_string(range_ + 1);
+            std::vector<std::string> parts;
+            if (query_.phrase) {
+                ids.emplace();
+                for (const TaskQuery::Phrase::Source& source : query_.phrase->sources) {
+                    parts.push_back("SELECT tasks.id" + place + " FROM (" + source.found_ids +
+                                    ") AS found CROSS JOIN tasks ON tasks.id = found.found_id"
+                                    " WHERE found.found_id" +
+                                    range + " AND (" + condition(query_.phrase->others) + ") AND " +
+                                    source.check);
+                }
+                if (parts.empty()) {
+                    parts.push_back("SELECT id" + place + " FROM tasks NOT INDEXED WHERE id" +
+                                    range + " AND (" + condition(query_) + ")");
+                }
+            } else {
+                size = store.query_count(query_, std::nullopt);
+                if (listed) {
+                    parts.push_back("SELECT 1 FROM tasks NOT INDEXED WHERE id" + range + " AND (" +
+                                    condition(query_) + ") AND " + beside(query_, first_key, "<"));
+                }
+            }
+            for (const std::string& sql : parts) {
+                parts_.push_back(std::make_unique<sqlite::Statement>(*store.database_, sql));
+                bind_values(*parts_.back(), query_);
+                if (listed && !store.bind_keys(*parts_.back(), query_, placed, first_key)) {
+                    listed = false;  // gone meanwhile
+                }
+            }
+            last_id_ = parts_.empty()
+                           ? 0
+                           : store.database_->integer("SELECT coalesce(max(id), 0) FROM tasks");
+        }
+
+        bool count_on(std::size_t steps) override {
+            if (next_id_ > last_id_) {
+                return true;
+            }
+            const std::int64_t end =
+                next_id_ + static_cast<std::int64_t>(std::max<std::size_t>(steps, 1)) - 1;
+            for (const auto& part : parts_) {
+                part->bind(range_, next_id_).bind(range_ + 1, end);
+                while (part->step()) {
+                    if (!query_.phrase) {
+                        ++before;
+                        continue;
+                    }
+                    ++size;
+                    if (listed && part->integer(1) != 0) {
+                        ++before;
+                    }
+                    if (ids && ids->size() < most_ids_) {
+                        ids->push_back(part->integer(0));
+                    } else {
+                        ids.reset();
+                    }
+                }
+                part->rewind();  // no read left open between the parts
+            }
+            next_id_ = end + 1;
+            if (next_id_ > last_id_ && ids) {
+                std::sort(ids->begin(), ids->end());
+            }
+            return next_id_ > last_id_;
+        }
+
+    private:
+        TaskQuery query_;
+        std::size_t most_ids_;
+        int range_ = 0;  // the ids' range is bound to ?range_ and the next
+        std::vector<std::unique_ptr<sqlite::Statement>> parts_;
+        std::int64_t next_id_ = 1;
+        std::int64_t last_id_ = 0;
+    };
 
     // Whether a query lists much of the file (a sixteenth of its tasks or
     // more, the highest id standing for their number, counted no further

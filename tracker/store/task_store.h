@@ -79,6 +79,15 @@ struct TaskQuery {
         std::string others;  // the rest of the filter ("" for none)
         std::string found;
         std::string check;
+        // The same list as tasks found in turn, for a count that goes a few
+        // tasks at a time: each set of ids (a SELECT of `found_id`) with the
+        // check that keeps the tasks listed in it and in no other of them.
+        // None where the full-text index cannot answer.
+        struct Source {
+            std::string found_ids;
+            std::string check;
+        };
+        std::vector<Source> sources;
     };
     std::optional<Phrase> phrase;
     // Set when `where` asks nothing but the tasks' status and `order` begins
@@ -248,17 +257,29 @@ public:
                                     std::optional<TaskId> before = std::nullopt) = 0;
     // True when the query lists the task.
     virtual bool query_lists(const TaskQuery& query, TaskId id) = 0;
-    // How many tasks the query lists, if it lists `task` how many come
-    // before it, and the tasks themselves by id when there are no more than
-    // `most_ids` of them: found in one pass over the tasks, for a list whose
-    // every task must be checked (a word or phrase filter).
-    struct QueryPlace {
-        std::size_t size = 0;
-        std::optional<std::size_t> before;
-        std::optional<std::vector<TaskId>> ids;  // in the order of the ids
+    // A count of a query's list made a part at a time, so that the screen
+    // can act on keys between the parts: how many tasks the list holds,
+    // whether it holds the task asked about and how many come before it,
+    // and the tasks themselves by id when there are few. Each part is a
+    // range of ids read on its own, no read left open between parts: a
+    // change made meanwhile may be counted in part, so a caller that sees
+    // the file's version move counts again.
+    class ListCount {
+    public:
+        virtual ~ListCount() = default;
+        // Counts the tasks of the next `ids` ids; true once every task is counted.
+        virtual bool count_on(std::size_t ids) = 0;
+
+        std::size_t size = 0;                    // of the tasks counted so far
+        bool listed = false;                     // the task asked about
+        std::size_t before = 0;                  // tasks before it
+        std::optional<std::vector<TaskId>> ids;  // in the order of the ids, at the end
     };
-    virtual QueryPlace query_place(const TaskQuery& query, std::optional<TaskId> task,
-                                   std::size_t most_ids) = 0;
+    // A count of the list, and with `task` of its place, no more than
+    // `most_ids` ids kept. The count must end before the store does.
+    virtual std::unique_ptr<ListCount> count_list(const TaskQuery& query,
+                                                  std::optional<TaskId> task,
+                                                  std::size_t most_ids) = 0;
     // Every task the query lists, in its order, with its notes when asked
     // (otherwise "", and has_notes false: a look-up a task is what a long
     // list cannot afford); the notes handed over are valid only during the

@@ -90,18 +90,23 @@ TaskQuery::Phrase phrase_condition(Conditions& conditions, const FilterSpec& fil
     TaskQuery::Phrase result;
     const bool in_text = filter.phrase_place != PhrasePlace::notes;
     const bool in_notes = filter.phrase_place != PhrasePlace::text;
+    std::string text_found;
+    std::string notes_found;
     if (full_text_answers(filter.phrase)) {
         const std::string pieces = conditions.value(full_text_pieces(filter.phrase));
-        std::string found;
+        const auto words = [&pieces](const std::string& table) {
+            return "SELECT rowid AS found_id FROM " + table + " WHERE " + table + " MATCH " +
+                   pieces;
+        };
         if (in_text) {
-            found += "SELECT rowid FROM text_words WHERE text_words MATCH " + pieces;
+            text_found = words("text_words");
         }
         if (in_notes) {
-            // An IN list holds each task once: no UNION's own set to make.
-            found += std::string(found.empty() ? "" : " UNION ALL ") +
-                     "SELECT rowid FROM note_words WHERE note_words MATCH " + pieces;
+            notes_found = words("note_words");
         }
-        result.found = "id IN (" + found + ")";
+        // An IN list holds each task once: no UNION's own set to make.
+        result.found =
+            "id IN (" + text_found + (in_text && in_notes ? " UNION ALL " : "") + notes_found + ")";
     }
     const std::string phrase = conditions.value(filter.phrase);
     const std::string match_case = conditions.value(std::int64_t{filter.match_case ? 1 : 0});
@@ -113,6 +118,15 @@ TaskQuery::Phrase phrase_condition(Conditions& conditions, const FilterSpec& fil
         result.check = "(" + text_holds + " OR " + notes_hold + ")";
     } else {
         result.check = in_text ? text_holds : notes_hold;
+    }
+    // Each task in one source alone: the text's set takes the tasks whose
+    // text holds the phrase, the notes' set the others.
+    if (!text_found.empty()) {
+        result.sources.push_back({text_found, text_holds});
+    }
+    if (!notes_found.empty()) {
+        result.sources.push_back(
+            {notes_found, in_text ? "NOT " + text_holds + " AND " + notes_hold : notes_hold});
     }
     return result;
 }
