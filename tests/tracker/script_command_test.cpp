@@ -1,6 +1,7 @@
 // The commands for scripts as a table of invocations on a small task file:
 // status, standard output and standard error.
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "tests/tracker/report_fixture.h"
 #include "tracker/cli/command_line.h"
 #include "tracker/store/backups.h"
+#include "tracker/store/sqlite.h"
 
 namespace {
 
@@ -230,6 +232,82 @@ TEST_P(CommandLine, AnswersAsExpected) {
 INSTANTIATE_TEST_SUITE_P(Invocations, CommandLine, testing::ValuesIn(invocations),
                          [](const testing::TestParamInfo<Invocation>& invocation) {
                              return std::string(invocation.param.name);
+                         });
+
+// An import into a file not there yet is built beside it and put in place
+// whole: the same answer, tasks, indexes and log mode as the same import
+// into an empty task file, and no file at all when it fails.
+struct NewFileImport {
+    const char* name;
+    std::string input;
+    int status;
+};
+
+const NewFileImport new_file_imports[] = {
+    {"Plain", "uid,text,priority\r\na1,First,1\r\na2,Second,2\r\n", 0},
+    // The second copy of a1 is found by its identity; a line without one
+    // brings the look-ups by identity back midway.
+    {"RepeatedIdentity",
+     "uid,text,priority,sequence\r\na1,First,1,0\r\na2,Second,2,0\r\na1,First again,3,1\r\n", 0},
+    {"WithoutIdentity",
+     "uid,text,priority\r\na1,First,1\r\n,No identity,2\r\na2,Last,3\r\na2,Last,4\r\n", 0},
+    {"Broken", "uid,text\r\na1,fine\r\na2,\"not closed\r\n", 1},
+};
+
+class NewFileImports : public testing::TestWithParam<NewFileImport> {};
+
+TEST_P(NewFileImports, StoreWhatAnImportIntoAnEmptyFileStores) {
+    test_support::TemporaryDirectory folder;
+    std::ofstream(folder / "IN.csv") << GetParam().input;
+    const std::string empty = folder / "EMPTY.TSK";
+    tracker::TaskStore::open(empty, tracker_test::report_today);
+    const auto import_into = [&](const std::string& file, std::string& said) {
+        const std::vector<std::string> arguments = {"--file", file, "import", folder / "IN.csv"};
+        const std::vector<std::string_view> views(arguments.begin(), arguments.end());
+        std::ostringstream out;
+        std::ostringstream err;
+        tracker::CommandEnvironment environment;
+        environment.today = tracker_test::report_today;
+        environment.now = 1'772'400'000;
+        const int status = tracker::run_command_line(views, out, err, environment);
+        said = out.str() + err.str();
+        return status;
+    };
+    std::string into_empty;
+    std::string into_new;
+    const std::string made = folder / "NEW.TSK";
+    EXPECT_EQ(import_into(empty, into_empty), GetParam().status);
+    EXPECT_EQ(import_into(made, into_new), GetParam().status);
+    EXPECT_EQ(into_new, into_empty);
+    if (GetParam().status != 0) {  // neither the file nor a partial one
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+            EXPECT_FALSE(entry.path().filename().string().starts_with("NEW.TSK")) << entry.path();
+        }
+        return;
+    }
+    const auto stored = [](const std::string& file) {
+        tracker::sqlite::Database database(file, SQLITE_OPEN_READONLY);
+        std::string text;
+        for (const char* query :
+             {"SELECT type || name || sql FROM sqlite_schema ORDER BY name",
+              "SELECT id || text || priority || coalesce(uid, '-') || version FROM tasks"
+              " ORDER BY id",
+              "SELECT finished || due_up || tasks FROM task_counts ORDER BY 1",
+              "SELECT id || hex(block) FROM text_words_data ORDER BY id", "PRAGMA journal_mode"}) {
+            tracker::sqlite::Statement rows(database, query);
+            while (rows.step()) {
+                text += rows.text(0) + "\n";
+            }
+        }
+        return text;
+    };
+    EXPECT_EQ(stored(made), stored(empty));
+    EXPECT_NE(stored(made).find("\nwal\n"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, NewFileImports, testing::ValuesIn(new_file_imports),
+                         [](const testing::TestParamInfo<NewFileImport>& input) {
+                             return std::string(input.param.name);
                          });
 
 // A stand-in for the system's spooler, first on the PATH: it keeps its

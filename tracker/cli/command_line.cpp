@@ -26,6 +26,7 @@
 #include "tracker/reports/report_pages.h"
 #include "tracker/rules/task_rules.h"
 #include "tracker/rules/unicode_text.h"
+#include "tracker/store/new_task_file.h"
 #include "tracker/store/task_store.h"
 #include "tracker/sync/http_client.h"
 #include "tracker/sync/sync_run.h"
@@ -232,6 +233,14 @@ private:
         return std::nullopt;
     }
 
+    // The one named with --file, else the user's own.
+    std::filesystem::path task_file() const {
+        if (const auto file = option("--file")) {
+            return std::filesystem::path(*file);
+        }
+        return environment_.default_file();
+    }
+
     // `remember`: read, and keep a note in the file where it can be written.
     enum class Access { read, remember, write, create };
 
@@ -241,14 +250,9 @@ private:
     // off. What the user should know of the opening goes to stderr.
     std::optional<Refusal> open_store(Access access) {
         const bool may_create = access == Access::create;
-        std::filesystem::path path;
-        if (const auto file = option("--file")) {
-            path = std::filesystem::path(*file);
-            if (!may_create && !std::filesystem::exists(path)) {
-                return refused(path.string() + ": no such task file");
-            }
-        } else {
-            path = environment_.default_file();
+        const std::filesystem::path path = task_file();
+        if (option("--file") && !may_create && !std::filesystem::exists(path)) {
+            return refused(path.string() + ": no such task file");
         }
         if (access == Access::remember && std::filesystem::exists(path)) {
             try {
@@ -516,15 +520,31 @@ private:
                     (errno == ENOENT ? std::string("no such file") : std::strerror(errno)));
             }
         }
-        if (auto problem = open_store(Access::create)) {
-            return problem;
-        }
         const std::string name = standard_input ? "standard input" : path;
         ImportOptions options;
         options.context.date_format = environment_.format;
         options.older_wins = option("--force").has_value();
-        const ImportReport report = tracker::import_tasks(
-            *store_, chosen, standard_input ? std::cin : static_cast<std::istream&>(file), options);
+        std::istream& input = standard_input ? std::cin : static_cast<std::istream&>(file);
+        ImportReport report;
+        bool imported = false;
+        const std::filesystem::path target = task_file();
+        if (std::error_code error; !std::filesystem::exists(target, error) && !error) {
+            imported = import_into_new_file(target, chosen, input, options, report);
+            if (!imported) {  // read again, into the file now there
+                file.clear();
+                if (standard_input || !file.seekg(0)) {
+                    return refused(target.string() +
+                                   ": made by another program during the import;"
+                                   " nothing was imported");
+                }
+            }
+        }
+        if (!imported) {
+            if (auto problem = open_store(Access::create)) {
+                return problem;
+            }
+            report = tracker::import_tasks(*store_, chosen, input, options);
+        }
         const std::string text = describe(report);
         if (report.broken) {
             return refused(name + ": " + text.substr(0, text.size() - 1));
@@ -542,6 +562,28 @@ private:
         return report.skipped.empty() && report.conflicts.empty() && report.kept_aside.empty()
                    ? std::nullopt
                    : std::optional(Refusal{1, ""});
+    }
+
+    // A new file is filled before it is there, each page written once. An
+    // input that can be read again is first imported without identity
+    // look-ups, and again with them should two of its tasks share one.
+    // False, nothing stored, when another program made the file meanwhile.
+    static bool import_into_new_file(const std::filesystem::path& target, ExchangeFormat format,
+                                     std::istream& input, const ImportOptions& options,
+                                     ImportReport& report) {
+        const auto start = input.tellg();
+        for (bool at_end : {start != std::istream::pos_type(-1), false}) {
+            NewTaskFile made(target, at_end);
+            try {
+                report = tracker::import_tasks(made.store(), format, input, options);
+            } catch (const RepeatedIdentity&) {
+                input.clear();
+                input.seekg(start);
+                continue;
+            }
+            return report.broken || made.put_in_place();
+        }
+        return false;  // not reached: the second pass throws no RepeatedIdentity
     }
 
     // The settings given are kept in the task file, then the file is synced.

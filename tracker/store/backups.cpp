@@ -29,6 +29,11 @@ std::filesystem::path with_suffix(const std::filesystem::path& path, const std::
 
 constexpr const char* partial_marker = ".partial-";
 
+[[noreturn]] void throw_errno(const std::filesystem::path& path, int error) {
+    throw StoreError(path.filename().string() + ": " + std::strerror(error),
+                     StoreError::Cause::cannot_write);
+}
+
 // A file another program may be writing: it holds a lock (flock) on it.
 bool held_by_another(int fd) {
     return ::flock(fd, LOCK_EX | LOCK_NB) != 0;
@@ -59,6 +64,40 @@ PartialFile::~PartialFile() {
 void PartialFile::put_in_place(const std::filesystem::path& target) {
     std::filesystem::rename(path_, target);
     kept_ = true;
+}
+
+void PartialFile::sync() {
+    if (::fsync(fd_) != 0) {
+        throw_errno(path_, errno);
+    }
+}
+
+bool PartialFile::link_in_place(const std::filesystem::path& target) {
+    if (::link(path_.c_str(), target.c_str()) != 0) {
+        const int error = errno;
+        if (error == EEXIST) {
+            return false;
+        }
+        if (error != EPERM && error != ENOTSUP && error != EOPNOTSUPP) {
+            throw_errno(target, error);
+        }
+        // A file system without hard links: a rename, checked just before.
+        if (std::filesystem::exists(target)) {
+            return false;
+        }
+        try {
+            put_in_place(target);
+        } catch (const std::filesystem::filesystem_error& failure) {
+            throw_errno(target, failure.code().value());
+        }
+    }
+    const auto folder = target.has_parent_path() ? target.parent_path() : ".";
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+    return true;
 }
 
 void remove_with_companions(const std::filesystem::path& path) {

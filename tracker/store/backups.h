@@ -29,6 +29,12 @@ public:
     const std::filesystem::path& path() const { return path_; }
     // Renames it to `target`.
     void put_in_place(const std::filesystem::path& target);
+    // Writes what it holds through to the disk.
+    void sync();
+    // Links it to `target`, which fails where a file is there already (then
+    // false, and nothing changes), and makes the new name durable. The
+    // partial name goes with the object.
+    bool link_in_place(const std::filesystem::path& target);
 
 private:
     std::filesystem::path path_;

@@ -877,6 +877,8 @@ public:
         committed();
     }
 
+    void check_identities_at_end(bool at_end) { identities_checked_at_end_ = at_end; }
+
     std::unique_ptr<TaskImport> begin_import(bool older_wins) override {
         refuse_if_damaged();
         return std::make_unique<Import>(*this, older_wins);
@@ -1488,7 +1490,6 @@ private:
         Import(SqliteTaskStore& store, bool older_wins)
             : store_(store),
               older_wins_(older_wins),
-              cache_(*store.database_),
               transaction_(*store.database_),
               by_uid_(*store.database_, std::string(import_columns) + " WHERE uid = ?1"),
               by_made_uid_(*store.database_, std::string(import_columns) +
@@ -1522,8 +1523,15 @@ private:
               last_before_(store.database_->integer("SELECT coalesce(max(id), 0) FROM tasks")),
               // Past this many tasks, building the indexes afresh at
               // the end costs less than keeping them in step task by task.
-              indexes_kept_for_(std::max<std::int64_t>(5000, last_before_ / 20)),
-              word_indexes_(*store.database_) {}
+              indexes_kept_for_(store.identities_checked_at_end_
+                                    ? 1
+                                    : std::max<std::int64_t>(5000, last_before_ / 20)),
+              identities_checked_at_end_(store.identities_checked_at_end_),
+              word_indexes_(*store.database_) {
+            if (!identities_checked_at_end_) {
+                cache_.emplace(*store.database_);
+            }
+        }
 
         // A finished occurrence names its repeating task, which may come later.
         struct SeriesLink {
@@ -1655,6 +1663,7 @@ private:
         }
 
         void commit() override {
+            check_identities();
             link_series();
             word_indexes_.catch_up();
             if (!set_aside_.empty()) {
@@ -1683,16 +1692,34 @@ private:
         // by text and day is made again at once when a task without identity
         // needs it.
         void set_indexes_aside() {
-            sqlite::Statement indexes(
-                *store_.database_,
-                "SELECT name, sql FROM sqlite_schema WHERE type = 'index'"
-                " AND tbl_name = 'tasks' AND sql IS NOT NULL AND name NOT IN"
-                " ('tasks_by_uid', 'tasks_by_series', 'tasks_without_sort_keys')");
+            sqlite::Statement indexes(*store_.database_,
+                                      "SELECT name, sql FROM sqlite_schema WHERE type = 'index'"
+                                      " AND tbl_name = 'tasks' AND sql IS NOT NULL AND name NOT IN"
+                                      " ('tasks_by_series', 'tasks_without_sort_keys')"
+                                      " AND (name <> 'tasks_by_uid' OR ?1)");
+            indexes.bind(1, std::int64_t{identities_checked_at_end_});
             while (indexes.step()) {
                 set_aside_.emplace_back(indexes.text(0), indexes.text(1));
             }
             for (const auto& [name, sql] : set_aside_) {
                 store_.database_->execute(("DROP INDEX \"" + name + "\"").c_str());
+            }
+        }
+
+        // The index by identity brought back, from now on kept in step.
+        void check_identities() {
+            if (!identities_checked_at_end_) {
+                return;
+            }
+            identities_checked_at_end_ = false;
+            try {
+                bring_back("tasks_by_uid");
+            } catch (const StoreError&) {
+                if (sqlite3_extended_errcode(store_.database_->handle()) ==
+                    SQLITE_CONSTRAINT_UNIQUE) {
+                    throw RepeatedIdentity();
+                }
+                throw;
             }
         }
 
@@ -1754,6 +1781,9 @@ private:
         std::optional<Task> find(const IncomingTask& incoming, std::int64_t& sequence_base,
                                  bool& matched_by_text) {
             if (!incoming.uid.empty()) {
+                if (identities_checked_at_end_) {
+                    return std::nullopt;
+                }
                 if (auto found = first_row(by_uid_.bind(1, incoming.uid), sequence_base)) {
                     return found;
                 }
@@ -1823,6 +1853,9 @@ private:
             insert_.reset();
             added_without_identity_ = added_without_identity_ || incoming.uid.empty();
             const TaskId id = store_.database_->last_insert_id();
+            if (incoming.uid.empty()) {
+                check_identities();
+            }
             if (incoming.notes && !incoming.notes->empty()) {
                 add_notes_.bind(1, id).bind(2, stored_notes_text(*incoming.notes));
                 add_notes_.run();
@@ -1880,8 +1913,9 @@ private:
         SqliteTaskStore& store_;
         bool older_wins_;
         // A transaction that outgrows the cache writes its pages out again
-        // and again.
-        LargerPageCache cache_;
+        // and again; not one that builds every index at its end, which adds
+        // to each table and index in order.
+        std::optional<LargerPageCache> cache_;
         sqlite::Transaction transaction_;
         sqlite::Statement by_uid_;
         sqlite::Statement by_made_uid_;
@@ -1903,6 +1937,12 @@ private:
         TaskId last_before_;                   // the last task there was before
         bool added_without_identity_ = false;  // a task of this import, stored without
         std::int64_t indexes_kept_for_;
+        // No task is looked up by its identity: a new file holds only this
+        // import's tasks, which the unique index by identity, built at the
+        // end, finds two of one identity among, if any (RepeatedIdentity).
+        // Ends when a task without identity comes, whose made identity a
+        // later task may carry.
+        bool identities_checked_at_end_;
         std::int64_t tasks_seen_ = 0;
         // The indexes set aside, by name, and the statements that make them again.
         std::vector<std::pair<std::string, std::string>> set_aside_;
@@ -1924,6 +1964,8 @@ private:
     std::vector<UndoStep> undo_log_;
     std::vector<VersionMove> moves_;  // of the step being undone
     std::int64_t own_commits_ = 0;
+    // Set for a new file of this program alone whose import can be made again.
+    bool identities_checked_at_end_ = false;
     std::unique_ptr<Housekeeping> housekeeping_;  // last: it goes first
 };
 
@@ -1967,26 +2009,7 @@ FileState create_task_file(const std::filesystem::path& path) {
         sqlite::Database database(partial.path(), SQLITE_OPEN_READWRITE);
         set_up(database);
     }  // closed: its log is folded into it and gone
-    if (::link(partial.path().c_str(), path.c_str()) == 0) {
-        return FileState::made_here;  // the partial name goes with `partial`
-    }
-    const int error = errno;
-    if (error == EEXIST) {
-        return FileState::present;
-    }
-    if (error != EPERM && error != ENOTSUP && error != EOPNOTSUPP) {
-        throw_errno(path, error);
-    }
-    // A file system without hard links: a rename, checked just before.
-    if (std::filesystem::exists(path)) {
-        return FileState::present;
-    }
-    try {
-        partial.put_in_place(path);
-    } catch (const std::filesystem::filesystem_error& failure) {
-        throw_errno(path, failure.code().value());
-    }
-    return FileState::made_here;
+    return partial.link_in_place(path) ? FileState::made_here : FileState::present;
 }
 
 // The file as it is before opening: made when missing; an empty one made
@@ -2077,6 +2100,18 @@ std::unique_ptr<TaskStore> TaskStore::open(const std::filesystem::path& path, Da
     set_up(*database);
     return std::make_unique<SqliteTaskStore>(path, std::move(database), std::move(notice),
                                              std::move(housekeeping));
+}
+
+std::unique_ptr<TaskStore> TaskStore::open_unlogged(const std::filesystem::path& path,
+                                                    bool identities_checked_at_end) {
+    auto database = std::make_unique<sqlite::Database>(path, SQLITE_OPEN_READWRITE);
+    database->execute("PRAGMA journal_mode = OFF");
+    database->execute("PRAGMA synchronous = OFF");
+    database->execute("PRAGMA foreign_keys = ON");
+    bring_schema_up_to_date(*database);
+    auto store = std::make_unique<SqliteTaskStore>(path, std::move(database), std::string());
+    store->check_identities_at_end(identities_checked_at_end);
+    return store;
 }
 
 std::unique_ptr<TaskStore> TaskStore::open_for_reading(const std::filesystem::path& path,

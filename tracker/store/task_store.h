@@ -39,6 +39,13 @@ private:
     Cause cause_;
 };
 
+// An import that looked no task up by its identity met two tasks of one
+// identity: it stored nothing, and is to be made again with look-ups.
+class RepeatedIdentity : public StoreError {
+public:
+    RepeatedIdentity() : StoreError("two tasks of one identity") {}
+};
+
 // How many tasks are open, and how many of those are due today or earlier.
 struct TaskCounts {
     std::int64_t open = 0;
@@ -217,6 +224,15 @@ public:
     // only be read once brought up to date, is opened as open() does.
     static std::unique_ptr<TaskStore> open_for_reading(const std::filesystem::path& path,
                                                        Date today);
+    // Makes a task file in the empty file at `path`, which no other program
+    // knows (a partial file's), for this program's writes alone: no log, and
+    // nothing written through to the disk until the caller does it, so that
+    // a large import writes each page once. After a failure the file is fit
+    // only for removal. `identities_checked_at_end`: for an import that can
+    // be made again, which looks no task up by identity and throws
+    // RepeatedIdentity where two of its tasks carry one.
+    static std::unique_ptr<TaskStore> open_unlogged(const std::filesystem::path& path,
+                                                    bool identities_checked_at_end);
     // For the screen: as open(), or, where the file cannot be written, for
     // reading alone with a notice that says that changes cannot be stored.
     static std::unique_ptr<TaskStore> open_for_screen(const std::filesystem::path& path,
