@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <ctime>
 #include <optional>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -161,6 +163,23 @@ protected:
                 EXPECT_EQ(task.has_notes, noted != notes_.end()) << name << ", task " << task.id;
             });
         EXPECT_EQ(listed, expected) << name << ", read whole";
+        // Written out as text on several threads: each task's text, in the
+        // list's order.
+        std::vector<std::string> written;
+        store_->each_listed_text(
+            tracker::list_query(sort, filter, today), true,
+            [](const Task& task, std::string_view notes, std::string& text) {
+                text += std::to_string(task.id) + ": " + std::string(notes);
+            },
+            [&](std::string_view text) { written.emplace_back(text); });
+        std::vector<std::string> expected_texts;
+        for (const TaskId id : expected) {
+            const auto noted = std::find_if(notes_.begin(), notes_.end(),
+                                            [&](const auto& kept) { return kept.first == id; });
+            expected_texts.push_back(std::to_string(id) + ": " +
+                                     (noted == notes_.end() ? "" : tracker::in_nfc(noted->second)));
+        }
+        EXPECT_EQ(written, expected_texts) << name << ", written out";
         constexpr std::size_t page = 7;
         for (std::size_t first = 0; first < expected.size(); first += page) {
             EXPECT_EQ(ids_of(rows.rows(first, page)), expected_window(first, page))
@@ -577,6 +596,55 @@ TEST_F(ListQueryTest, ALargeImportLeavesTheFilesIndexesWhole) {
         }
         EXPECT_EQ(first, std::vector<TaskId>(expected.begin(), expected.begin() + 40));
     }
+}
+
+// A long listing written out on several threads stops when writing a text
+// or writing one out fails, long before its end, and the failure comes
+// through.
+TEST_F(ListQueryTest, AFailureEndsALongListingWrittenOutOnSeveralThreads) {
+    const auto import = store_->begin_import(false);
+    for (int i = 0; i < 20000; ++i) {
+        tracker::IncomingTask incoming;
+        incoming.text = words[static_cast<std::size_t>(i) % words.size()];
+        incoming.priority = 1 + i % 9;
+        import->apply(incoming);
+    }
+    import->commit();
+    const tracker::TaskQuery query =
+        tracker::list_query(SortSpec{{{SortField::text, false}}}, {}, today);
+    for (const bool in_format : {false, true}) {
+        std::atomic<int> formatted = 0;
+        int written = 0;
+        const auto list = [&] {
+            store_->each_listed_text(
+                query, false,
+                [&](const Task& task, std::string_view, std::string& text) {
+                    if (++formatted == 5000 && in_format) {
+                        throw std::runtime_error("format failed");
+                    }
+                    text = std::to_string(task.id);
+                },
+                [&](std::string_view) {
+                    if (!in_format && ++written == 10) {
+                        throw std::runtime_error("write failed");
+                    }
+                });
+        };
+        EXPECT_THROW(list(), std::runtime_error) << (in_format ? "format" : "write");
+        if (!in_format) {
+            EXPECT_EQ(written, 10);
+            EXPECT_LT(formatted, 10000);  // the reading stopped not far ahead
+        }
+    }
+    // The file is read whole as before afterwards.
+    std::vector<TaskId> listed;
+    store_->each_listed_text(
+        query, false,
+        [](const Task& task, std::string_view, std::string& text) {
+            text = std::to_string(task.id);
+        },
+        [&](std::string_view text) { listed.push_back(std::stoll(std::string(text))); });
+    EXPECT_EQ(listed, plain_list(SortSpec{{{SortField::text, false}}}, {}));
 }
 
 // An import brings the full-text index up to date once, at its end: texts and

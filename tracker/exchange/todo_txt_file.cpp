@@ -17,15 +17,18 @@ namespace {
 
 void append_escaped(std::string& out, std::string_view text) {
     static constexpr char hex[] = "0123456789ABCDEF";
-    for (const char byte : text) {
+    std::size_t plain_from = 0;  // the bytes from here on go in as they are
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char byte = text[at];
         if (byte == ' ' || byte == '%' || byte == '\n' || byte == '\r' || byte == '\t') {
+            out.append(text.substr(plain_from, at - plain_from));
             out += '%';
             out += hex[static_cast<unsigned char>(byte) >> 4];
             out += hex[static_cast<unsigned char>(byte) & 0xF];
-        } else {
-            out += byte;
+            plain_from = at + 1;
         }
     }
+    out.append(text.substr(plain_from));
 }
 
 int hex_value(char digit) {

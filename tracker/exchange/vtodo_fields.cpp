@@ -1,5 +1,7 @@
 #include "tracker/exchange/vtodo_fields.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <ctime>
 
@@ -443,7 +445,26 @@ public:
         start_ = out_.size();
         out_ += name;
         out_ += ':';
-        for (const char byte : value) {
+        for (std::size_t at = 0; at < value.size();) {
+            // A run of plain ASCII goes in a piece at a time, as much as the
+            // line has room for.
+            std::size_t end = at;
+            while (end < value.size() && plain(value[end], text)) {
+                ++end;
+            }
+            while (at < end) {
+                if (out_.size() - start_ >= 75) {
+                    out_ += "\r\n ";
+                    start_ = out_.size() - 1;
+                }
+                const std::size_t piece = std::min(end - at, 75 - (out_.size() - start_));
+                out_.append(value.substr(at, piece));
+                at += piece;
+            }
+            if (at == value.size()) {
+                break;
+            }
+            const char byte = value[at++];
             if (text && (byte == '\\' || byte == ';' || byte == ',')) {
                 put('\\');
                 put(byte);
@@ -458,6 +479,19 @@ public:
     }
 
 private:
+    // An ASCII byte that goes in as it is.
+    static bool plain(char byte, bool text) {
+        static constexpr auto escaped_in_text = [] {
+            std::array<bool, 128> escaped{};
+            for (const char special : {'\\', ';', ',', '\n'}) {
+                escaped[static_cast<std::size_t>(special)] = true;
+            }
+            return escaped;
+        }();
+        const auto value = static_cast<unsigned char>(byte);
+        return value < 0x80 && !(text && escaped_in_text[value]);
+    }
+
     void put(char byte) {
         const auto lead = static_cast<unsigned char>(byte);
         const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;

@@ -48,11 +48,22 @@ public:
     using Each = std::function<void(const Task&, std::string_view notes)>;
 
     void each(const Each& each) const { store_.each_listed(query_, needs_notes_, each); }
+    // The tasks each written out as text by `format` on several threads at
+    // once, the texts handed to `write` in order.
+    void each_text(const TaskStore::ListedFormat& format,
+                   const std::function<void(std::string_view)>& write) const {
+        store_.each_listed_text(query_, needs_notes_, format, write);
+    }
     // Those of them that `condition` also holds for: SQL over the task's
     // columns, whose "?1" to "?9" stand for `values`.
     void each_where(const std::string& condition, const std::vector<QueryValue>& values,
                     const Each& each) const {
         store_.each_listed(narrowed(condition, values), needs_notes_, each);
+    }
+    void each_text_where(const std::string& condition, const std::vector<QueryValue>& values,
+                         const TaskStore::ListedFormat& format,
+                         const std::function<void(std::string_view)>& write) const {
+        store_.each_listed_text(narrowed(condition, values), needs_notes_, format, write);
     }
     // The same in one reading, grouped by the column `group` first: each
     // group's tasks together, the groups in the column's order, and each
@@ -115,17 +126,30 @@ public:
                  std::vector<ReportColumn> columns, ReportLines& lines)
         : request_(request), context_(context), columns_(std::move(columns)), lines_(lines) {}
 
-    void task(const Task& task, std::string_view notes_read) {
+    void task(const Task& task, std::string_view notes) {
+        text_.clear();
+        text_of(task, notes, text_);
+        lines(text_);
+    }
+
+    // The task's lines, each ended by a line feed; safe to call from
+    // several threads at once.
+    void text_of(const Task& task, std::string_view notes_read, std::string& text) const {
         const std::string notes(notes_read);
         for (const auto& row : task_rows(columns_, task, notes, context_)) {
-            lines_.line(row);
+            text += row;
+            text += '\n';
         }
         if (request_.with_notes && !notes.empty()) {
             for (const auto& row : notes_rows(notes, request_.width)) {
-                lines_.line(row);
+                text += row;
+                text += '\n';
             }
         }
     }
+
+    // Lines as text_of() writes them.
+    void lines(std::string_view text) { lines_.lines(text); }
 
     void line(std::string_view text) { lines_.line(text); }
 
@@ -134,6 +158,7 @@ private:
     const ReportContext& context_;
     std::vector<ReportColumn> columns_;
     ReportLines& lines_;
+    std::string text_;
 };
 
 // The lines gathered for laying out on pages.
@@ -239,7 +264,9 @@ void make_report(TaskStore& store, const ReportRequest& request, const ReportCon
         const std::vector<ReportColumn> columns = with_ids(design.columns, request);
         lines.start(design.name, head_row(columns));
         ReportWriter writer(own, context, columns, lines);
-        selection.each([&](const Task& task, std::string_view notes) { writer.task(task, notes); });
+        selection.each_text([&writer](const Task& task, std::string_view notes,
+                                      std::string& text) { writer.text_of(task, notes, text); },
+                            [&writer](std::string_view text) { writer.lines(text); });
         return;
     }
 
@@ -271,9 +298,11 @@ void make_report(TaskStore& store, const ReportRequest& request, const ReportCon
     columns = with_ids(std::move(columns), request);
     lines.start(report_title(report), head_row(columns));
     ReportWriter writer(request, context, columns, lines);
-    const auto write = [&writer](const Task& task, std::string_view notes) {
-        writer.task(task, notes);
+    // A list of tasks alone, written out on several threads.
+    const auto format = [&writer](const Task& task, std::string_view notes, std::string& text) {
+        writer.text_of(task, notes, text);
     };
+    const auto write = [&writer](std::string_view text) { writer.lines(text); };
     const Date today = context.today;
     // A day or a week of the days ahead: its heading, its open tasks due
     // from `from` to `to` days after today, each coming occurrence of a
@@ -306,15 +335,15 @@ void make_report(TaskStore& store, const ReportRequest& request, const ReportCon
 
     switch (report) {
         case ReadyReport::list:
-            selection.each(write);
+            selection.each_text(format, write);
             break;
         case ReadyReport::today:
-            selection.each_where("finished = 0 AND due_up <= CAST(julianday(?1) AS INTEGER)",
-                                 {day_value(today)}, write);
+            selection.each_text_where("finished = 0 AND due_up <= CAST(julianday(?1) AS INTEGER)",
+                                      {day_value(today)}, format, write);
             break;
         case ReadyReport::overdue:
-            selection.each_where("finished = 0 AND due_up < CAST(julianday(?1) AS INTEGER)",
-                                 {day_value(today)}, write);
+            selection.each_text_where("finished = 0 AND due_up < CAST(julianday(?1) AS INTEGER)",
+                                      {day_value(today)}, format, write);
             break;
         case ReadyReport::week_ahead:
             for (int day = 0; day < 7; ++day) {
@@ -408,7 +437,7 @@ void make_report(TaskStore& store, const ReportRequest& request, const ReportCon
         }
         case ReadyReport::notes_digest:
             // The tasks with notes as one set, rather than a look-up a task.
-            selection.each_where("id IN (SELECT task_id FROM notes)", {}, write);
+            selection.each_text_where("id IN (SELECT task_id FROM notes)", {}, format, write);
             break;
         case ReadyReport::summary:
             break;

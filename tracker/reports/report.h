@@ -74,6 +74,14 @@ public:
     virtual ~ReportLines() = default;
     virtual void start(std::string_view title, std::string_view heads) = 0;
     virtual void line(std::string_view text) = 0;
+    // Several lines at once, each ended by a line feed.
+    virtual void lines(std::string_view text) {
+        while (!text.empty()) {
+            const std::size_t end = text.find('\n');
+            line(text.substr(0, end));
+            text.remove_prefix(end + 1);
+        }
+    }
 };
 
 ReportBody make_report(TaskStore& store, const ReportRequest& request,

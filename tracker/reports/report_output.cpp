@@ -24,9 +24,18 @@ void PlainReportStream::start(std::string_view title, std::string_view heads) {
 }
 
 void PlainReportStream::line(std::string_view text) {
-    constexpr std::size_t piece = 64 * 1024;
     pending_ += text;
     pending_ += '\n';
+    flush_when_full();
+}
+
+void PlainReportStream::lines(std::string_view text) {
+    pending_ += text;
+    flush_when_full();
+}
+
+void PlainReportStream::flush_when_full() {
+    constexpr std::size_t piece = 64 * 1024;
     if (pending_.size() >= piece) {
         flush();
     }

@@ -26,9 +26,12 @@ public:
 
     void start(std::string_view title, std::string_view heads) override;
     void line(std::string_view text) override;
+    void lines(std::string_view text) override;
     void flush();
 
 private:
+    void flush_when_full();
+
     std::ostream& out_;
     std::string pending_;
 };

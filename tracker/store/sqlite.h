@@ -89,6 +89,7 @@ public:
     std::string text(int column) const;
     // The same without a copy: valid until the next step or reset.
     std::string_view text_view(int column) const;
+    sqlite3_stmt* handle() const { return statement_; }
 
 private:
     Database& database_;

@@ -12,7 +12,9 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <limits>
 #include <map>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -24,6 +26,7 @@
 #include "tracker/store/deferred_task_counts.h"
 #include "tracker/store/deferred_word_indexes.h"
 #include "tracker/store/housekeeping.h"
+#include "tracker/store/merged_listing.h"
 #include "tracker/store/read_ahead.h"
 #include "tracker/store/schema.h"
 #include "tracker/store/sqlite.h"
@@ -218,26 +221,28 @@ void move_version(UndoStep& step, const VersionMove& move) {
 // The columns a listing reads of each task, in read_listed()'s order, then
 // its notes.
 constexpr const char* listed_columns =
-    "SELECT id, text, priority, category, due, done, created, changed, version, repeat,"
+    "id, text, priority, category, due, done, created, changed, version, repeat,"
     " repeat_after_done, series, ";
+constexpr int listed_notes_column = 12;  // after the task's own columns
 
-void read_listed(const sqlite::Statement& row, Task& task) {
-    task.id = row.integer(0);
-    task.text.assign(row.text_view(1));
-    task.priority = static_cast<int>(row.integer(2));
-    task.category.assign(row.text_view(3));
-    task.due = date_column(row, 4);
-    task.done = date_column(row, 5);
-    task.created = row.integer(6);
-    task.changed = row.integer(7);
-    task.version = row.integer(8);
-    if (row.is_null(9)) {
+// The task's columns from column `first` on.
+void read_listed(const sqlite::Statement& row, Task& task, int first = 0) {
+    task.id = row.integer(first);
+    task.text.assign(row.text_view(first + 1));
+    task.priority = static_cast<int>(row.integer(first + 2));
+    task.category.assign(row.text_view(first + 3));
+    task.due = date_column(row, first + 4);
+    task.done = date_column(row, first + 5);
+    task.created = row.integer(first + 6);
+    task.changed = row.integer(first + 7);
+    task.version = row.integer(first + 8);
+    if (row.is_null(first + 9)) {
         task.repeat.clear();
     } else {
-        task.repeat.assign(row.text_view(9));
+        task.repeat.assign(row.text_view(first + 9));
     }
-    task.repeat_after_done = row.integer(10) != 0;
-    task.series = row.is_null(11) ? 0 : row.integer(11);
+    task.repeat_after_done = row.integer(first + 10) != 0;
+    task.series = row.is_null(first + 11) ? 0 : row.integer(first + 11);
 }
 
 // A page cache of 12 MB (still bounded, whatever the file's size) for the
@@ -442,34 +447,37 @@ public:
 
     void each_listed(const TaskQuery& query, bool with_notes,
                      const std::function<void(const Task&, std::string_view)>& each) override {
+        const std::string columns =
+            std::string(listed_columns) +
+            (with_notes ? "(SELECT body FROM notes WHERE task_id = tasks.id)" : "NULL");
         const bool much = lists_much(query);
+        if (much && each_listed_merged(query, columns, with_notes, nullptr,
+                                       [&](const ListedRow& row) { each(row.task, row.notes); })) {
+            return;
+        }
         std::optional<SortingThreads> threads;
         if (much) {
             // Notes make the sorted runs' tasks long: fewer runs at once
             // keep the memory as low as without them.
             threads.emplace(*database_, with_notes ? 2 : 4);
         }
-        std::string sql =
-            std::string(listed_columns) +
-            (with_notes ? "(SELECT body FROM notes WHERE task_id = tasks.id)" : "NULL") +
-            " FROM tasks" + (much ? " NOT INDEXED" : "") + " WHERE (" + condition(query) +
-            ") ORDER BY ";
+        std::string sql = "SELECT " + columns + " FROM tasks" + (much ? " NOT INDEXED" : "") +
+                          " WHERE (" + condition(query) + ") ORDER BY ";
         for (const std::string& column : query.order) {
             sql += column + ", ";
         }
         sql += "id";
         sqlite::Statement statement(*database_, sql);
         bind_values(statement, query);
-        constexpr int notes_column = 12;  // after the task's own columns
         each_read_ahead(
             [&](ReadAheadTask& read) {
                 if (!statement.step()) {
                     return false;
                 }
                 read_listed(statement, read.task);
-                read.task.has_notes = !statement.is_null(notes_column);
+                read.task.has_notes = !statement.is_null(listed_notes_column);
                 if (with_notes) {
-                    read.notes.assign(statement.text_view(notes_column));
+                    read.notes.assign(statement.text_view(listed_notes_column));
                 }
                 return true;
             },
@@ -507,6 +515,24 @@ public:
             result.push_back(std::move(counts));
         }
         return result;
+    }
+
+    void each_listed_text(const TaskQuery& query, bool with_notes, const ListedFormat& format,
+                          const std::function<void(std::string_view)>& write) override {
+        const std::string columns =
+            std::string(listed_columns) +
+            (with_notes ? "(SELECT body FROM notes WHERE task_id = tasks.id)" : "NULL");
+        if (lists_much(query) &&
+            each_listed_merged(query, columns, with_notes, &format,
+                               [&](const ListedRow& row) { write(row.text); })) {
+            return;
+        }
+        std::string text;
+        each_listed(query, with_notes, [&](const Task& task, std::string_view notes) {
+            text.clear();
+            format(task, notes, text);
+            write(text);
+        });
     }
 
     Task add(const Task& task) override {
@@ -748,104 +774,114 @@ public:
         // sorter, which keeps no more than the page cache in memory and
         // merges runs from temporary files: an export holds one task however
         // large the file. The urgency index would visit the rows out of
-        // their order on disk, one read of the file for each.
+        // their order on disk, one read of the file for each. Several
+        // connections sort a part each, merged here (one alone where the
+        // file cannot be opened again).
         // The sorter moves every byte it sorts several times, so it carries
         // the short fields alone: the notes and the kept original (long, and
         // on few tasks) are fetched by key once a row comes out. It sorts by
         // one number that orders as the default order's first four keys do
         // (due dates are ISO days, priorities one digit), then the id.
         // A format that keeps no originals spares each row the look-up.
-        const std::string originals =
-            original_format.empty()
-                ? std::string(" NULL FROM tasks NOT INDEXED")
-                : std::string(
-                      " kept_originals.rowid FROM tasks NOT INDEXED"
-                      " LEFT JOIN kept_originals ON kept_originals.task_id = tasks.id"
-                      " AND kept_originals.format = ?1");
-        sqlite::Statement query(
-            *database_,
-            "SELECT id, text, priority, category, due, done, created, changed, version,"
-            " repeat, repeat_after_done, series, uid, sequence_base," +
-                originals +
-                " ORDER BY ((done IS NOT NULL) * 16 + priority) * 100000000"
-                " + coalesce(CAST(replace(due, '-', '') AS INTEGER), 99999999), id");
+        MergedQuery query;
+        query.columns =
+            "id, text, priority, category, due, done, created, changed, version,"
+            " repeat, repeat_after_done, series, uid, sequence_base, " +
+            std::string(original_format.empty() ? "NULL" : "kept_originals.rowid");
+        query.from = original_format.empty()
+                         ? "tasks NOT INDEXED"
+                         : "tasks NOT INDEXED LEFT JOIN kept_originals"
+                           " ON kept_originals.task_id = tasks.id AND kept_originals.format = ?1";
         if (!original_format.empty()) {
-            query.bind(1, original_format);
+            query.values.emplace_back(std::string(original_format));
         }
+        query.order = {
+            "((done IS NOT NULL) * 16 + priority) * 100000000"
+            " + coalesce(CAST(replace(due, '-', '') AS INTEGER), 99999999)"};
+        OutgoingTask outgoing;
+        const auto hand_on = [&](const ListedRow& row) {
+            outgoing.task = row.task;
+            outgoing.notes = row.notes;
+            outgoing.uid = row.uid;
+            outgoing.sequence = row.sequence;
+            outgoing.original = row.original;
+            outgoing.series_uid = row.series_uid;
+            each(outgoing);
+        };
+        if (each_merged(path_, *database_, query, outgoing_reader, hand_on)) {
+            return;
+        }
+        std::string sql = "SELECT " + query.order.front() + ", " + query.columns + " FROM " +
+                          query.from + " ORDER BY 1, id";
+        sqlite::Statement statement(*database_, sql);
+        if (!original_format.empty()) {
+            statement.bind(1, original_format);
+        }
+        const RowReader read = outgoing_reader(
+            *database_,
+            {std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()});
+        ListedRow row;
+        while (statement.step()) {
+            read(statement, 1, row);
+            hand_on(row);
+        }
+    }
+
+    // Reads an export's task from the columns each_outgoing_task() names,
+    // and looks up the rest on `connection`: for tasks whose ids lie in
+    // `range`.
+    static RowReader outgoing_reader(sqlite::Database& connection, const IdRange& range) {
         // Which tasks have notes, from one pass over the notes' keys: a
         // look-up for every task would descend the notes' tree a million
         // times.
-        std::vector<TaskId> noted;
+        auto noted = std::make_shared<std::vector<TaskId>>();
         {
-            sqlite::Statement ids(*database_, "SELECT task_id FROM notes ORDER BY task_id");
+            sqlite::Statement ids(connection,
+                                  "SELECT task_id FROM notes WHERE task_id BETWEEN ?1 AND ?2"
+                                  " ORDER BY task_id");
+            ids.bind(1, range.first).bind(2, range.last);
             while (ids.step()) {
-                noted.push_back(ids.integer(0));
+                noted->push_back(ids.integer(0));
             }
         }
-        sqlite::Statement notes_of(*database_, "SELECT body FROM notes WHERE task_id = ?1");
-        sqlite::Statement original_of(*database_,
-                                      "SELECT body FROM kept_originals WHERE rowid = ?1");
+        auto notes_of = std::make_shared<sqlite::Statement>(
+            connection, "SELECT body FROM notes WHERE task_id = ?1");
+        auto original_of = std::make_shared<sqlite::Statement>(
+            connection, "SELECT body FROM kept_originals WHERE rowid = ?1");
         // A finished occurrence's repeating task, looked up for the few that
         // have one once they come out of the sort.
-        sqlite::Statement series_of(*database_, "SELECT uid, created FROM tasks WHERE id = ?1");
-        // One task's strings, their room kept from row to row.
-        OutgoingTask outgoing;
-        std::string made;
-        std::string series_uid;
-        while (query.step()) {
-            Task& task = outgoing.task;
-            task.id = query.integer(0);
-            task.text.assign(query.text_view(1));
-            task.priority = static_cast<int>(query.integer(2));
-            task.category.assign(query.text_view(3));
-            task.due = date_column(query, 4);
-            task.done = date_column(query, 5);
-            task.created = query.integer(6);
-            task.changed = query.integer(7);
-            task.version = query.integer(8);
-            task.has_notes = std::binary_search(noted.begin(), noted.end(), task.id);
-            if (query.is_null(9)) {
-                task.repeat.clear();
-            } else {
-                task.repeat.assign(query.text_view(9));
-            }
-            task.repeat_after_done = query.integer(10) != 0;
-            task.series = query.is_null(11) ? 0 : query.integer(11);
-            if (query.is_null(12)) {
-                made = made_uid(task.id, task.created);
-                outgoing.uid = made;
-            } else {
-                outgoing.uid = query.text_view(12);
-            }
-            outgoing.sequence = task.version - 1 + query.integer(13);
-            series_uid.clear();
+        auto series_of = std::make_shared<sqlite::Statement>(
+            connection, "SELECT uid, created FROM tasks WHERE id = ?1");
+        return [=](const sqlite::Statement& row, int first, ListedRow& into) {
+            Task& task = into.task;
+            read_listed(row, task, first);
+            task.has_notes = std::binary_search(noted->begin(), noted->end(), task.id);
+            into.uid = row.is_null(first + 12) ? made_uid(task.id, task.created)
+                                               : std::string(row.text_view(first + 12));
+            into.sequence = task.version - 1 + row.integer(first + 13);
+            into.series_uid.clear();
             if (task.series != 0) {
-                series_of.bind(1, task.series);
-                const bool found = series_of.step();
-                series_uid = found && !series_of.is_null(0)
-                                 ? series_of.text(0)
-                                 : made_uid(task.series, found ? series_of.integer(1) : 0);
-                series_of.reset();
+                const bool found = series_of->bind(1, task.series).step();
+                into.series_uid = found && !series_of->is_null(0)
+                                      ? series_of->text(0)
+                                      : made_uid(task.series, found ? series_of->integer(1) : 0);
+                series_of->reset();
             }
-            outgoing.series_uid = series_uid;
-            outgoing.notes = {};
+            into.notes.clear();
             if (task.has_notes) {
-                notes_of.bind(1, task.id);
-                if (notes_of.step()) {
-                    outgoing.notes = notes_of.text_view(0);
+                if (notes_of->bind(1, task.id).step()) {
+                    into.notes.assign(notes_of->text_view(0));
                 }
+                notes_of->reset();
             }
-            outgoing.original = {};
-            if (!query.is_null(14)) {
-                original_of.bind(1, query.integer(14));
-                if (original_of.step()) {
-                    outgoing.original = original_of.text_view(0);
+            into.original.clear();
+            if (!row.is_null(first + 14)) {
+                if (original_of->bind(1, row.integer(first + 14)).step()) {
+                    into.original.assign(original_of->text_view(0));
                 }
+                original_of->reset();
             }
-            each(outgoing);
-            notes_of.reset();
-            original_of.reset();
-        }
+        };
     }
 
     void remember_exported_lines(std::string_view format, std::size_t first_line,
@@ -957,6 +993,37 @@ private:
             std::reverse(result.begin(), result.end());
         }
         return result;
+    }
+
+    // A long listing sorted in parts on several connections at once and
+    // merged; false when the file cannot be read so.
+    // With `format`, each task's text is written out on the reading side.
+    bool each_listed_merged(const TaskQuery& query, const std::string& columns, bool with_notes,
+                            const ListedFormat* format,
+                            const std::function<void(const ListedRow&)>& use) {
+        MergedQuery merged;
+        merged.columns = columns;
+        merged.from = "tasks NOT INDEXED";
+        merged.where = query.where;
+        merged.order = query.order;
+        merged.values = query.values;
+        return each_merged(
+            path_, *database_, merged,
+            [with_notes, format](sqlite::Database&, const IdRange&) -> RowReader {
+                return
+                    [with_notes, format](const sqlite::Statement& row, int first, ListedRow& into) {
+                        read_listed(row, into.task, first);
+                        into.task.has_notes = !row.is_null(first + listed_notes_column);
+                        if (with_notes) {
+                            into.notes.assign(row.text_view(first + listed_notes_column));
+                        }
+                        if (format) {
+                            into.text.clear();
+                            (*format)(into.task, into.notes, into.text);
+                        }
+                    };
+            },
+            use);
     }
 
     // A list counted a part at a time: each part a statement that hands over

@@ -316,6 +316,15 @@ public:
     // on beside `each`, which may not use the store.
     virtual void each_listed(const TaskQuery& query, bool with_notes,
                              const std::function<void(const Task&, std::string_view)>& each) = 0;
+    // The same for a listing written out as text: `format` turns each task
+    // (with its notes when asked) into its text on one of several threads
+    // at once, so it may use neither the store nor anything it changes, and
+    // `write` takes the texts in the list's order on the calling thread.
+    using ListedFormat =
+        std::function<void(const Task&, std::string_view notes, std::string& text)>;
+    virtual void each_listed_text(const TaskQuery& query, bool with_notes,
+                                  const ListedFormat& format,
+                                  const std::function<void(std::string_view)>& write) = 0;
     // The tasks the query lists counted by category (each spelling on its
     // own, in the order of their bytes), overdue before `today`: counted by
     // the file, no task read.
