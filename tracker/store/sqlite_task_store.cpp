@@ -245,44 +245,32 @@ void read_listed(const sqlite::Statement& row, Task& task, int first = 0) {
     task.series = row.is_null(first + 11) ? 0 : row.integer(first + 11);
 }
 
-// A page cache of 12 MB (still bounded, whatever the file's size) for the
-// length of a whole-file export or import, then the one set before.
-class LargerPageCache {
+// A setting of the connection changed for a while (a whole-file export or
+// import, a listing that sorts much of the file), then the one set before.
+class PragmaForAWhile {
 public:
-    explicit LargerPageCache(sqlite::Database& database)
-        : database_(database), pages_(database.integer("PRAGMA cache_size")) {
-        database_.execute("PRAGMA cache_size = -12288");
+    PragmaForAWhile(sqlite::Database& database, std::string name, std::int64_t value)
+        : database_(database),
+          name_(std::move(name)),
+          before_(database.integer(("PRAGMA " + name_).c_str())) {
+        set(value);
     }
-    ~LargerPageCache() {
-        database_.execute(("PRAGMA cache_size = " + std::to_string(pages_)).c_str());
-    }
-    LargerPageCache(const LargerPageCache&) = delete;
-    LargerPageCache& operator=(const LargerPageCache&) = delete;
+    ~PragmaForAWhile() { set(before_); }
+    PragmaForAWhile(const PragmaForAWhile&) = delete;
+    PragmaForAWhile& operator=(const PragmaForAWhile&) = delete;
 
 private:
+    void set(std::int64_t value) {
+        database_.execute(("PRAGMA " + name_ + " = " + std::to_string(value)).c_str());
+    }
+
     sqlite::Database& database_;
-    std::int64_t pages_;
+    std::string name_;
+    std::int64_t before_;
 };
 
-// Worker threads for SQLite's sorter while a listing sorts much of the file
-// (their sorted runs in memory are bounded as the sorter's own), then none,
-// as before.
-class SortingThreads {
-public:
-    SortingThreads(sqlite::Database& database, int count)
-        : database_(database), threads_(database.integer("PRAGMA threads")) {
-        database_.execute(("PRAGMA threads = " + std::to_string(count)).c_str());
-    }
-    ~SortingThreads() {
-        database_.execute(("PRAGMA threads = " + std::to_string(threads_)).c_str());
-    }
-    SortingThreads(const SortingThreads&) = delete;
-    SortingThreads& operator=(const SortingThreads&) = delete;
-
-private:
-    sqlite::Database& database_;
-    std::int64_t threads_;
-};
+// A page cache of 12 MB, still bounded whatever the file's size.
+constexpr std::int64_t larger_page_cache = -12288;
 
 class SqliteTaskStore final : public TaskStore {
 public:
@@ -455,11 +443,11 @@ public:
                                        [&](const ListedRow& row) { each(row.task, row.notes); })) {
             return;
         }
-        std::optional<SortingThreads> threads;
+        std::optional<PragmaForAWhile> threads;
         if (much) {
             // Notes make the sorted runs' tasks long: fewer runs at once
             // keep the memory as low as without them.
-            threads.emplace(*database_, with_notes ? 2 : 4);
+            threads.emplace(*database_, "threads", with_notes ? 2 : 4);
         }
         std::string sql = "SELECT " + columns + " FROM tasks" + (much ? " NOT INDEXED" : "") +
                           " WHERE (" + condition(query) + ") ORDER BY ";
@@ -1584,7 +1572,7 @@ private:
               identities_checked_at_end_(store.identities_checked_at_end_),
               word_indexes_(*store.database_) {
             if (!identities_checked_at_end_) {
-                cache_.emplace(*store.database_);
+                cache_.emplace(*store.database_, "cache_size", larger_page_cache);
             }
         }
 
@@ -1970,7 +1958,7 @@ private:
         // A transaction that outgrows the cache writes its pages out again
         // and again; not one that builds every index at its end, which adds
         // to each table and index in order.
-        std::optional<LargerPageCache> cache_;
+        std::optional<PragmaForAWhile> cache_;
         sqlite::Transaction transaction_;
         sqlite::Statement by_uid_;
         sqlite::Statement by_made_uid_;
