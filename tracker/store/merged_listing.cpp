@@ -110,17 +110,6 @@ struct Runs {
     std::deque<Run> runs;  // never moved: their threads use them
 };
 
-void bind_values(sqlite::Statement& statement, const std::vector<QueryValue>& values) {
-    int index = 1;
-    for (const QueryValue& value : values) {
-        if (const auto* number = std::get_if<std::int64_t>(&value)) {
-            statement.bind(index++, *number);
-        } else {
-            statement.bind(index++, std::get<std::string>(value));
-        }
-    }
-}
-
 std::string sql_of(const MergedQuery& query) {
     std::string order;
     std::string sql = "SELECT ";
@@ -223,6 +212,17 @@ bool start_reading(const std::filesystem::path& path, sqlite::Database& main, Ru
 }
 
 }  // namespace
+
+void bind_values(sqlite::Statement& statement, const std::vector<QueryValue>& values) {
+    int index = 1;
+    for (const QueryValue& value : values) {
+        if (const auto* number = std::get_if<std::int64_t>(&value)) {
+            statement.bind(index++, *number);
+        } else {
+            statement.bind(index++, std::get<std::string>(value));
+        }
+    }
+}
 
 bool each_merged(const std::filesystem::path& path, sqlite::Database& main,
                  const MergedQuery& query, const RowReaderMaker& make_reader,

@@ -48,6 +48,10 @@ struct IdRange {
 using RowReader = std::function<void(const sqlite::Statement& row, int first, ListedRow& into)>;
 using RowReaderMaker = std::function<RowReader(sqlite::Database& connection, const IdRange&)>;
 
+// Binds a query's values to its numbered places, in order (every reading
+// of a query, merged or not, binds them so).
+void bind_values(sqlite::Statement& statement, const std::vector<QueryValue>& values);
+
 // Reads the query's rows on several connections to the file at `path` at
 // once, each reading the table in its own order and sorting one range of its
 // ids with SQLite's sorter, while the calling thread merges them and hands

@@ -371,7 +371,7 @@ public:
         sql += window_order(query, start, first_key);
         sql += " LIMIT ?" + std::to_string(limit) + " OFFSET ?" + std::to_string(limit + 1);
         sqlite::Statement statement(*database_, sql);
-        bind_values(statement, query);
+        bind_values(statement, query.values);
         if (start.anchor && !bind_keys(statement, query, *start.anchor, first_key)) {
             return {};
         }
@@ -406,7 +406,7 @@ public:
             sql += " LIMIT -1)";
         }
         sqlite::Statement statement(*database_, sql);
-        bind_values(statement, query);
+        bind_values(statement, query.values);
         if (before && !bind_keys(statement, query, *before, first_key)) {
             return 0;
         }
@@ -423,7 +423,7 @@ public:
         sqlite::Statement statement(
             *database_,
             "SELECT 1 FROM tasks WHERE id = ?" + std::to_string(id_index) + " AND (" + where + ")");
-        bind_values(statement, query);
+        bind_values(statement, query.values);
         statement.bind(id_index, id);
         return statement.step();
     }
@@ -456,7 +456,7 @@ public:
         }
         sql += "id";
         sqlite::Statement statement(*database_, sql);
-        bind_values(statement, query);
+        bind_values(statement, query.values);
         each_read_ahead(
             [&](ReadAheadTask& read) {
                 if (!statement.step()) {
@@ -482,7 +482,7 @@ public:
                                         std::to_string(day) + ") AS INTEGER) FROM tasks" +
                                         (lists_much(query) ? " NOT INDEXED" : "") + " WHERE (" +
                                         condition(query) + ")");
-        bind_values(statement, query);
+        bind_values(statement, query.values);
         statement.bind(day, to_iso(today));
         std::map<std::string, CategoryCounts, std::less<>> by_category;
         while (statement.step()) {
@@ -954,7 +954,7 @@ private:
         sql += window_order(query, start, first_key);
         sql += " LIMIT ?" + std::to_string(limit);
         sqlite::Statement statement(*database_, sql);
-        bind_values(statement, query);
+        bind_values(statement, query.values);
         if (start.anchor && !bind_keys(statement, query, *start.anchor, first_key)) {
             return std::vector<Task>();
         }
@@ -1062,7 +1062,7 @@ private:
                               : store.database_->integer("SELECT coalesce(max(id), 0) FROM tasks");
             for (const std::string& sql : parts) {
                 parts_.push_back(std::make_unique<sqlite::Statement>(*store.database_, sql));
-                bind_values(*parts_.back(), query_);
+                bind_values(*parts_.back(), query_.values);
                 if (listed && !store.bind_keys(*parts_.back(), query_, placed, first_key)) {
                     listed = false;  // gone meanwhile
                 }
@@ -1138,7 +1138,7 @@ private:
         sqlite::Statement statement(
             *database_, "SELECT count(*) FROM (SELECT 1 FROM tasks WHERE (" + condition(query) +
                             ") LIMIT ?" + std::to_string(limit) + ")");
-        bind_values(statement, query);
+        bind_values(statement, query.values);
         const std::int64_t enough = tasks / 16 + 1;
         statement.bind(limit, enough);
         return statement.step() && statement.integer(0) >= enough;
@@ -1248,17 +1248,6 @@ private:
             equal.bind_column(column + 1, keys, column);
         }
         return before + (equal.step() ? static_cast<std::size_t>(equal.integer(0)) : 0);
-    }
-
-    static void bind_values(sqlite::Statement& statement, const TaskQuery& query) {
-        int index = 1;
-        for (const QueryValue& value : query.values) {
-            if (const auto* number = std::get_if<std::int64_t>(&value)) {
-                statement.bind(index++, *number);
-            } else {
-                statement.bind(index++, std::get<std::string>(value));
-            }
-        }
     }
 
     // Inserts the task, within the caller's transaction; the task as stored.
